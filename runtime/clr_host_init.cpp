@@ -1,0 +1,78 @@
+#include <Python.h>
+
+#include "runtime/clr_host_init.h"
+
+#include <dlfcn.h>
+
+#include <exception>
+#include <string>
+
+#include "host/host_environment.h"
+#include "runtime/exchange_host.h"
+#include "runtime/object_host.h"
+#include "runtime/py_essential.h"
+
+namespace {
+// Reports a host start-up failure as RuntimeError with the host's text; a wrapper
+// library that cannot be opened also names the loader's reason.
+void raise_host_failure(const char* what) {
+    std::string text = what ? what : "unknown error";
+    if (text == "DynamicLibrary::load") {
+        const char* reason = dlerror();
+        if (reason) text += std::string(": ") + reason;
+    }
+    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+}
+
+// A setter or "InitServices" that left a Python exception pending fails the start.
+bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
+}  // namespace
+
+int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
+                        std::string module) {
+    try {
+        HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr,
+                                  nullptr);
+    } catch (const std::exception& e) {
+        raise_host_failure(e.what());
+        return -1;
+    } catch (...) {
+        raise_host_failure(nullptr);
+        return -1;
+    }
+
+    ExchangeHost* exchange = ExchangeHost::get_instance();
+    if (!exchange->initialize(assembly)) {
+        PyErr_SetString(PyExc_TypeError, exchange->error_msg().c_str());
+        return -1;
+    }
+
+    exchange->set_exception_callback(reinterpret_cast<void*>(&on_clr_exception));
+    if (managed_call_failed()) return -1;
+    exchange->set_catch_and_clear_error_callback(reinterpret_cast<void*>(&fn_catch_and_clear_py_error));
+    if (managed_call_failed()) return -1;
+    exchange->set_u16_bytes_builder_callback(reinterpret_cast<void*>(&fn_create_u16_buffer));
+    if (managed_call_failed()) return -1;
+    exchange->set_py_str_builder_callback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_string));
+    if (managed_call_failed()) return -1;
+    exchange->set_py_unraisable_str_builder(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_unraisable));
+    if (managed_call_failed()) return -1;
+    exchange->set_py_obj_api_callbacks(m_py_obj_api_callbacks);
+    if (managed_call_failed()) return -1;
+    exchange->set_py_static_callbacks(get_all_py_wrapper_callbacks());
+    if (managed_call_failed()) return -1;
+    exchange->set_py_generic_callbacks(get_all_pygn_generic_callbacks());
+    if (managed_call_failed()) return -1;
+    exchange->set_py_bytes_builder_callback(reinterpret_cast<void*>(&fn_conv_clr_bytes_to_py_bytes));
+    if (managed_call_failed()) return -1;
+
+    exchange->init_services();
+    if (managed_call_failed()) return -1;
+
+    const ObjectHost* objects = ObjectHost::get_instance();
+    if (objects->is_not_valid()) {
+        PyErr_SetString(PyExc_TypeError, objects->error_msg().c_str());
+        return -1;
+    }
+    return 0;
+}

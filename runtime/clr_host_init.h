@@ -1,0 +1,14 @@
+// Starting the .NET side: the host, the managed bridge and the native callbacks.
+#pragma once
+#include <string>
+
+// Starts the host on first use, binds ExchangeHost, registers every native callback,
+// runs "InitServices" and requires a valid ObjectHost. 0, or -1 with a Python
+// exception pending. `assembly` must live for the whole process.
+int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
+                        std::string module);
+
+// The table of the nine static callback tables handed to the managed side.
+void*** get_all_py_wrapper_callbacks();
+// The table of the generic callback tables handed to the managed side.
+void*** get_all_pygn_generic_callbacks();

@@ -1,0 +1,484 @@
+// Interned identifiers, type markers, object predicates, the error raisers and the
+// capsule service globals.
+#include "runtime/py_base.h"
+
+// ---------------------------------------------------------------------------------------
+// Interned identifiers
+// ---------------------------------------------------------------------------------------
+PyObject* PyWrpIdStr_Empty = nullptr;
+PyObject* PyWrpIdRawIo_Write = nullptr;
+PyObject* PyWrpIdRawIo_ReadInto = nullptr;
+PyObject* PyWrpIdRawIo_Seek = nullptr;
+PyObject* PyWrpIdRawIo_Flush = nullptr;
+PyObject* PyWrpIdRawIo_Close = nullptr;
+PyObject* PyWrpIdRawIo_Closed = nullptr;
+PyObject* PyWrpIdRawIo_Readable = nullptr;
+PyObject* PyWrpIdRawIo_Writable = nullptr;
+PyObject* PyWrpIdRawIo_Seekable = nullptr;
+PyObject* PyWrpIdRawIo_Tell = nullptr;
+PyObject* PyWrpIdRawIo_Truncate = nullptr;
+PyObject* PyWrpIdMarkattr_OrlaskClrHost = nullptr;
+PyObject* PyWrpIdMarkattr_OrlaskClrCastableObj = nullptr;
+PyObject* PyWrpIdMarkattr_ExternalAncestor = nullptr;
+PyObject* PyWrpIdMarkattr_AdditionalInterfaces = nullptr;
+PyObject* PyWrpIdMarkattr_ImplicitInterfaces = nullptr;
+PyObject* PyWrpIdTypeName_EnumType = nullptr;
+PyObject* PyWrpIdTypeName_IntEnum = nullptr;
+PyObject* PyWrpIdTypeName_IntFlag = nullptr;
+PyObject* PyWrpIdTypeName_Uuid = nullptr;
+PyObject* PyWrpIdTypeName_Decimal = nullptr;
+PyObject* PyWrpIdTypeName_DecimalTuple = nullptr;
+PyObject* PyWrpIdTypeName_RawIOBase = nullptr;
+PyObject* PyWrpIdTypeName_BufferedIOBase = nullptr;
+PyObject* PyWrpIdTypeName_BytesAsStream = nullptr;
+PyObject* PyWrpIdTypeName_DateTime = nullptr;
+PyObject* PyWrpIdTypeName_TimeZone = nullptr;
+PyObject* PyWrpIdUuid_BytesLe = nullptr;
+PyObject* PyWrpIdDecimal_Exponent = nullptr;
+PyObject* PyWrpIdDecimal_Sign = nullptr;
+PyObject* PyWrpIdDecimal_Digits = nullptr;
+PyObject* PyWrpIdDecimal_AsTuple = nullptr;
+PyObject* PyWrpIdDateTime_Tzinfo = nullptr;
+PyObject* PyWrpIdDateTime_UtcOffset = nullptr;
+PyObject* PyWrpIdDateTime_Utc = nullptr;
+PyObject* PyWrpIdList_Extend = nullptr;
+PyObject* PyWrpIdList_Pop = nullptr;
+PyObject* PyWrpIdList_Clear = nullptr;
+PyObject* PyWrpIdList_Remove = nullptr;
+PyObject* PyWrpIdList_Index = nullptr;
+PyObject* PyWrpIdTraceBack_FormatException = nullptr;
+PyObject* PyWrpIdTraceBack_FormatExceptionOnly = nullptr;
+PyObject* PyWrpIdTraceBack_FormatExceptionWarning = nullptr;
+PyObject* PyWrpIdTraceBack_Unknown = nullptr;
+PyObject* PyWrpIdType_Qualname = nullptr;
+PyObject* PyWrpIdWeakref_Finalize = nullptr;
+PyObject* PyWrpIdOwn_Version = nullptr;
+PyObject* PyWrpIdOwn_BackwardCompatibilityThreshold = nullptr;
+PyObject* PyWrpIdCastMeth_TypeOf = nullptr;
+PyObject* PyWrpIdCastMeth_AsUniEnum = nullptr;
+PyObject* PyWrpIdTypeName_PurePath = nullptr;
+PyObject* PyWrpIdOsPath_DirName = nullptr;
+PyObject* PyWrpIdOsPath_Join = nullptr;
+
+namespace {
+
+struct IdentifierEntry {
+    PyObject** slot;
+    const char* text;
+};
+
+// Creation order of the identifiers.
+const IdentifierEntry k_identifiers[] = {
+    {&PyWrpIdStr_Empty, ""},
+    {&PyWrpIdRawIo_Write, "write"},
+    {&PyWrpIdRawIo_ReadInto, "readinto"},
+    {&PyWrpIdRawIo_Seek, "seek"},
+    {&PyWrpIdRawIo_Flush, "flush"},
+    {&PyWrpIdRawIo_Close, "close"},
+    {&PyWrpIdRawIo_Closed, "closed"},
+    {&PyWrpIdRawIo_Readable, "readable"},
+    {&PyWrpIdRawIo_Writable, "writable"},
+    {&PyWrpIdRawIo_Seekable, "seekable"},
+    {&PyWrpIdRawIo_Tell, "tell"},
+    {&PyWrpIdRawIo_Truncate, "truncate"},
+    {&PyWrpIdMarkattr_OrlaskClrHost, "_orlask_clr_host"},
+    {&PyWrpIdMarkattr_OrlaskClrCastableObj, "_orlask_clr_castable_obj"},
+    {&PyWrpIdMarkattr_ExternalAncestor, "_external_ancestor"},
+    {&PyWrpIdMarkattr_AdditionalInterfaces, "_additional_interfaces"},
+    {&PyWrpIdMarkattr_ImplicitInterfaces, "_implicit_interfaces"},
+    {&PyWrpIdTypeName_EnumType, "EnumType"},
+    {&PyWrpIdTypeName_IntEnum, "IntEnum"},
+    {&PyWrpIdTypeName_IntFlag, "IntFlag"},
+    {&PyWrpIdTypeName_Uuid, "UUID"},
+    {&PyWrpIdTypeName_Decimal, "Decimal"},
+    {&PyWrpIdTypeName_DecimalTuple, "DecimalTuple"},
+    {&PyWrpIdTypeName_RawIOBase, "RawIOBase"},
+    {&PyWrpIdTypeName_BufferedIOBase, "BufferedIOBase"},
+    {&PyWrpIdTypeName_BytesAsStream, "BytesAsStream"},
+    {&PyWrpIdTypeName_DateTime, "datetime"},
+    {&PyWrpIdTypeName_TimeZone, "timezone"},
+    {&PyWrpIdUuid_BytesLe, "bytes_le"},
+    {&PyWrpIdDecimal_Exponent, "exponent"},
+    {&PyWrpIdDecimal_Sign, "sign"},
+    {&PyWrpIdDecimal_Digits, "digits"},
+    {&PyWrpIdDecimal_AsTuple, "as_tuple"},
+    {&PyWrpIdDateTime_Tzinfo, "tzinfo"},
+    {&PyWrpIdDateTime_UtcOffset, "utcoffset"},
+    {&PyWrpIdDateTime_Utc, "utc"},
+    {&PyWrpIdList_Extend, "extend"},
+    {&PyWrpIdList_Pop, "pop"},
+    {&PyWrpIdList_Clear, "clear"},
+    {&PyWrpIdList_Remove, "remove"},
+    {&PyWrpIdList_Index, "index"},
+    {&PyWrpIdTraceBack_FormatException, "format_exception"},
+    {&PyWrpIdTraceBack_FormatExceptionOnly, "format_exception_only"},
+    {&PyWrpIdTraceBack_FormatExceptionWarning, "FormatCallbackException"},
+    {&PyWrpIdTraceBack_Unknown, "<unknown>"},
+    {&PyWrpIdType_Qualname, "__qualname__"},
+    {&PyWrpIdWeakref_Finalize, "finalize"},
+    {&PyWrpIdOwn_Version, "VERSION"},
+    {&PyWrpIdOwn_BackwardCompatibilityThreshold, "_BACKWARD_COMPATIBILITY_THRESHOLD"},
+    {&PyWrpIdCastMeth_TypeOf, "_type_of"},
+    {&PyWrpIdCastMeth_AsUniEnum, "_as_uni_enum"},
+    {&PyWrpIdTypeName_PurePath, "PurePath"},
+    {&PyWrpIdOsPath_DirName, "dirname"},
+    {&PyWrpIdOsPath_Join, "join"},
+};
+
+static_assert(sizeof(k_identifiers) / sizeof(k_identifiers[0]) == 54,
+              "the runtime interns 54 identifiers");
+
+}  // namespace
+
+void fn_intern_identifiers()
+{
+    for (const IdentifierEntry& entry : k_identifiers) {
+        // A repeated import after a failed one keeps what was made the first time.
+        if (*entry.slot != nullptr)
+            continue;
+        PyObject* text = PyUnicode_InternFromString(entry.text);
+        if (text == nullptr)
+            return;  // MemoryError pending
+        *entry.slot = text;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Type markers
+// ---------------------------------------------------------------------------------------
+namespace {
+
+// Stores value under key in the type's own dictionary.
+bool set_type_markattr(PyTypeObject* type, PyObject* key, PyObject* value)
+{
+    if (type == nullptr || type->tp_dict == nullptr || key == nullptr) {
+        PyErr_SetString(PyExc_SystemError, "type marker set on a type that is not ready");
+        return false;
+    }
+    if (PyDict_SetItem(type->tp_dict, key, value) != 0)
+        return false;
+    PyType_Modified(type);
+    return true;
+}
+
+// Borrowed marker value from the type's own dictionary, or null; never raises.
+PyObject* get_type_markattr(PyTypeObject* type, PyObject* key)
+{
+    if (type == nullptr || key == nullptr)
+        return nullptr;
+    PyObject* dict = type->tp_dict;
+    if (dict == nullptr || !PyDict_Check(dict))
+        return nullptr;
+    return PyDict_GetItem(dict, key);  // suppresses look-up errors
+}
+
+}  // namespace
+
+bool fn_set_obj_type_host_markattr(PyTypeObject* type)
+{
+    return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrHost, Py_None);
+}
+
+bool fn_set_stc_type_host_markattr(PyTypeObject* type)
+{
+    return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrHost, Py_Ellipsis);
+}
+
+bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value)
+{
+    return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrCastableObj, value);
+}
+
+bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list ifcs)
+{
+    PyObject* set = PySet_New(nullptr);
+    if (set == nullptr)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        PyTypeObject* ifc = va_arg(ifcs, PyTypeObject*);
+        if (PySet_Add(set, reinterpret_cast<PyObject*>(ifc)) != 0) {
+            Py_DECREF(set);
+            return false;
+        }
+    }
+    bool ok = set_type_markattr(type, key, set);
+    Py_DECREF(set);
+    return ok;
+}
+
+bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...)
+{
+    va_list ifcs;
+    va_start(ifcs, n);
+    bool ok = fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_AdditionalInterfaces, n, ifcs);
+    va_end(ifcs);
+    return ok;
+}
+
+bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...)
+{
+    va_list ifcs;
+    va_start(ifcs, n);
+    bool ok = fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_ImplicitInterfaces, n, ifcs);
+    va_end(ifcs);
+    return ok;
+}
+
+bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor)
+{
+    return set_type_markattr(type, PyWrpIdMarkattr_ExternalAncestor,
+                             reinterpret_cast<PyObject*>(ancestor));
+}
+
+bool fn_is_refobj_has_host_markattr(PyObject* obj)
+{
+    if (obj == nullptr)
+        return false;
+    return get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_OrlaskClrHost) == Py_None;
+}
+
+bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind)
+{
+    if (obj == nullptr)
+        return false;
+    PyObject* marker = get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_OrlaskClrHost);
+    if (marker == Py_None) {
+        *kind = 0;
+        return true;
+    }
+    if (marker == Py_Ellipsis) {
+        *kind = 1;
+        return true;
+    }
+    return false;
+}
+
+bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObject* ifc)
+{
+    PyObject* set = get_type_markattr(type, key);
+    if (set == nullptr || !PySet_Check(set))
+        return false;
+    // The membership test may run Python code (an element's __eq__), so the set is held.
+    Py_INCREF(set);
+    int found = PySet_Contains(set, reinterpret_cast<PyObject*>(ifc));
+    Py_DECREF(set);
+    if (found < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    return found == 1;
+}
+
+bool fn_contains_additional_ifc_markattr(PyObject* obj, PyTypeObject* ifc)
+{
+    if (obj == nullptr)
+        return false;
+    return fn_contains_any_ifc_markattr(Py_TYPE(obj), PyWrpIdMarkattr_AdditionalInterfaces, ifc);
+}
+
+bool fn_contains_implicit_ifc_markattr(PyTypeObject* type, PyTypeObject* ifc)
+{
+    return fn_contains_any_ifc_markattr(type, PyWrpIdMarkattr_ImplicitInterfaces, ifc);
+}
+
+bool fn_has_external_ancestor_markattr(PyObject* obj, PyTypeObject* type)
+{
+    if (obj == nullptr)
+        return false;
+    PyObject* ancestor = get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_ExternalAncestor);
+    return ancestor != nullptr && ancestor == reinterpret_cast<PyObject*>(type);
+}
+
+// ---------------------------------------------------------------------------------------
+// Object predicates
+// ---------------------------------------------------------------------------------------
+bool PyShlObject_HasLength(PyObject* obj)
+{
+    PyTypeObject* tp = Py_TYPE(obj);
+    return (tp->tp_as_sequence != nullptr && tp->tp_as_sequence->sq_length != nullptr) ||
+           (tp->tp_as_mapping != nullptr && tp->tp_as_mapping->mp_length != nullptr);
+}
+
+bool PyShlObject_HasIter(PyObject* obj)
+{
+    return Py_TYPE(obj)->tp_iter != nullptr || PySequence_Check(obj);
+}
+
+// ---------------------------------------------------------------------------------------
+// Error raisers
+// ---------------------------------------------------------------------------------------
+namespace {
+
+// Takes the pending exception as one normalised value with its traceback attached;
+// null when nothing is pending.
+PyObject* fetch_exception_value()
+{
+#if PY_VERSION_HEX >= 0x030C0000
+    return PyErr_GetRaisedException();
+#else
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    if (type == nullptr)
+        return nullptr;
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (tb != nullptr && value != nullptr)
+        PyException_SetTraceback(value, tb);
+    Py_XDECREF(type);
+    Py_XDECREF(tb);
+    return value;
+#endif
+}
+
+// Makes value (a reference that is consumed) the pending exception again.
+void restore_exception_value(PyObject* value)
+{
+#if PY_VERSION_HEX >= 0x030C0000
+    PyErr_SetRaisedException(value);
+#else
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(value));
+    Py_INCREF(type);
+    PyObject* tb = PyException_GetTraceback(value);  // new reference or null
+    PyErr_Restore(type, value, tb);
+#endif
+}
+
+}  // namespace
+
+void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs)
+{
+    PyObject* earlier = fetch_exception_value();
+    PyErr_FormatV(exc_type, format, vargs);
+    if (earlier == nullptr)
+        return;  // nothing to chain to: the new error stands alone
+    PyObject* raised = fetch_exception_value();
+    if (raised == nullptr) {
+        Py_DECREF(earlier);
+        return;
+    }
+    // SetCause and SetContext each take one reference; SetCause also suppresses the
+    // context in the display, so the chain reads "raised from".
+    Py_INCREF(earlier);
+    PyException_SetCause(raised, earlier);
+    Py_INCREF(earlier);
+    PyException_SetContext(raised, earlier);
+    Py_DECREF(earlier);
+    restore_exception_value(raised);
+}
+
+void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...)
+{
+    va_list vargs;
+    va_start(vargs, format);
+    PyShlErr_ChainFormatV(exc_type, format, vargs);
+    va_end(vargs);
+}
+
+namespace {
+
+// The raiser rule: chain when an error is pending, raise plainly otherwise.
+void raise_chained_or_plain(PyObject* exc_type, const char* format, ...)
+{
+    va_list vargs;
+    va_start(vargs, format);
+    if (PyErr_Occurred())
+        PyShlErr_ChainFormatV(exc_type, format, vargs);
+    else
+        PyErr_FormatV(exc_type, format, vargs);
+    va_end(vargs);
+}
+
+}  // namespace
+
+void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message)
+{
+    // The message carries no arguments; "%s" keeps a stray '%' in it literal.
+    raise_chained_or_plain(exc_type, "%s", message);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code)
+{
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)", code);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code, const char* name)
+{
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s>",
+                           code, name);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code, const char* parent, const char* child)
+{
+    raise_chained_or_plain(PyExc_ImportError,
+                           "Module initialization internal error (%i) <%s,%s>", code, parent,
+                           child);
+}
+
+void PyShlErr_ModulePyInitError(const char* module_name, int code)
+{
+    raise_chained_or_plain(PyExc_ImportError,
+                           "One or more errors occurred while loading the module '%s' (%i)",
+                           module_name, code);
+}
+
+void PyShlErr_DependencyImportError(const char* dependency)
+{
+    raise_chained_or_plain(PyExc_ImportError,
+                           "Unable to import module dependencies. Cannot import the %s module. "
+                           "The module not found or errors occurred while initializing it.",
+                           dependency);
+}
+
+void PyShlErr_UnableToImportModule(const char* module_name)
+{
+    raise_chained_or_plain(PyExc_ImportError,
+                           "Unable to import the specified module %s. The module not found or "
+                           "errors occurred while initializing it.",
+                           module_name);
+}
+
+void PyShlErr_CapsuleImportError(const char* capsule_name)
+{
+    raise_chained_or_plain(PyExc_ImportError, "can't import capsule '%s'", capsule_name);
+}
+
+void PyShlErr_TypeInitializationInternalError(int code, const char* name)
+{
+    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s>",
+                           code, name);
+}
+
+void PyShlErr_TypeInitializationInternalError(int code, const char* first, const char* second)
+{
+    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>",
+                           code, first, second);
+}
+
+void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name)
+{
+    raise_chained_or_plain(PyExc_ImportError,
+                           "Unable to import the specified type %U from the module %s. The type "
+                           "not found or errors occurred while initializing it.",
+                           attr_name, module_name);
+}
+
+void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name)
+{
+    raise_chained_or_plain(PyExc_ImportError, "%s does not contain nested type %U", type_name,
+                           attr_name);
+}
+
+void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name)
+{
+    PyErr_SetString(PyExc_TypeError, text);
+    PyShlErr_ChainFormat(PyExc_ImportError, "enum type '%s' is not initialized", enum_name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Capsule services of the sibling packages
+// ---------------------------------------------------------------------------------------
+PyShCastOpResultNewFunc PyShCastOpResult_New = nullptr;
+PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_359C4ED8_Object = nullptr;
+PyShTranCapsPyToClrFunc wrpPyl_trancaps_py_to_clr_359C4ED8_Object = nullptr;
+PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_C08ECFAB_Type = nullptr;
+PyShTranCapsPyToClrFunc wrpPyl_trancaps_py_to_clr_C08ECFAB_Type = nullptr;
+PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_738AFABA_Enum = nullptr;

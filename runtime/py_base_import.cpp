@@ -1,0 +1,259 @@
+// Adding and importing types, the argument checks of the hand-parsed methods, the version
+// tuple converters and the PyInstaller hook folders.
+#include "runtime/py_base.h"
+
+#include <climits>
+
+// ---------------------------------------------------------------------------------------
+// Modules and types
+// ---------------------------------------------------------------------------------------
+int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
+{
+    if (PyType_Ready(type) != 0) {
+        PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+        return -1;
+    }
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, name, reinterpret_cast<PyObject*>(type)) != 0) {
+        PyModuleDef* def = PyModule_Check(module) ? PyModule_GetDef(module) : nullptr;
+        const char* module_name = def != nullptr && def->m_name != nullptr ? def->m_name : "?";
+        PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
+        Py_DECREF(type);
+        return -1;
+    }
+    return 0;
+}
+
+PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name)
+{
+    PyObject* module = PyImport_ImportModule(module_name);
+    if (module == nullptr) {
+        PyShlErr_UnableToImportModule(module_name);
+        return nullptr;
+    }
+    PyObject* attr = PyObject_GetAttr(module, attr_name);
+    Py_DECREF(module);
+    if (attr == nullptr) {
+        PyShlErr_UnableToImportType(attr_name, module_name);
+        return nullptr;
+    }
+    return attr;
+}
+
+namespace {
+
+// Consumes attr; returns it when it is a type, else null with TypeError set.
+PyObject* require_type(PyObject* attr)
+{
+    if (PyType_Check(attr))
+        return attr;
+    PyErr_Format(PyExc_TypeError, "Attribute must be %.200s object, not '%.200s'", "type",
+                 Py_TYPE(attr)->tp_name);
+    Py_DECREF(attr);
+    return nullptr;
+}
+
+}  // namespace
+
+PyObject* PyShImport_ImportTypeEx(const char* module_name, PyObject* attr_name)
+{
+    PyObject* attr = PyShImport_ImportType(module_name, attr_name);
+    if (attr == nullptr)
+        return nullptr;
+    return require_type(attr);
+}
+
+PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject* first_name, ...)
+{
+    PyObject* current = PyShImport_ImportTypeEx(module_name, first_name);
+    if (current == nullptr)
+        return nullptr;
+    va_list names;
+    va_start(names, first_name);
+    for (int i = 1; i < count; ++i) {
+        PyObject* name = va_arg(names, PyObject*);
+        PyObject* nested = PyObject_GetAttr(current, name);
+        if (nested == nullptr) {
+            PyShlErr_UnableToImportNestedType(reinterpret_cast<PyTypeObject*>(current)->tp_name,
+                                              name);
+            Py_DECREF(current);
+            current = nullptr;
+            break;
+        }
+        Py_DECREF(current);
+        current = require_type(nested);
+        if (current == nullptr)
+            break;
+    }
+    va_end(names);
+    return current;
+}
+
+// ---------------------------------------------------------------------------------------
+// Argument checks
+// ---------------------------------------------------------------------------------------
+bool fn_check_args_count_out_of_range(Py_ssize_t given, const char* name, Py_ssize_t min,
+                                      Py_ssize_t max)
+{
+    if (given >= min && given <= max)
+        return false;
+    Py_ssize_t bound = given < min ? min : max;
+    const char* how = min == max ? "exactly" : (given < min ? "at least" : "at most");
+    PyErr_Format(PyExc_TypeError, "%.150s%s takes %s %zd argument%s (%zd given)",
+                 name != nullptr ? name : "function", name != nullptr ? "()" : "", how, bound,
+                 bound == 1 ? "" : "s", given);
+    return true;
+}
+
+int fn_conv_py_obj_to_ssize_t(PyObject* obj, Py_ssize_t* out)
+{
+    if (!PyIndex_Check(obj)) {
+        PyErr_Format(PyExc_TypeError, "argument should be integer or None, not '%.200s'",
+                     Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    Py_ssize_t value = PyNumber_AsSsize_t(obj, PyExc_OverflowError);
+    if (value == -1 && PyErr_Occurred())
+        return 0;
+    *out = value;
+    return 1;
+}
+
+int fn_conv_py_optional_to_ssize_t(PyObject* args, Py_ssize_t* out)
+{
+    PyObject* item = PyTuple_GET_ITEM(args, 0);
+    if (item == Py_None)
+        return 1;
+    return fn_conv_py_obj_to_ssize_t(item, out);
+}
+
+// ---------------------------------------------------------------------------------------
+// Version tuples
+// ---------------------------------------------------------------------------------------
+int fn_conv_py_tuple_to_clr_version(PyObject* obj, PySysVersionArg* out)
+{
+    const Py_ssize_t capacity = 4;
+    if (obj == Py_None) {
+        out->count = -1;
+        return 1;
+    }
+    if (!PyTuple_Check(obj)) {
+        PyErr_Format(PyExc_TypeError, "a tuple or None is required, not '%.200s'",
+                     Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    Py_ssize_t size = PyTuple_GET_SIZE(obj);
+    if (size < 2 || size > capacity) {
+        PyErr_Format(PyExc_ValueError,
+                     "a version number tuple must contains at least 2 and at most %zd elements "
+                     "(%zd given)",
+                     capacity, size);
+        return 0;
+    }
+    int32_t parts[4] = {0, 0, 0, 0};
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PyObject* item = PyTuple_GET_ITEM(obj, i);
+        if (!PyLong_Check(item)) {
+            PyErr_Format(PyExc_ValueError,
+                         "an element of a version number tuple must be integer, not %.200s",
+                         Py_TYPE(item)->tp_name);
+            return 0;
+        }
+        long value = PyLong_AsLong(item);
+        if (value == -1 && PyErr_Occurred())
+            return 0;
+        if (value < 0) {
+            PyErr_Format(PyExc_ValueError,
+                         "an element of a version number tuple must be greater or equal zero, "
+                         "not %zd",
+                         static_cast<Py_ssize_t>(value));
+            return 0;
+        }
+        // Components are 32-bit in the managed record; larger values keep their low bits.
+        parts[i] = static_cast<int32_t>(value);
+    }
+    out->count = static_cast<int32_t>(size);
+    for (int i = 0; i < 4; ++i)
+        out->parts[i] = parts[i];
+    return 1;
+}
+
+PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value)
+{
+    if (value.count < 0)
+        Py_RETURN_NONE;
+    Py_ssize_t count = value.count > 4 ? 4 : value.count;
+    PyObject* tuple = PyTuple_New(count);
+    if (tuple == nullptr)
+        return nullptr;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* item = PyLong_FromLong(value.parts[i]);
+        if (item == nullptr) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, i, item);
+    }
+    return tuple;
+}
+
+// ---------------------------------------------------------------------------------------
+// PyInstaller hook folders
+// ---------------------------------------------------------------------------------------
+PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names,
+                                       Py_ssize_t count, const char* folder_name)
+{
+    PyObject* file_name = PyModule_GetFilenameObject(module);
+    if (file_name == nullptr)
+        return nullptr;
+
+    PyObject* os_path = PyImport_ImportModule("os.path");
+    if (os_path == nullptr) {
+        PyShlErr_UnableToImportModule("os.path");
+        Py_DECREF(file_name);
+        return nullptr;
+    }
+    PyObject* dirname = PyObject_GetAttr(os_path, PyWrpIdOsPath_DirName);
+    PyObject* join = dirname != nullptr ? PyObject_GetAttr(os_path, PyWrpIdOsPath_Join) : nullptr;
+    Py_DECREF(os_path);
+
+    PyObject* folder = nullptr;
+    PyObject* list = nullptr;
+    if (join != nullptr)
+        folder = PyObject_CallFunctionObjArgs(dirname, file_name, nullptr);
+    if (folder != nullptr)
+        list = PyList_New(count + 1);
+    if (list != nullptr) {
+        for (Py_ssize_t i = 0; i <= count; ++i) {
+            PyObject* path = i == 0
+                ? PyObject_CallFunction(join, "Os", folder, folder_name)
+                : PyObject_CallFunction(join, "Oss", folder, package_names[i - 1], folder_name);
+            if (path == nullptr) {
+                Py_CLEAR(list);
+                break;
+            }
+            PyList_SET_ITEM(list, i, path);
+        }
+    }
+    Py_XDECREF(folder);
+    Py_XDECREF(join);
+    Py_XDECREF(dirname);
+    Py_DECREF(file_name);
+    return list;
+}
+
+PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names,
+                                       Py_ssize_t count, const char* folder_name)
+{
+    PyObject* module = PyState_FindModule(def);  // borrowed
+    if (module == nullptr) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_SystemError, "module '%s' is not loaded",
+                         def != nullptr && def->m_name != nullptr ? def->m_name : "?");
+        return nullptr;
+    }
+    Py_INCREF(module);
+    PyObject* list = fn_get_pyinstaller_hook_dirs(module, package_names, count, folder_name);
+    Py_DECREF(module);
+    return list;
+}

@@ -1,0 +1,380 @@
+// Scalar and record converters between Python objects and managed arguments.
+#include "runtime/py_essential.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Makes a str's canonical storage available. Only interpreters up to 3.11 have legacy
+// (not yet ready) strs; a failure is reported with our own message.
+int ensure_str_ready(PyObject* obj) {
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyUnicode_READY(obj) != 0) {
+        PyErr_Clear();
+        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
+        return 0;
+    }
+#else
+    (void)obj;
+#endif
+    return 1;
+}
+
+// The integer test shared by the integer converters: 1 go on, 0 failed with an exception.
+int check_integer_argument(PyObject* obj) {
+    int r = PyShLong_Check(obj);
+    if (r == 0) {
+        PyErr_Format(PyExc_TypeError, "integer argument expected, got '%s'", Py_TYPE(obj)->tp_name);
+    }
+    return r == 1 ? 1 : 0;
+}
+
+template <typename T>
+int convert_signed(PyObject* obj, T* out, long lo, long hi, const char* range_message) {
+    if (!check_integer_argument(obj)) {
+        return 0;
+    }
+    long value = PyLong_AsLong(obj);
+    if (value == -1 && PyErr_Occurred()) {
+        return 0;
+    }
+    if (value < lo || value > hi) {
+        PyErr_Format(PyExc_OverflowError, range_message, value);
+        return 0;
+    }
+    *out = static_cast<T>(value);
+    return 1;
+}
+
+template <typename T>
+int convert_unsigned(PyObject* obj, T* out, unsigned long hi, const char* range_message) {
+    if (!check_integer_argument(obj)) {
+        return 0;
+    }
+    unsigned long value = PyLong_AsUnsignedLong(obj);
+    // All bits set is a valid reading; only a pending exception means failure.
+    if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) {
+        return 0;
+    }
+    if (value > hi) {
+        PyErr_Format(PyExc_OverflowError, range_message, value);
+        return 0;
+    }
+    *out = static_cast<T>(value);
+    return 1;
+}
+
+// Reads the 16-byte bytes_le of a UUID into `out`; 0 with an exception when it has none.
+int read_bytes_le(PyObject* obj, uint8_t* out) {
+    PyObject* bytes = PyObject_GetAttr(obj, PyWrpIdUuid_BytesLe);
+    if (bytes == nullptr) {
+        return 0;
+    }
+    if (!PyBytes_Check(bytes) || PyBytes_GET_SIZE(bytes) < 16) {
+        PyErr_Format(PyExc_TypeError, "can't build Guid from '%s'", Py_TYPE(obj)->tp_name);
+        Py_DECREF(bytes);
+        return 0;
+    }
+    std::memcpy(out, PyBytes_AS_STRING(bytes), 16);
+    Py_DECREF(bytes);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------
+// Strings
+// ---------------------------------------------------------------------------------------
+
+int fn_conv_py_string_to_clr_string_value(PyObject* obj, PyStringArg* out) {
+    if (!ensure_str_ready(obj)) {
+        return 0;
+    }
+    Py_ssize_t length = PyUnicode_GET_LENGTH(obj);
+    // The record's length is 32-bit, and -1 would read as None: refuse rather than truncate.
+    if (length > INT32_MAX) {
+        PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", length);
+        return 0;
+    }
+    int kind = static_cast<int>(PyUnicode_KIND(obj));
+    if (kind != 1 && kind != 2 && kind != 4) {
+        PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", kind);
+        return 0;
+    }
+    out->width = kind;
+    out->data = PyUnicode_DATA(obj);
+    out->length = static_cast<int32_t>(length);
+    return 1;
+}
+
+int fn_conv_py_string_to_clr_string(PyObject* obj, PyStringArg* out) {
+    if (obj == Py_None) {
+        out->length = -1;
+        return 1;
+    }
+    if (PyUnicode_Check(obj)) {
+        return fn_conv_py_string_to_clr_string_value(obj, out);
+    }
+    PyErr_Format(PyExc_TypeError, "can't build String from '%s'", Py_TYPE(obj)->tp_name);
+    return 0;
+}
+
+int fn_conv_py_strorpath_to_clr_string(PyObject* obj, PyEphStrArg* out) {
+    if (obj == Py_None) {
+        out->temp = nullptr;
+        out->arg.length = -1;
+        return 1;
+    }
+    if (PyUnicode_Check(obj)) {
+        out->temp = nullptr;
+        return fn_conv_py_string_to_clr_string_value(obj, &out->arg);
+    }
+    PyObject* decoded = nullptr;
+    // Success is Py_CLEANUP_SUPPORTED, not 1.
+    if (PyUnicode_FSDecoder(obj, &decoded) == 0) {
+        return 0;
+    }
+    if (!fn_conv_py_string_to_clr_string_value(decoded, &out->arg)) {
+        Py_DECREF(decoded);
+        out->temp = nullptr;
+        return 0;
+    }
+    out->temp = decoded;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Byte buffers
+// ---------------------------------------------------------------------------------------
+
+int fn_read_py_buffer(PyObject* obj, Py_buffer* view, PyBytesArg* out) {
+    if (PyObject_GetBuffer(obj, view, PyBUF_SIMPLE) != 0) {
+        PyErr_Clear();
+        PyErr_SetString(PyExc_BufferError, "can't get internal buffer");
+        return 0;
+    }
+    // From here on the owner releases the buffer, whatever happens next.
+    out->acquired = 1;
+    if (!PyBuffer_IsContiguous(view, 'C')) {
+        PyErr_SetString(PyExc_BufferError, "buffer is not contiguous");
+        return 0;
+    }
+    if (view->len > INT32_MAX) {
+        PyErr_SetString(PyExc_BufferError, "buffer is too long");
+        return 0;
+    }
+    out->length = static_cast<int32_t>(view->len);
+    out->data = view->buf;
+    return 1;
+}
+
+int fn_conv_py_bytes_to_clr_bytes_value(PyObject* obj, Py_buffer* view, PyBytesArg* out) {
+    if (obj == Py_None) {
+        out->length = -1;
+        return 1;
+    }
+    if (!PyObject_CheckBuffer(obj)) {
+        PyErr_Format(PyExc_TypeError, "can't build byte[] from '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    return fn_read_py_buffer(obj, view, out);
+}
+
+int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, PyBytesArgBuilder* out) {
+    return fn_conv_py_bytes_to_clr_bytes_value(obj, out->get_view(), out->get_info());
+}
+
+PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) {
+    // A null source would leave the new bytearray's memory uninitialised.
+    if (data == nullptr && length > 0) {
+        PyErr_SetString(PyExc_SystemError, "null data passed to the bytes builder");
+        return nullptr;
+    }
+    return PyByteArray_FromStringAndSize(static_cast<const char*>(data), length);
+}
+
+// ---------------------------------------------------------------------------------------
+// bool and integers
+// ---------------------------------------------------------------------------------------
+
+int fn_conv_py_bool_to_clr_bool(PyObject* obj, bool* out) {
+    if (Py_TYPE(obj) == &PyBool_Type) {
+        *out = obj == Py_True;
+        return 1;
+    }
+    PyErr_Format(PyExc_TypeError, "can't build bool from '%s'", Py_TYPE(obj)->tp_name);
+    return 0;
+}
+
+int PyShLong_Check(PyObject* obj) {
+    if (PyLong_CheckExact(obj)) {
+        return 1;
+    }
+    // bool is refused; other int subclasses (IntEnum and IntFlag members, user subclasses)
+    // hold an int value and are accepted.
+    if (PyBool_Check(obj)) {
+        return 0;
+    }
+    return PyLong_Check(obj) ? 1 : 0;
+}
+
+int fn_conv_py_long_to_clr_int8(PyObject* obj, int8_t* out) {
+    return convert_signed(obj, out, INT8_MIN, INT8_MAX, "value '%li' is out of the INT8 range");
+}
+
+int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, uint8_t* out) {
+    return convert_unsigned(obj, out, UINT8_MAX, "value '%lu' is out of the UINT8 range");
+}
+
+int fn_conv_py_long_to_clr_int16(PyObject* obj, int16_t* out) {
+    return convert_signed(obj, out, INT16_MIN, INT16_MAX, "value '%li' is out of the INT16 range");
+}
+
+int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, uint16_t* out) {
+    return convert_unsigned(obj, out, UINT16_MAX, "value '%lu' is out of the UINT16 range");
+}
+
+int fn_conv_py_long_to_clr_int32(PyObject* obj, int32_t* out) {
+    return convert_signed(obj, out, INT32_MIN, INT32_MAX, "value '%li' is out of the INT32 range");
+}
+
+int fn_conv_py_ulong_to_clr_uint32(PyObject* obj, uint32_t* out) {
+    return convert_unsigned(obj, out, UINT32_MAX, "value '%lu' is out of the UINT32 range");
+}
+
+int fn_conv_py_long_to_clr_int64(PyObject* obj, int64_t* out) {
+    if (!check_integer_argument(obj)) {
+        return 0;
+    }
+    long long value = PyLong_AsLongLong(obj);
+    if (value == -1 && PyErr_Occurred()) {
+        return 0;
+    }
+    *out = static_cast<int64_t>(value);
+    return 1;
+}
+
+int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, uint64_t* out) {
+    if (!check_integer_argument(obj)) {
+        return 0;
+    }
+    unsigned long long value = PyLong_AsUnsignedLongLong(obj);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        return 0;
+    }
+    *out = static_cast<uint64_t>(value);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Floating point, char and GUID
+// ---------------------------------------------------------------------------------------
+
+int fn_conv_py_float_to_clr_double(PyObject* obj, double* out) {
+    if (!PyFloat_Check(obj)) {
+        PyErr_Format(PyExc_TypeError, "numeric argument expected, got '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    double value = PyFloat_AsDouble(obj);
+    if (value == -1.0 && PyErr_Occurred()) {
+        return 0;
+    }
+    *out = value;
+    return 1;
+}
+
+int fn_conv_py_float_to_clr_float(PyObject* obj, float* out) {
+    double value = 0.0;
+    if (!fn_conv_py_float_to_clr_double(obj, &value)) {
+        return 0;
+    }
+    *out = static_cast<float>(value);
+    return 1;
+}
+
+int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
+    if (!PyUnicode_Check(obj)) {
+        PyErr_Format(PyExc_TypeError, "can't build Char from '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    if (!ensure_str_ready(obj)) {
+        return 0;
+    }
+    PyObject* encoded = PyUnicode_AsUTF16String(obj);
+    if (encoded == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
+        }
+        return 0;
+    }
+    if (!PyBytes_Check(encoded)) {
+        PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
+                     Py_TYPE(encoded)->tp_name);
+        Py_DECREF(encoded);
+        return 0;
+    }
+    // A byte-order mark followed by exactly one code unit in native order.
+    if (PyBytes_GET_SIZE(encoded) != 4) {
+        Py_DECREF(encoded);
+        PyErr_SetString(PyExc_TypeError, "string must contain one UTF-16 code unit");
+        return 0;
+    }
+    uint16_t unit = 0;
+    std::memcpy(&unit, PyBytes_AS_STRING(encoded) + 2, sizeof(unit));
+    Py_DECREF(encoded);
+    *out = unit;
+    return 1;
+}
+
+PyObject* fn_conv_clr_char_to_py_string(uint16_t unit) {
+    char16_t c = static_cast<char16_t>(unit);
+    return fn_conv_clr_string_to_py_string_value(&c, 1);
+}
+
+int fn_conv_py_uuid_to_clr_guid(PyObject* obj, uint8_t* out) {
+    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
+    if (uuid_type == nullptr) {
+        return 0;
+    }
+    int is_uuid = PyObject_IsInstance(obj, uuid_type);
+    Py_DECREF(uuid_type);
+    if (is_uuid < 0) {
+        return 0;
+    }
+    if (is_uuid == 0) {
+        PyErr_Format(PyExc_TypeError, "can't build Guid from '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    return read_bytes_le(obj, out);
+}
+
+void fn_conv_py_uuid_to_clr_guid_value(PyObject* obj, uint8_t* out) {
+    if (!read_bytes_le(obj, out)) {
+        std::memset(out, 0, 16);
+    }
+}
+
+PyObject* fn_conv_clr_guid_to_py_uuid(const void* bytes16) {
+    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
+    if (uuid_type == nullptr) {
+        return nullptr;
+    }
+    PyObject* result = nullptr;
+    PyObject* args = PyTuple_New(0);
+    PyObject* kwargs = PyDict_New();
+    PyObject* bytes = PyBytes_FromStringAndSize(static_cast<const char*>(bytes16), 16);
+    if (args != nullptr && kwargs != nullptr && bytes != nullptr &&
+        PyDict_SetItem(kwargs, PyWrpIdUuid_BytesLe, bytes) == 0) {
+        result = PyObject_Call(uuid_type, args, kwargs);
+    }
+    Py_XDECREF(bytes);
+    Py_XDECREF(kwargs);
+    Py_XDECREF(args);
+    Py_DECREF(uuid_type);
+    return result;
+}
+
+}  // extern "C"

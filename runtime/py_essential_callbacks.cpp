@@ -1,0 +1,258 @@
+// The single native callbacks that the managed side uses: the object API table, the
+// exception callback, catch-and-clear, the UTF-16 buffer builder and the str builders.
+#include "runtime/py_essential.h"
+
+#include <new>
+#include <string>
+
+namespace {
+
+// A fetched exception triple; released on destruction unless handed back.
+struct FetchedError {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+
+    FetchedError() = default;
+    FetchedError(const FetchedError&) = delete;
+    FetchedError& operator=(const FetchedError&) = delete;
+    ~FetchedError() { clear(); }
+
+    // Takes the pending exception (normalised); no-op when nothing is pending.
+    void fetch() {
+        clear();
+        PyErr_Fetch(&type, &value, &traceback);
+        if (type != nullptr) {
+            PyErr_NormalizeException(&type, &value, &traceback);
+        }
+    }
+    bool empty() const { return type == nullptr; }
+    // Makes it the pending exception again.
+    void restore() {
+        PyErr_Restore(type, value, traceback);
+        type = value = traceback = nullptr;
+    }
+    void clear() {
+        Py_CLEAR(type);
+        Py_CLEAR(value);
+        Py_CLEAR(traceback);
+    }
+};
+
+// The formatted traceback of (type, value, tb) as one str, or null. When a step raises, its
+// exception is moved into `failure`; a non-callable formatter gives null with nothing kept.
+PyObject* format_with_traceback(PyObject* type, PyObject* value, PyObject* tb, FetchedError& failure) {
+    PyObject* module = PyImport_ImportModule("traceback");
+    if (module == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyShlErr_UnableToImportModule("traceback");
+        }
+        failure.fetch();
+        return nullptr;
+    }
+    PyObject* formatter = PyObject_GetAttr(
+        module, tb != nullptr ? PyWrpIdTraceBack_FormatException : PyWrpIdTraceBack_FormatExceptionOnly);
+    Py_DECREF(module);
+    if (formatter == nullptr) {
+        failure.fetch();
+        return nullptr;
+    }
+    if (!PyCallable_Check(formatter)) {
+        Py_DECREF(formatter);
+        return nullptr;
+    }
+    PyObject* lines = tb != nullptr ? PyObject_CallFunctionObjArgs(formatter, type, value, tb, nullptr)
+                                    : PyObject_CallFunctionObjArgs(formatter, type, value, nullptr);
+    Py_DECREF(formatter);
+    if (lines == nullptr) {
+        failure.fetch();
+        return nullptr;
+    }
+    PyObject* text = PyUnicode_Join(PyWrpIdStr_Empty, lines);
+    Py_DECREF(lines);
+    if (text == nullptr) {
+        failure.fetch();
+    }
+    return text;
+}
+
+// "<type name>: <str(value)>", or "<type name>:" without a value; null (with the error
+// pending) when a str() fails.
+PyObject* format_fallback(PyObject* type, PyObject* value) {
+    PyObject* name = PyObject_GetAttr(type, PyWrpIdType_Qualname);
+    if (name == nullptr) {
+        PyErr_Clear();
+    } else if (!PyUnicode_Check(name)) {
+        Py_CLEAR(name);
+    }
+    if (name == nullptr) {
+        name = PyObject_Str(type);
+        if (name == nullptr) {
+            return nullptr;
+        }
+    }
+    PyObject* text = nullptr;
+    if (value != nullptr) {
+        PyObject* value_text = PyObject_Str(value);
+        if (value_text != nullptr) {
+            text = PyUnicode_FromFormat("%U: %U", name, value_text);
+            Py_DECREF(value_text);
+        }
+    } else {
+        text = PyUnicode_FromFormat("%U:", name);
+    }
+    Py_DECREF(name);
+    return text;
+}
+
+// A str to print for one argument of the exception callback: the str itself, its str()
+// when it is some other object, "<unknown>" when it is null or str() fails.
+PyObject* exception_part_text(PyObject* part) {
+    if (part != nullptr && PyUnicode_Check(part)) {
+        Py_INCREF(part);
+        return part;
+    }
+    PyObject* text = part != nullptr ? PyObject_Str(part) : nullptr;
+    if (text == nullptr) {
+        PyErr_Clear();
+        text = PyWrpIdTraceBack_Unknown;
+        Py_INCREF(text);
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------
+// Object API table
+// ---------------------------------------------------------------------------------------
+
+PyObject* fn_get_py_none(void) {
+    Py_INCREF(Py_None);
+    return Py_None;
+}
+
+void fn_xinc_ref(PyObject* obj) {
+    Py_XINCREF(obj);
+}
+
+void fn_xdec_ref(PyObject* obj) {
+    Py_XDECREF(obj);
+}
+
+void* m_py_obj_api_callbacks[3] = {
+    reinterpret_cast<void*>(&fn_get_py_none),
+    reinterpret_cast<void*>(&fn_xinc_ref),
+    reinterpret_cast<void*>(&fn_xdec_ref),
+};
+
+// ---------------------------------------------------------------------------------------
+// Managed exceptions
+// ---------------------------------------------------------------------------------------
+
+void on_clr_exception(PyObject* kind, PyObject* message) {
+    // The new error replaces whatever is pending; dropping it first also keeps str() of a
+    // non-str argument from running with an exception set.
+    PyErr_Clear();
+    PyObject* kind_text = exception_part_text(kind);
+    PyObject* message_text = exception_part_text(message);
+    PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", kind_text, message_text);
+    Py_DECREF(kind_text);
+    Py_DECREF(message_text);
+    Py_XDECREF(kind);
+    Py_XDECREF(message);
+}
+
+int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) {
+    if (!PyErr_Occurred()) {
+        return -1;
+    }
+    PyObject* text = nullptr;
+    FetchedError kept;
+    {
+        FetchedError error;
+        error.fetch();
+        if (error.value != nullptr) {
+            text = format_with_traceback(error.type, error.value, error.traceback, kept);
+        }
+        if (text == nullptr) {
+            text = format_fallback(error.type, error.value);
+        }
+    }
+    int32_t result = -1;
+    if (text != nullptr) {
+        if (fn_conv_py_string_to_clr_string_value(text, view)) {
+            *out = text;
+            result = 0;
+        } else {
+            Py_DECREF(text);
+        }
+    }
+    if (!kept.empty()) {
+        if (!PyErr_Occurred()) {
+            kept.restore();
+        } else {
+            kept.clear();
+        }
+    }
+    if (PyErr_Occurred()) {
+        PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// UTF-16 builders
+// ---------------------------------------------------------------------------------------
+
+void* fn_create_u16_buffer(const char16_t* src, int32_t count) {
+    if (count < 0 || (count > 0 && src == nullptr)) {
+        return nullptr;
+    }
+    try {
+        if (count == 0) {
+            return new std::u16string();
+        }
+        return new std::u16string(src, static_cast<size_t>(count));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t count) {
+    if (count < 0) {
+        PyErr_SetString(PyExc_SystemError, "negative count passed to the str builder");
+        return nullptr;
+    }
+    if (count == 0) {
+        return PyUnicode_New(0, 0);
+    }
+    if (data == nullptr) {
+        PyErr_SetString(PyExc_SystemError, "null data passed to the str builder");
+        return nullptr;
+    }
+    if (count > PY_SSIZE_T_MAX / 2) {
+        return PyErr_NoMemory();
+    }
+    // Little-endian, and the empty error-handler name (not null): malformed input such as
+    // a lone surrogate raises LookupError for the unknown handler.
+    int byte_order = -1;
+    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2), "",
+                                 &byte_order);
+}
+
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) {
+    return fn_conv_clr_string_to_py_string_value(data, static_cast<int64_t>(count));
+}
+
+PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t count) {
+    PyObject* result = fn_conv_clr_string_to_py_string_value(data, static_cast<int64_t>(count));
+    if (result == nullptr && PyErr_Occurred()) {
+        PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
+    }
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+"""Helpers shared by the Python tests: running a fresh interpreter with the staged
+module and reading the exception chain of its import."""
+import json
+import os
+import subprocess
+import sys
+
+_CHILD = r"""
+import json, sys
+PRELUDE
+try:
+    import orlask.sheetvellum as sv
+except BaseException as e:
+    chain = []
+    while e is not None:
+        chain.append({"type": type(e).__name__, "text": str(e),
+                      "context_is_cause": e.__context__ is e.__cause__,
+                      "suppress_context": bool(e.__suppress_context__)})
+        e = e.__cause__
+    print(json.dumps(chain))
+    sys.exit(0)
+print(json.dumps([]))
+"""
+
+
+def child_env(**switches):
+    """The environment of this process without stand-in switches, plus `switches`."""
+    env = dict((k, v) for k, v in os.environ.items() if not k.startswith("SVSTUB_"))
+    env.update(switches)
+    return env
+
+
+def run_python(code, env=None, exe=None):
+    """Runs `code` in a fresh interpreter; returns (exit status, stdout, stderr)."""
+    p = subprocess.Popen([exe or sys.executable, "-c", code], env=env if env is not None
+                         else child_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         universal_newlines=True)
+    out, err = p.communicate()
+    return p.returncode, out, err
+
+
+def import_chain(prelude="", env=None, **switches):
+    """Imports the module in a fresh interpreter: [] on success, else the exception chain
+    from the outermost error down, following __cause__."""
+    code = _CHILD.replace("PRELUDE", prelude)
+    status, out, err = run_python(code, env if env is not None else child_env(**switches))
+    if status != 0:
+        raise AssertionError("child failed (%s): %s" % (status, err))
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def outer_import_error(code):
+    return "One or more errors occurred while loading the module 'orlask.sheetvellum' (%i)" % code
+
+
+class ChainAssertions(object):
+    def assertChain(self, chain, expected):
+        """expected: [(type name, text or None for any), ...] from the outermost error;
+        every listed link must be raised from the next one."""
+        got = [(link["type"], link["text"]) for link in chain]
+        self.assertGreaterEqual(len(got), len(expected), got)
+        for (gtype, gtext), (etype, etext) in zip(got, expected):
+            self.assertEqual(gtype, etype, got)
+            if etext is not None:
+                self.assertEqual(gtext, etext)
+        for link in chain[:len(expected) - 1]:
+            self.assertTrue(link["context_is_cause"], chain)
+            self.assertTrue(link["suppress_context"], chain)
