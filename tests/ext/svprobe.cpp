@@ -82,6 +82,8 @@ struct ManagedProbes {
     void (*raise_probe)(PyStringArg*) = nullptr;
     int (*take_py_error)(PyObject**) = nullptr;
     void* (*registered_callback)(int) = nullptr;
+    int (*live_handles)() = nullptr;
+    int (*bad_frees)() = nullptr;
 } probes;
 
 bool bind_module() {
@@ -640,6 +642,74 @@ PyObject* obj_api(PyObject*, PyObject* obj) {
                          is_none ? Py_True : Py_False, after_inc - before, after_dec - before);
 }
 
+// handle_counts() -> (live handles, bad frees) of the managed stand-in.
+PyObject* handle_counts(PyObject*, PyObject*) {
+    if (!bind_probe(probes.live_handles, kStubProbes, "LiveHandles") ||
+        !bind_probe(probes.bad_frees, kStubProbes, "BadFrees")) {
+        return nullptr;
+    }
+    return Py_BuildValue("(ii)", probes.live_handles(), probes.bad_frees());
+}
+
+// make_handle(class, method, kind) -> int: calls Orlask.Bindery.Interop.<class>.<method>,
+// a `void*(int)` probe factory, and returns the new managed handle as an int (0 for null).
+PyObject* make_handle(PyObject*, PyObject* args) {
+    const char* cls = nullptr;
+    const char* method = nullptr;
+    int kind = 0;
+    if (!PyArg_ParseTuple(args, "ssi", &cls, &method, &kind)) {
+        return nullptr;
+    }
+    std::string type = std::string("Orlask.Bindery.Interop.") + cls;
+    void* (*factory)(int) = nullptr;
+    if (!bind_probe(factory, type.c_str(), method)) {
+        return nullptr;
+    }
+    void* handle = factory(kind);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    return PyLong_FromVoidPtr(handle);
+}
+
+// wrap_handle(handle, type) -> a wrapper of `type` that owns the handle, made by the
+// module's own fn_py_clr_type_generic_new.
+PyObject* wrap_handle(PyObject*, PyObject* args) {
+    PyObject* handle_obj = nullptr;
+    PyTypeObject* type = nullptr;
+    if (!PyArg_ParseTuple(args, "OO!", &handle_obj, &PyType_Type, &type)) {
+        return nullptr;
+    }
+    void* handle = PyLong_AsVoidPtr(handle_obj);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    using generic_new_fn = PyObject* (*)(void*, PyTypeObject*);
+    auto generic_new = reinterpret_cast<generic_new_fn>(dlsym(g_module, "fn_py_clr_type_generic_new"));
+    if (generic_new == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "orlask.sheetvellum does not export fn_py_clr_type_generic_new");
+        return nullptr;
+    }
+    return generic_new(handle, type);
+}
+
+// free_handle(handle): releases a managed handle through the bridge.
+PyObject* free_handle(PyObject*, PyObject* handle_obj) {
+    void* handle = PyLong_AsVoidPtr(handle_obj);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    void (*free_instance)(void*) = nullptr;
+    if (!bind_probe(free_instance, "Orlask.Bindery.Interop.ExchangeHost", "FreeInstance")) {
+        return nullptr;
+    }
+    free_instance(handle);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
 PyMethodDef methods[] = {
     {"string_arg", string_arg, METH_O, nullptr},
     {"string_units", string_units, METH_O, nullptr},
@@ -662,6 +732,10 @@ PyMethodDef methods[] = {
     {"take_error", take_error, METH_O, nullptr},
     {"catch_and_clear", catch_and_clear, METH_VARARGS, nullptr},
     {"obj_api", obj_api, METH_O, nullptr},
+    {"handle_counts", handle_counts, METH_NOARGS, nullptr},
+    {"make_handle", make_handle, METH_VARARGS, nullptr},
+    {"wrap_handle", wrap_handle, METH_VARARGS, nullptr},
+    {"free_handle", free_handle, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -66,3 +66,30 @@ class ChainAssertions(object):
         for link in chain[:len(expected) - 1]:
             self.assertTrue(link["context_is_cause"], chain)
             self.assertTrue(link["suppress_context"], chain)
+
+
+class HandleAccounting(object):
+    """Mixin for test classes that hand managed objects to Python: after the class's tests
+    and a garbage collection, the stand-in's live handles are back where they started and
+    no handle was freed twice or unknown."""
+
+    @classmethod
+    def setUpClass(cls):
+        import gc
+        import orlask.sheetvellum  # noqa: F401  (starts the runtime)
+        import _svprobe
+        gc.collect()
+        cls._handles_at_start = _svprobe.handle_counts()
+        super(HandleAccounting, cls).setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        import gc
+        import _svprobe
+        super(HandleAccounting, cls).tearDownClass()
+        gc.collect()
+        live, bad = _svprobe.handle_counts()
+        start_live, start_bad = cls._handles_at_start
+        if (live, bad) != (start_live, start_bad):
+            raise AssertionError("managed handles: %d live (was %d), %d bad frees (was %d)"
+                                 % (live, start_live, bad, start_bad))
