@@ -1,8 +1,13 @@
 // Module initialisation of orlask.sheetvellum.
 #include <Python.h>
 
+#include "bindings/PyC_classes.h"
+#include "bindings/PyJ_sheetvel_B4299C94.h"
 #include "runtime/clr_host_init.h"
 #include "runtime/py_base.h"
+#include "runtime/py_descr.h"
+#include "runtime/py_gate.h"
+#include "runtime/py_types_map.h"
 
 namespace {
 const char kModuleName[] = "orlask.sheetvellum";
@@ -69,11 +74,122 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
     return 0;
 }
 
+// The generated class types, in the order in which they are readied, registered, marked
+// and added. A class joins the module by its row at its place in this order.
+namespace {
+struct GeneratedClass {
+    PyTypeObject* type;
+    const char* name;               // attribute name in the module
+    const char16_t* managed_name;   // key of the type registry
+    PyTypeObject* interface;        // interface the class also stands for, or null
+    int (*post_initialize)();       // stores the static-property descriptors, or null
+};
+
+#define SV_CLASS(tag, Name, interface, post_initialize)                                        \
+    {&wrpPy_tyds_##tag##_##Name, #Name, u"Orlask.SheetVellum." #Name, interface, post_initialize}
+
+const GeneratedClass kGeneratedClasses[] = {
+    // Config
+    SV_CLASS(3D293881, WeftAbstractCalculationEngine, nullptr, nullptr),
+    SV_CLASS(6147A5E1, WeftCacheForStream, nullptr, nullptr),
+    // WeftCalculationData
+    // WeftCellException
+    // VellumControllerBase
+    // VellumOptions
+    // VellumService (stands for IVellumService)
+    SV_CLASS(6BD5EAAE, VellumWorkbook, nullptr, wrpPy_eypi_6BD5EAAE_VellumWorkbook),
+    // WeftReferredArea
+    SV_CLASS(CF9D98CA, WeftUpdateMonitor, nullptr, nullptr),
+    SV_CLASS(4F5C8610, WeftWorkbookSettings, nullptr, nullptr),
+    // IVellumService
+};
+#undef SV_CLASS
+
+// Builds an enumeration and adds it to the module; 0, or -1 with the error set.
+int add_enumeration(PyObject* module, PyObject* (*build)(), const char* name,
+                    const char* full_name) {
+    PyObject* type = build();
+    if (!type) {
+        PyShlErr_TypeInitializationInternalError(-1013, full_name);
+        return -1;
+    }
+    if (PyModule_AddObject(module, name, type) < 0) {
+        PyShlErr_TypeInitializationInternalError(-1014, kModuleName, full_name);
+        Py_DECREF(type);
+        return -1;
+    }
+    return 0;
+}
+
+// Registers, marks and adds one class; 0, or -1 with the error set.
+int add_class(PyObject* module, const GeneratedClass& c) {
+    PyTypeObject* type = c.type;
+    try {
+        PyWrpTypesMap::get_instance()->add(c.managed_name, type);
+    } catch (...) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    if (c.interface) {
+        if (!fn_set_additional_ifcs_markattr(type, 1, c.interface)) {
+            PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
+            return -1;
+        }
+        if (!fn_set_implicit_ifcs_markattr(type, 1, c.interface)) {
+            PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
+            return -1;
+        }
+    }
+    if (!fn_set_obj_type_host_markattr(type)) {
+        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+        return -1;
+    }
+    if (!fn_set_castable_type_markattr(type, Py_None)) {
+        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
+        return -1;
+    }
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, c.name, reinterpret_cast<PyObject*>(type)) < 0) {
+        PyShlErr_TypeInitializationInternalError(-1014, kModuleName, type->tp_name);
+        Py_DECREF(type);
+        return -1;
+    }
+    return c.post_initialize ? c.post_initialize() : 0;
+}
+
+// The types of the module object: descriptors, class readiness, enumerations, classes.
+int add_types(PyObject* module) {
+    if (PyShDescr_ReadyTypes() < 0 ||
+        PyShModule_AddType(module, &wrpPye_tyds_FieldDescr, "_FieldDescrType") < 0 ||
+        PyShModule_AddType(module, &wrpPye_tyds_MixMethodDescr, "_MixMethodDescrType") < 0)
+        return -1;
+    for (const GeneratedClass& c : kGeneratedClasses) {
+        if (PyType_Ready(c.type) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1015, c.type->tp_name);
+            return -1;
+        }
+    }
+    if (add_enumeration(module, wrpPy_eypi_E5FBC96E_WeftExceptionType, "WeftExceptionType",
+                        "orlask.sheetvellum.WeftExceptionType") < 0 ||
+        add_enumeration(module, wrpPy_eypi_3F28EABD_WeftLoadFormat, "WeftLoadFormat",
+                        "orlask.sheetvellum.WeftLoadFormat") < 0)
+        return -1;
+    for (const GeneratedClass& c : kGeneratedClasses) {
+        if (add_class(module, c) < 0) return -1;
+    }
+    return 0;
+}
+}  // namespace
+
 // Creates the module object with its generated types.
 PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
     PyObject* module = PyModule_Create2(&wrpPy_mlds_B4299C94_sheetvellum, 1013);
     if (!module) {
         PyShlErr_ModuleInitializationInternalError(-1003, kModuleName);
+        return nullptr;
+    }
+    if (add_types(module) < 0) {
+        Py_DECREF(module);
         return nullptr;
     }
     PyObject* package = PyUnicode_FromString(kModuleName);
@@ -126,6 +242,8 @@ PyMODINIT_FUNC PyInit_sheetvellum() {
 
     PyObject* module = wrpPy_mlit_B4299C94_sheetvellum();
     if (!module) return fail(-1006);
+
+    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module)) return fail(-1005, module);
 
     if (PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
         return fail(-1004, module);

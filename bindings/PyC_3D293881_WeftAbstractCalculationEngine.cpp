@@ -1,0 +1,32 @@
+// WeftAbstractCalculationEngine: the calculation engine hook
+// (VellumWorkbook.calculate_engine). Its method `calculate` takes a WeftCalculationData,
+// whose type comes with the calculation hooks; until then the type has its table,
+// converters and built-ins.
+#include "bindings/PyC_classes.h"
+#include "bindings/PyHT.h"
+
+// Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftAbst_FD83B00D", in binding order.
+#define SV_ENTRIES_3D293881_WeftAbstractCalculationEngine(X)                                   \
+    X(call_000_Calculate, void, (void*, void*))                                                \
+    SV_GT_CLASS_BUILTINS(X)
+
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_3D293881_WeftAbstractCalculationEngine,
+                           SV_ENTRIES_3D293881_WeftAbstractCalculationEngine)
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_3D293881_WeftAbstractCalculationEngine,
+                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftAbst_FD83B00D",
+                          SV_ENTRIES_3D293881_WeftAbstractCalculationEngine)
+
+SV_DEFINE_GENERATED_CLASS(3D293881, WeftAbstractCalculationEngine,
+                          PyHost_cs_3D293881_WeftAbstractCalculationEngine,
+                          PyShGeneratedClassVariant)
+SV_DEFINE_CLASS_ARG_CONVERTER(3D293881, WeftAbstractCalculationEngine)
+SV_DEFINE_CLASS_RESULT_CONVERTER(3D293881, WeftAbstractCalculationEngine)
+
+static PyMethodDef wrpPy_tymd_3D293881_WeftAbstractCalculationEngine_3D293881[] = {
+    SV_GC_GET_TYPE_METHOD,
+    SV_GC_BUILTIN_METHODS(3D293881, WeftAbstractCalculationEngine),
+    {nullptr, nullptr, 0, nullptr}};
+
+SV_DEFINE_GENERATED_TYPE_OBJECT(3D293881, WeftAbstractCalculationEngine,
+                                wrpPy_tymd_3D293881_WeftAbstractCalculationEngine_3D293881,
+                                nullptr, wrapClrObject_tp_init_fault)

@@ -1,0 +1,34 @@
+// The generated class types of orlask.sheetvellum that other files use: type objects,
+// gates, validity queries, class converters and post-initialisation functions. One file
+// per class (PyC_<tag>_<Name>.cpp) defines them.
+#pragma once
+
+#include <Python.h>
+
+#include <string>
+
+#include "bindings/PyHT.h"
+
+// WeftAbstractCalculationEngine
+SV_DECLARE_GENERATED_CLASS(3D293881, WeftAbstractCalculationEngine)
+SV_DECLARE_CLASS_ARG_CONVERTER(3D293881, WeftAbstractCalculationEngine)
+SV_DECLARE_CLASS_RESULT_CONVERTER(3D293881, WeftAbstractCalculationEngine)
+
+// WeftCacheForStream
+SV_DECLARE_GENERATED_CLASS(6147A5E1, WeftCacheForStream)
+SV_DECLARE_CLASS_ARG_CONVERTER(6147A5E1, WeftCacheForStream)
+SV_DECLARE_CLASS_RESULT_CONVERTER(6147A5E1, WeftCacheForStream)
+
+// VellumWorkbook
+SV_DECLARE_GENERATED_CLASS(6BD5EAAE, VellumWorkbook)
+int wrpPy_eypi_6BD5EAAE_VellumWorkbook();
+
+// WeftUpdateMonitor
+SV_DECLARE_GENERATED_CLASS(CF9D98CA, WeftUpdateMonitor)
+SV_DECLARE_CLASS_ARG_CONVERTER(CF9D98CA, WeftUpdateMonitor)
+SV_DECLARE_CLASS_RESULT_CONVERTER(CF9D98CA, WeftUpdateMonitor)
+
+// WeftWorkbookSettings
+SV_DECLARE_GENERATED_CLASS(4F5C8610, WeftWorkbookSettings)
+SV_DECLARE_CLASS_ARG_CONVERTER(4F5C8610, WeftWorkbookSettings)
+SV_DECLARE_CLASS_RESULT_CONVERTER(4F5C8610, WeftWorkbookSettings)

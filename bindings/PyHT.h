@@ -1,0 +1,737 @@
+// The machinery shared by every generated class of orlask.sheetvellum, so that the file of
+// one class only declares its entry points and members:
+//
+//  - entry-point tables (SV_DECLARE_GENERATED_TABLE / SV_DEFINE_GENERATED_TABLE over an
+//    X-macro list of (name, result, parameters) in binding order);
+//  - the gate, creation slot, validity query, traits and built-ins of a class
+//    (SV_DEFINE_GENERATED_CLASS), its argument and result converters
+//    (SV_DEFINE_CLASS_ARG_CONVERTER, SV_DEFINE_CLASS_RESULT_CONVERTER) and its type object
+//    (SV_DEFINE_GENERATED_TYPE_OBJECT);
+//  - argument kinds (pyht::arg) and result kinds (pyht::res);
+//  - one driver for methods (a chain of one or more overloads, instance or static), the
+//    by-reference call, the constructor, instance and static properties, and the
+//    post-initialisation that stores the static-property descriptors.
+//
+// How a method reads in a class file (VellumWorkbook, table T, traits W):
+//
+//     PyObject* wrpPy_mgfn_..._export_to_json_...(PyObject* self, PyObject* args, PyObject* kw) {
+//         return pyht::Methods<W>::instance(self, args, kw,
+//             pyht::overload<res::Obj, arg::Str>(&T::call_000_ExportToJson, "filename"),
+//             pyht::overload<res::Obj>(&T::call_001_ExportToJson));
+//     }
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/exchange_host.h"
+#include "runtime/py_base.h"
+#include "runtime/py_clr_object.h"
+#include "runtime/py_essential.h"
+#include "runtime/py_gate.h"
+#include "runtime/py_stream.h"
+#include "runtime/py_variant.h"
+
+// ---------------------------------------------------------------------------------------
+// Entry-point tables
+// ---------------------------------------------------------------------------------------
+
+// One bound entry point: a native function pointer, called with its arguments unchanged.
+template <class Sig>
+struct PyShEntry;
+template <class R, class... A>
+struct PyShEntry<R(A...)> {
+    R (*fn)(A...) = nullptr;
+    R operator()(A... a) const { return fn(a...); }
+};
+
+// X-macro rows: X(entry point name, native result, (native parameters)).
+#define SV_GT_MEMBER(name, result, params) PyShEntry<result params> name;
+#define SV_GT_NAME(name, result, params) #name,
+#define SV_GT_SLOT(name, result, params) reinterpret_cast<void**>(&name.fn),
+
+// A generated table: the assembly name, the not-valid flag and the binding message (the
+// base), then one entry per row, bound in row order on the first get_instance().
+#define SV_DECLARE_GENERATED_TABLE(Table, ENTRIES)                                             \
+    class Table : public EntryPointTable {                                                     \
+    public:                                                                                    \
+        static const Table* get_instance();                                                    \
+        ENTRIES(SV_GT_MEMBER)                                                                  \
+                                                                                               \
+    private:                                                                                   \
+        Table();                                                                               \
+    };
+
+#define SV_DEFINE_GENERATED_TABLE(Table, wrapper_class, ENTRIES)                               \
+    const Table* Table::get_instance() {                                                       \
+        static const Table instance;                                                           \
+        return &instance;                                                                      \
+    }                                                                                          \
+    Table::Table() : EntryPointTable(wrapper_class) {                                          \
+        static const char* const names[] = {ENTRIES(SV_GT_NAME)};                              \
+        SV_BIND_TABLE(names, ENTRIES(SV_GT_SLOT));                                             \
+    }
+
+// The five class built-in rows that end every generated class table.
+#define SV_GT_CLASS_BUILTINS(X)                                                                \
+    X(btp_TypeOf, int32_t, (void**))                                                           \
+    X(btp_CastTo, int32_t, (const VariantArg*, void**))                                        \
+    X(btp_ReInterpretObj, int32_t, (void*, void**))                                            \
+    X(btp_CastAs, int32_t, (void*, void**))                                                    \
+    X(btp_IsAssignable, int32_t, (void*))
+
+// ---------------------------------------------------------------------------------------
+// Gate, creation slot, validity query, traits and built-ins of a generated class
+// ---------------------------------------------------------------------------------------
+
+#define SV_DECLARE_GENERATED_CLASS(tag, Name)                                                  \
+    extern PyTypeObject wrpPy_tyds_##tag##_##Name;                                             \
+    const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag();           \
+    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag();                                       \
+    bool wrpPy_bltp_##tag##_##Name##_is_not_valid(std::string& out);
+
+// Defines, for type tag/Name with table class TableClass and built-in variant Variant:
+// the state holder and gate, the creation slot, the validity query, the traits
+// wrpPy_trts_<tag>_<Name> and the six built-ins wrpPy_blts_<tag>_<Name>_000_<name>_<tag>.
+#define SV_DEFINE_GENERATED_CLASS(tag, Name, TableClass, Variant)                              \
+    const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag() {          \
+        static const PyHostState host_state =                                                  \
+            fn_make_host_state(&fn_table_is_not_valid<TableClass>, {});                        \
+        return host_state;                                                                     \
+    }                                                                                          \
+    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag() {                                      \
+        return fn_run_gate(&wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag);       \
+    }                                                                                          \
+    PyObject* wrpPy_tpsb_##tag##_##Name##_tp_new_##tag(PyTypeObject* type, PyObject* args,     \
+                                                       PyObject* kwds) {                       \
+        return fn_wrapper_tp_new(&wrpPy_uafn_##tag##_##Name##_invalidate_##tag, type, args,    \
+                                 kwds);                                                        \
+    }                                                                                          \
+    bool wrpPy_bltp_##tag##_##Name##_is_not_valid(std::string& out) {                          \
+        try {                                                                                  \
+            return fn_report_host_state(                                                       \
+                wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag(), out);            \
+        } catch (...) {                                                                        \
+            return true;                                                                       \
+        }                                                                                      \
+    }                                                                                          \
+    struct wrpPy_trts_##tag##_##Name : Variant {                                               \
+        using Table = ::TableClass;                                                            \
+        static bool invalidate() { return wrpPy_uafn_##tag##_##Name##_invalidate_##tag(); }    \
+        static PyTypeObject* type() { return &wrpPy_tyds_##tag##_##Name; }                     \
+    };                                                                                         \
+    SV_GC_BUILTIN(tag, Name, type_of)                                                          \
+    SV_GC_BUILTIN(tag, Name, cast_to)                                                          \
+    SV_GC_BUILTIN(tag, Name, cast_from)                                                        \
+    SV_GC_BUILTIN(tag, Name, reinterpret_obj)                                                  \
+    SV_GC_BUILTIN(tag, Name, cast_as)                                                          \
+    SV_GC_BUILTIN(tag, Name, is_assignable)
+
+#define SV_GC_BUILTIN(tag, Name, builtin)                                                      \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_##builtin##_##tag(PyObject* s, PyObject* a) {    \
+        return PyShTypeBuiltins<wrpPy_trts_##tag##_##Name>::builtin(s, a);                     \
+    }
+
+// Method-table rows: get_type, then (after the static setters) the six built-ins.
+#define SV_GC_GET_TYPE_METHOD {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}
+#define SV_GC_BUILTIN_METHODS(tag, Name)                                                       \
+    {"_type_of", wrpPy_blts_##tag##_##Name##_000_type_of_##tag, METH_NOARGS | METH_STATIC,     \
+     nullptr},                                                                                 \
+    {"_cast_to", wrpPy_blts_##tag##_##Name##_000_cast_to_##tag, METH_O | METH_STATIC, nullptr},  \
+    {"_cast_from", wrpPy_blts_##tag##_##Name##_000_cast_from_##tag, METH_O, nullptr},          \
+    {"_reinterpret_obj", wrpPy_blts_##tag##_##Name##_000_reinterpret_obj_##tag,                \
+     METH_O | METH_STATIC, nullptr},                                                           \
+    {"_cast_as", wrpPy_blts_##tag##_##Name##_000_cast_as_##tag, METH_O | METH_STATIC, nullptr},  \
+    {"_is_assignable", wrpPy_blts_##tag##_##Name##_000_is_assignable_##tag,                    \
+     METH_O | METH_STATIC, nullptr}
+
+// A property name for a PyGetSetDef (char* up to CPython 3.6).
+#define SV_GS_NAME(text) const_cast<char*>(text)
+
+// A method-table row of a method function (PyCFunctionWithKeywords).
+#define SV_GC_METHOD(name, fn, flags)                                                          \
+    { name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn)), flags, nullptr }
+
+// The type object: "orlask.sheetvellum.<Name>", the wrapper layout, the shared slots,
+// Py_TPFLAGS_DEFAULT only, no documentation, base or instance dictionary.
+#define SV_DEFINE_GENERATED_TYPE_OBJECT(tag, Name, methods, getset, init)                      \
+    PyTypeObject wrpPy_tyds_##tag##_##Name = {                                                 \
+        PyVarObject_HEAD_INIT(nullptr, 0)                                                      \
+        "orlask.sheetvellum." #Name,                /* tp_name */                              \
+        sizeof(PyClrObject),                        /* tp_basicsize */                         \
+        0,                                          /* tp_itemsize */                          \
+        wrapClrObject_tp_dealloc,                   /* tp_dealloc */                           \
+        0,                                          /* tp_print / tp_vectorcall_offset */      \
+        nullptr,                                    /* tp_getattr */                           \
+        nullptr,                                    /* tp_setattr */                           \
+        nullptr,                                    /* tp_as_async */                          \
+        wrapClrObject_str,                          /* tp_repr */                              \
+        nullptr,                                    /* tp_as_number */                         \
+        nullptr,                                    /* tp_as_sequence */                       \
+        nullptr,                                    /* tp_as_mapping */                        \
+        wrapClrObject_hash,                         /* tp_hash */                              \
+        nullptr,                                    /* tp_call */                              \
+        nullptr,                                    /* tp_str */                               \
+        nullptr,                                    /* tp_getattro */                          \
+        nullptr,                                    /* tp_setattro */                          \
+        nullptr,                                    /* tp_as_buffer */                         \
+        Py_TPFLAGS_DEFAULT,                         /* tp_flags */                             \
+        nullptr,                                    /* tp_doc */                               \
+        nullptr,                                    /* tp_traverse */                          \
+        nullptr,                                    /* tp_clear */                             \
+        wrapClrObject_tp_richcompare,               /* tp_richcompare */                       \
+        0,                                          /* tp_weaklistoffset */                    \
+        nullptr,                                    /* tp_iter */                              \
+        nullptr,                                    /* tp_iternext */                          \
+        methods,                                    /* tp_methods */                           \
+        nullptr,                                    /* tp_members */                           \
+        getset,                                     /* tp_getset */                            \
+        nullptr,                                    /* tp_base */                              \
+        nullptr,                                    /* tp_dict */                              \
+        nullptr,                                    /* tp_descr_get */                         \
+        nullptr,                                    /* tp_descr_set */                         \
+        0,                                          /* tp_dictoffset */                        \
+        init,                                       /* tp_init */                              \
+        PyType_GenericAlloc,                        /* tp_alloc */                             \
+        wrpPy_tpsb_##tag##_##Name##_tp_new_##tag,   /* tp_new */                               \
+    };
+
+// ---------------------------------------------------------------------------------------
+// Class converters
+// ---------------------------------------------------------------------------------------
+
+// The class argument converter of a type: None null; an instance of the type (or a
+// subtype) its handle; another class wrapper its handle when, past the type's gate, the
+// managed btp_IsAssignable accepts it; else TypeError "can't build <name> value from '%s'".
+int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* type,
+                                      bool (*gate)(), int32_t (*is_assignable)(void*),
+                                      const char* name);
+
+#define SV_DECLARE_CLASS_ARG_CONVERTER(tag, Name)                                              \
+    int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out);
+#define SV_DECLARE_CLASS_RESULT_CONVERTER(tag, Name)                                           \
+    PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(void* handle);
+
+#define SV_DEFINE_CLASS_ARG_CONVERTER(tag, Name)                                               \
+    int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out) {                       \
+        return fn_conv_py_to_clr_generated_class(                                              \
+            obj, out, &wrpPy_tyds_##tag##_##Name, &wrpPy_uafn_##tag##_##Name##_invalidate_##tag, \
+            [](void* h) { return wrpPy_trts_##tag##_##Name::Table::get_instance()->btp_IsAssignable(h); }, \
+            #Name);                                                                            \
+    }
+#define SV_DEFINE_CLASS_RESULT_CONVERTER(tag, Name)                                            \
+    PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(void* handle) {                              \
+        return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPy_tyds_##tag##_##Name);             \
+    }
+
+namespace pyht {
+
+// ---------------------------------------------------------------------------------------
+// Argument kinds: the record a parameter is converted into, how it is prepared before
+// parsing, its "O&" converter and what the entry point receives.
+// ---------------------------------------------------------------------------------------
+using Converter = int (*)(PyObject*, void*);
+
+namespace arg {
+
+// str or None (a null string).
+struct Str {
+    using Record = PyStringArg;
+    static void prepare(Record& r) {
+        r.length = -1;
+        r.width = 0;
+        r.data = nullptr;
+    }
+    static int convert(PyObject* o, void* r) {
+        return fn_conv_py_string_to_clr_string(o, static_cast<PyStringArg*>(r));
+    }
+    static const PyStringArg* pass(Record& r) { return &r; }
+};
+
+// A signed 32-bit int.
+struct Int {
+    using Record = int32_t;
+    static void prepare(Record& r) { r = 0; }
+    static int convert(PyObject* o, void* r) {
+        return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r));
+    }
+    static int32_t pass(Record& r) { return r; }
+};
+
+// True or False, passed as one byte (0 or 1).
+struct Bool {
+    using Record = bool;
+    static void prepare(Record& r) { r = false; }
+    static int convert(PyObject* o, void* r) {
+        return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
+    }
+    static uint8_t pass(Record& r) { return r ? 1 : 0; }
+};
+
+// A stream: None, a managed stream or a Python byte-stream file object.
+struct Stream {
+    using Record = VariantArg;
+    static void prepare(Record& r) {
+        r.kind = 0;
+        r.payload = nullptr;
+    }
+    static int convert(PyObject* o, void* r) {
+        return wrpPye_conv_py_to_clr_stream(o, static_cast<VariantArg*>(r));
+    }
+    static const VariantArg* pass(Record& r) { return &r; }
+};
+
+// Any value the object converter classifies.
+struct Object {
+    using Record = VariantArg;
+    static void prepare(Record& r) {
+        r.kind = 0;
+        r.payload = nullptr;
+    }
+    static int convert(PyObject* o, void* r) {
+        return fn_conv_py_variant_to_clr_variant(o, static_cast<VariantArg*>(r));
+    }
+    static const VariantArg* pass(Record& r) { return &r; }
+};
+
+// An enumeration member, passed as its 32-bit value.
+template <int (*Conv)(PyObject*, int*)>
+struct Enum {
+    using Record = int;
+    static void prepare(Record& r) { r = 0; }
+    static int convert(PyObject* o, void* r) { return Conv(o, static_cast<int*>(r)); }
+    static int32_t pass(Record& r) { return r; }
+};
+
+// A managed class, through that class's argument converter (None a null handle).
+template <int (*Conv)(PyObject*, void**)>
+struct Class {
+    using Record = void*;
+    static void prepare(Record& r) { r = nullptr; }
+    static int convert(PyObject* o, void* r) { return Conv(o, static_cast<void**>(r)); }
+    static void* pass(Record& r) { return r; }
+};
+
+// A str passed by reference: exactly a list whose item 0 (None or absent: a null string)
+// is the current value. The result kind res::ObjByRef puts the output back into the list.
+struct StrByRef {
+    struct Record {
+        PyParamByRef ref;
+        PyStringArg value;
+    };
+    static void prepare(Record& r) {
+        Str::prepare(r.value);
+        r.ref.converter = &Str::convert;
+        r.ref.out = &r.value;
+    }
+    static int convert(PyObject* o, void* r) {
+        return fn_conv_py_parbyref_to_clr_parbyref(o, &static_cast<Record*>(r)->ref);
+    }
+    static const PyStringArg* pass(Record& r) { return &r.value; }
+};
+
+}  // namespace arg
+
+// ---------------------------------------------------------------------------------------
+// Result kinds: finish(call, records) makes the managed call through `call` (which takes
+// the extra trailing arguments of the kind, if any) and forms the Python result. Whatever
+// the native result, a pending Python error makes the call fail.
+// ---------------------------------------------------------------------------------------
+
+// An object result with nothing to release: hands it on, or fails. A null object with no
+// error pending is a broken contract and fails with RuntimeError naming `what`.
+PyObject* fn_generated_object_result(PyObject* result, const char* what);
+
+namespace res {
+
+struct Void {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        call();
+        return PyErr_Occurred() ? nullptr : fn_py_return_none();
+    }
+};
+
+struct Obj {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        return fn_generated_object_result(call(), "the managed call");
+    }
+};
+
+// The managed side answers one byte; only its value 0 is false.
+struct Bool {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        uint8_t r = call();
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        return PyBool_FromLong(r != 0);
+    }
+};
+
+struct Int {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        int32_t r = call();
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        return PyLong_FromLong(r);
+    }
+};
+
+// An enumeration value, made a member by the enumeration's converter.
+template <PyObject* (*Conv)(int)>
+struct Enum {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        int32_t r = call();
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        return Conv(r);
+    }
+};
+
+// A managed class: a new wrapper of the declared type (None for a null handle).
+template <PyObject* (*Conv)(void*)>
+struct Class {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        void* h = call();
+        if (PyErr_Occurred()) {
+            fn_discard_out_handle(h);
+            return nullptr;
+        }
+        return Conv(h);
+    }
+};
+
+// A stream, returned through an out-record zeroed before the call; the record is not read
+// when the call failed.
+struct Stream {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records&) {
+        PyCollectionArg out;
+        out.kind = 0;
+        out.payload = nullptr;
+        out.type_id = 0;
+        call(&out);
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        return wrpPye_conv_clr_stream_to_py_stream(&out);
+    }
+};
+
+// An object result with a by-reference str as the last parameter (arg::StrByRef): the
+// entry point also stores a new reference to the output value in the slot passed last.
+// On success the output (None when the managed side stored nothing) replaces item 0 of the
+// caller's list, or is appended to an empty one; on failure the list is left untouched and
+// both references are released.
+struct ObjByRef {
+    template <class Call, class Records>
+    static PyObject* finish(Call&& call, Records& records) {
+        auto& last = std::get<std::tuple_size<Records>::value - 1>(records);
+        PyTrPyObjStack<2> stack;
+        stack[1] = call(stack.get_buffer());
+        return push(stack, last.ref.list);
+    }
+    static PyObject* push(PyTrPyObjStack<2>& stack, PyObject* list);
+};
+
+}  // namespace res
+
+// ---------------------------------------------------------------------------------------
+// Argument records of one overload and their parsing
+// ---------------------------------------------------------------------------------------
+
+// "O&" repeated n times (n <= 8).
+const char* fn_overload_format(size_t n);
+
+template <class... K>
+class Args {
+public:
+    using Records = std::tuple<typename K::Record...>;
+
+    Args() { prepare(std::index_sequence_for<K...>{}); }
+    Args(const Args&) = delete;
+    Args& operator=(const Args&) = delete;
+
+    // Parses positional and keyword arguments against the keyword list; 1, or 0 with the
+    // parser's or a converter's error.
+    int parse(PyObject* args, PyObject* kwds, const char* const* kwlist) {
+        return parse(args, kwds, kwlist, std::make_index_sequence<2 * sizeof...(K)>{});
+    }
+
+    // Calls f with what the entry point receives for each record, in order.
+    template <class F>
+    decltype(auto) apply(F&& f) {
+        return apply(std::forward<F>(f), std::index_sequence_for<K...>{});
+    }
+
+    Records records;
+
+private:
+    template <size_t I>
+    using Kind = std::tuple_element_t<I, std::tuple<K...>>;
+
+    template <size_t... I>
+    void prepare(std::index_sequence<I...>) {
+        (Kind<I>::prepare(std::get<I>(records)), ...);
+    }
+
+    // The parser's variable arguments: converter 0, record 0, converter 1, record 1, ...
+    template <size_t J>
+    auto parser_arg() {
+        if constexpr (J % 2 == 0) {
+            return static_cast<Converter>(&Kind<J / 2>::convert);
+        } else {
+            return static_cast<void*>(&std::get<J / 2>(records));
+        }
+    }
+
+    template <size_t... J>
+    int parse(PyObject* args, PyObject* kwds, const char* const* kwlist, std::index_sequence<J...>) {
+        static_assert(sizeof...(K) <= 8, "at most 8 parameters");
+        return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(K)),
+                                           const_cast<char**>(kwlist), parser_arg<J>()...);
+    }
+
+    template <class F, size_t... I>
+    decltype(auto) apply(F&& f, std::index_sequence<I...>) {
+        return f(Kind<I>::pass(std::get<I>(records))...);
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Overloads and the method driver
+// ---------------------------------------------------------------------------------------
+
+// One overload: its result kind, parameter kinds, entry point (a member of the table) and
+// keyword list.
+template <class Res, class Entry, class... K>
+struct Overload {
+    Entry entry;
+    const char* kwlist[sizeof...(K) + 1];
+};
+
+// overload<Res, Kinds...>(&Table::entry, "keyword", ...): one keyword per parameter.
+template <class Res, class... K, class Entry, class... Names>
+constexpr Overload<Res, Entry, K...> overload(Entry entry, Names... names) {
+    static_assert(sizeof...(Names) == sizeof...(K), "one keyword per parameter");
+    return Overload<Res, Entry, K...>{entry, {names..., nullptr}};
+}
+
+// The error values kept from the overloads that did not parse. Each is normalised when
+// kept, so its text does not depend on how lazily the interpreter built it.
+class OverloadErrors {
+public:
+    static constexpr int kMax = 8;
+    OverloadErrors() = default;
+    OverloadErrors(const OverloadErrors&) = delete;
+    OverloadErrors& operator=(const OverloadErrors&) = delete;
+    ~OverloadErrors();
+
+    // Takes the pending error over.
+    void keep();
+    // TypeError whose single argument is the list of the kept texts, in order; null.
+    PyObject* raise();
+
+private:
+    PyObject* m_values[kMax] = {};
+    int m_count = 0;
+};
+
+// The method driver of a generated class with traits W (W::Table, W::invalidate()).
+template <class W>
+struct Methods {
+    using Table = typename W::Table;
+
+    // Instance method: not gated; the overloads are tried in order. The instance's handle
+    // is read after a parse succeeded; an instance made by T.__new__(T) holds none and
+    // fails with ValueError before any managed call (as every instance operation does).
+    template <class... O>
+    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
+        return chain<false>(self, args, kwds, o...);
+    }
+
+    // Static method: the gate first.
+    template <class... O>
+    static PyObject* static_(PyObject*, PyObject* args, PyObject* kwds, const O&... o) {
+        if (W::invalidate()) {
+            return nullptr;
+        }
+        return chain<true>(nullptr, args, kwds, o...);
+    }
+
+    // Instance method with one overload and no parameter (METH_NOARGS).
+    template <class Res, class Entry>
+    static PyObject* noargs(PyObject* self, Entry entry) {
+        Args<> a;
+        return invoke<false, Res>(a, entry, self);
+    }
+
+    // Makes the managed call of one parsed overload and forms its result.
+    template <bool Static, class Res, class A, class Entry>
+    static PyObject* invoke(A& a, Entry entry, PyObject* self) {
+        const Table* table = Table::get_instance();
+        if constexpr (Static) {
+            return Res::finish(
+                [&](auto... extra) {
+                    return a.apply([&](auto... p) { return (table->*entry)(p..., extra...); });
+                },
+                a.records);
+        } else {
+            void* handle = PyShClrObject_Handle(self);
+            if (handle == nullptr) {
+                return nullptr;
+            }
+            return Res::finish(
+                [&](auto... extra) {
+                    return a.apply(
+                        [&](auto... p) { return (table->*entry)(handle, p..., extra...); });
+                },
+                a.records);
+        }
+    }
+
+    // Fresh records, parse, and on success the call: true when the overload was chosen
+    // (result set, null on failure), false when it did not parse (its error pending).
+    template <bool Static, class Res, class Entry, class... K>
+    static bool attempt(const Overload<Res, Entry, K...>& o, PyObject* self, PyObject* args,
+                        PyObject* kwds, PyObject*& result) {
+        Args<K...> a;
+        if (!a.parse(args, kwds, o.kwlist)) {
+            return false;
+        }
+        result = invoke<Static, Res>(a, o.entry, self);
+        return true;
+    }
+
+    // The first overload that parses is called and ends the chain, whether or not its
+    // managed call succeeds. A single overload's parse error stands as it is; when several
+    // all fail, TypeError carries the list of their texts.
+    template <bool Static, class... O>
+    static PyObject* chain(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
+        static_assert(sizeof...(O) >= 1 && sizeof...(O) <= OverloadErrors::kMax, "1 to 8 overloads");
+        PyObject* result = nullptr;
+        if constexpr (sizeof...(O) == 1) {
+            (attempt<Static>(o, self, args, kwds, result), ...);
+            return result;
+        } else {
+            OverloadErrors errors;
+            bool chosen = false;
+            auto step = [&](const auto& ov) {
+                if (chosen) {
+                    return;
+                }
+                if (attempt<Static>(ov, self, args, kwds, result)) {
+                    chosen = true;
+                } else {
+                    errors.keep();
+                }
+            };
+            (step(o), ...);
+            return chosen ? result : errors.raise();
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Constructor (the initialisation slot)
+// ---------------------------------------------------------------------------------------
+
+// Stores a constructor's handle in the object; a handle held before (a second __init__)
+// is freed, so every handle is still freed exactly once.
+void fn_store_constructed_handle(PyObject* self, void* handle);
+
+// The initialisation slot of a class with a wrapped constructor, declared as
+// overload<void*, Kinds...>(&Table::ctor_000_<Name>, "keyword", ...): parses with the
+// constructor's keyword list (an empty format and list for none), calls it, stores the
+// returned handle, and then reports -1 when an error is pending, else 0.
+template <class W, class Entry, class... K>
+int construct(PyObject* self, PyObject* args, PyObject* kwds,
+              const Overload<void*, Entry, K...>& ctor) {
+    Args<K...> a;
+    if (!a.parse(args, kwds, ctor.kwlist)) {
+        return -1;
+    }
+    const auto* table = W::Table::get_instance();
+    void* handle = a.apply([&](auto... p) { return (table->*(ctor.entry))(p...); });
+    fn_store_constructed_handle(self, handle);
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------------------
+
+// The refusal of `del obj.prop`: AttributeError, no converter and no managed call.
+int fn_refuse_property_delete(PyObject* self);
+
+// Instance property getter (not gated).
+template <class W, class Res, auto Entry>
+PyObject* get_property(PyObject* self, void*) {
+    Args<> a;
+    return Methods<W>::template invoke<false, Res>(a, Entry, self);
+}
+
+// Instance property setter (not gated): convert, then call with the handle.
+template <class W, class K, auto Entry>
+int set_property(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) {
+        return fn_refuse_property_delete(self);
+    }
+    Args<K> a;
+    if (!K::convert(value, &std::get<0>(a.records))) {
+        return -1;
+    }
+    void* handle = PyShClrObject_Handle(self);
+    if (handle == nullptr) {
+        return -1;
+    }
+    const auto* table = W::Table::get_instance();
+    a.apply([&](auto p) { (table->*Entry)(handle, p); });
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+// Static property getter, reached through the _FieldDescrType descriptor: gated.
+template <class W, class Res, auto Entry>
+PyObject* get_static_property(PyObject*, void*) {
+    if (W::invalidate()) {
+        return nullptr;
+    }
+    Args<> a;
+    return Methods<W>::template invoke<true, Res>(a, Entry, nullptr);
+}
+
+// Static setter set_<name>(value) (METH_O | METH_STATIC): gated; returns None.
+template <class W, class K, auto Entry>
+PyObject* set_static_property(PyObject*, PyObject* value) {
+    if (W::invalidate()) {
+        return nullptr;
+    }
+    Args<K> a;
+    if (!K::convert(value, &std::get<0>(a.records))) {
+        return nullptr;
+    }
+    const auto* table = W::Table::get_instance();
+    a.apply([&](auto p) { (table->*Entry)(p); });
+    return PyErr_Occurred() ? nullptr : fn_py_return_none();
+}
+
+// Post-initialisation: stores one _FieldDescrType descriptor per static-property record
+// (a getter-only table ending with an empty record) in the type's dictionary, in order.
+// 0, or -1 with the error set (-1020 naming the type and the property when a store fails).
+int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties);
+
+}  // namespace pyht

@@ -1,0 +1,375 @@
+// WeftExceptionType and WeftLoadFormat: enum.IntFlag subclasses built at import from fixed
+// (name, value) pairs, each with a 7-entry table, a validity gate, eight built-ins stored
+// as descriptors in the type's own dictionary, and the member <-> int32 conversions.
+//
+// Both enumerations share one builder, one table layout and one set of built-ins; the
+// SV_DEFINE_ENUMERATION block at the end of the file only names what differs (type name,
+// tag, pairs, table class).
+#include "bindings/PyJ_sheetvel_B4299C94.h"
+
+#include <cstddef>
+
+#include "runtime/py_base.h"
+#include "runtime/py_clr_object.h"
+#include "runtime/py_descr.h"
+#include "runtime/py_essential.h"
+
+// ---------------------------------------------------------------------------------------
+// Entry-point tables
+// ---------------------------------------------------------------------------------------
+
+PyShEnumerationTable::PyShEnumerationTable(const char* class_name) : EntryPointTable(class_name) {
+    static const char* const names[] = {"btp_TypeOf",   "btp_CastTo",       "btp_ReInterpretObj",
+                                        "btp_AsUniEnum", "btp_CastAs",      "btp_IsAssignable",
+                                        "btp_GetType"};
+    SV_BIND_TABLE(names,
+                  reinterpret_cast<void**>(&m_type_of),
+                  reinterpret_cast<void**>(&m_cast_to),
+                  reinterpret_cast<void**>(&m_reinterpret_obj),
+                  reinterpret_cast<void**>(&m_as_uni_enum),
+                  reinterpret_cast<void**>(&m_cast_as),
+                  reinterpret_cast<void**>(&m_is_assignable),
+                  reinterpret_cast<void**>(&m_get_type));
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Building a type
+// ---------------------------------------------------------------------------------------
+
+struct EnumPair {
+    const char* name;
+    int value;
+};
+
+// Number of built-ins; their records are in dictionary order.
+constexpr size_t kBuiltinCount = 8;
+
+// A new tuple of (name, value) pairs, or null with the error set.
+PyObject* make_pairs(const EnumPair* pairs, size_t count) {
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(count));
+    if (tuple == nullptr) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* pair = Py_BuildValue("(si)", pairs[i].name, pairs[i].value);
+        if (pair == nullptr) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), pair);
+    }
+    return tuple;
+}
+
+// IntFlag(name, pairs): a new reference to the created type, or null with the error set.
+PyObject* call_intflag(const char* name, const EnumPair* pairs, size_t count) {
+    PyObject* intflag = PyShImport_ImportType("enum", PyWrpIdTypeName_IntFlag);
+    if (intflag == nullptr) {
+        return nullptr;
+    }
+    PyObject* members = make_pairs(pairs, count);
+    if (members == nullptr) {
+        Py_DECREF(intflag);
+        return nullptr;
+    }
+    PyObject* type = nullptr;
+    PyObject* type_name = PyUnicode_FromString(name);
+    if (type_name != nullptr) {
+        type = PyObject_CallFunctionObjArgs(intflag, type_name, members, nullptr);
+        Py_DECREF(type_name);
+    }
+    Py_DECREF(members);
+    Py_DECREF(intflag);
+    if (type != nullptr && !PyType_Check(type)) {
+        // A replaced enum.IntFlag may hand back anything; only a type can take the
+        // marker and the built-ins.
+        PyErr_Format(PyExc_TypeError, "enum.IntFlag gave a '%.200s' object, not a type, for '%s'",
+                     Py_TYPE(type)->tp_name, name);
+        Py_CLEAR(type);
+    }
+    return type;
+}
+
+// Builds one enumeration type. The slot holds its own reference to the type: it is
+// cleared first, so a failed build leaves it null rather than pointing at a released
+// or half-built type, and it is set only once the type is complete.
+PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t count,
+                            PyMethodDef* builtins, PyTypeObject** slot) {
+    Py_CLEAR(*slot);
+    PyObject* type = call_intflag(name, pairs, count);
+    if (type == nullptr) {
+        return nullptr;
+    }
+    auto* tp = reinterpret_cast<PyTypeObject*>(type);
+    if (!fn_set_castable_type_markattr(tp, Py_Ellipsis)) {
+        PyShlErr_TypeInitializationInternalError(-1021, name);
+        Py_DECREF(type);
+        return nullptr;
+    }
+    for (size_t i = 0; i < kBuiltinCount; ++i) {
+        PyMethodDef* def = &builtins[i];
+        PyObject* descr = (def->ml_flags & METH_STATIC) ? PyShDescr_NewStaticMethod(tp, def)
+                                                        : PyShDescr_NewInstanceMethod(tp, def);
+        if (descr == nullptr) {
+            Py_DECREF(type);
+            return nullptr;
+        }
+        // Straight into the dictionary: the enum metaclass's attribute assignment is
+        // not involved, and the names never become members.
+        int rc = PyDict_SetItemString(tp->tp_dict, def->ml_name, descr);
+        Py_DECREF(descr);
+        if (rc < 0) {
+            PyShlErr_TypeInitializationInternalError(-1020, name, def->ml_name);
+            Py_DECREF(type);
+            return nullptr;
+        }
+    }
+    PyType_Modified(tp);
+    Py_INCREF(type);
+    *slot = tp;
+    return type;
+}
+
+// ---------------------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------------------
+
+// Raised when a conversion runs before its type was built (or after its build failed).
+PyObject* raise_not_built(const char* name) {
+    PyShlErr_EnumTypeInitialization("the enumeration type has not been created by the module import",
+                                    name);
+    return nullptr;
+}
+
+// int32 -> type(int32): the member, or whatever IntFlag makes of the value.
+PyObject* value_to_member(PyTypeObject* type, const char* name, int value) {
+    if (type == nullptr) {
+        return raise_not_built(name);
+    }
+    PyObject* number = PyLong_FromLong(value);
+    if (number == nullptr) {
+        return nullptr;
+    }
+    PyObject* member = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(type), number, nullptr);
+    Py_DECREF(number);
+    return member;
+}
+
+// A member's value as int32 (the low 32 bits, unchecked): 1, or 0 with the error set.
+int member_to_value(PyObject* obj, int* out) {
+    long v = PyLong_AsLong(obj);
+    if (v == -1 && PyErr_Occurred()) {
+        return 0;
+    }
+    *out = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(v)));
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Built-ins
+// ---------------------------------------------------------------------------------------
+
+// The built-ins of an enumeration. E is its traits: the enumeration variant plus Table,
+// invalidate(), type() and value_to_py(int32_t).
+template <class E>
+struct EnumBuiltins : PyShTypeBuiltins<E> {
+    // Shared by _as_uni_enum and get_type: the entry point gives a handle for the member's
+    // value, which the converter takes over.
+    template <int32_t (PyShEnumerationTable::*entry)(int32_t, void**) const>
+    static PyObject* from_value(PyObject* self, const char* entry_name,
+                                PyObject* (*convert)(void*)) {
+        if (E::invalidate()) {
+            return nullptr;
+        }
+        int value = 0;
+        if (!member_to_value(self, &value)) {
+            return nullptr;
+        }
+        void* handle = nullptr;
+        int32_t r = (E::Table::get_instance()->*entry)(value, &handle);
+        if (PyErr_Occurred() || r == 0) {
+            fn_discard_out_handle(handle);
+            return PyShClrCall_Failed(entry_name);
+        }
+        return convert(handle);
+    }
+
+    static PyObject* as_uni_enum(PyObject* self, PyObject*) {
+        return from_value<&PyShEnumerationTable::btp_AsUniEnum>(self, "btp_AsUniEnum", &convert_enum);
+    }
+
+    static PyObject* get_type(PyObject* self, PyObject*) {
+        return from_value<&PyShEnumerationTable::btp_GetType>(self, "btp_GetType",
+                                                              &fn_conv_clr_type_to_py_type);
+    }
+
+    static PyObject* convert_enum(void* handle) {
+        if (wrpPyl_convcaps_clr_to_py_738AFABA_Enum == nullptr) {
+            fn_discard_out_handle(handle);
+            PyErr_SetString(PyExc_RuntimeError, "the enum converter of orlask.specularium is not loaded");
+            return nullptr;
+        }
+        PyObject* result = wrpPyl_convcaps_clr_to_py_738AFABA_Enum(handle);
+        if (result == nullptr && !PyErr_Occurred()) {
+            PyErr_SetString(PyExc_RuntimeError, "the enum converter of orlask.specularium failed without an error");
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// One enumeration: type pointer, table instance, state and gate, traits, the eight named
+// built-ins with their records, the building function and the managed-to-member converter.
+// ---------------------------------------------------------------------------------------
+#define SV_DEFINE_ENUMERATION(tag, Name, TableClass, wrapper_class, pairs)                         \
+    PyTypeObject* wrpPy_tyds_##tag##_##Name##_##tag = nullptr;                                     \
+                                                                                                   \
+    const TableClass* TableClass::get_instance() {                                                 \
+        static const TableClass instance;                                                          \
+        return &instance;                                                                          \
+    }                                                                                              \
+    TableClass::TableClass() : PyShEnumerationTable(wrapper_class) {}                              \
+                                                                                                   \
+    const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag() {              \
+        static const PyHostState host_state = fn_make_host_state(&fn_table_is_not_valid<TableClass>, {}); \
+        return host_state;                                                                         \
+    }                                                                                              \
+    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag() {                                          \
+        return fn_run_gate(&wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag);           \
+    }                                                                                              \
+                                                                                                   \
+    namespace {                                                                                    \
+    struct Name##_traits : PyShEnumerationVariant {                                                \
+        using Table = ::TableClass;                                                                \
+        static bool invalidate() { return wrpPy_uafn_##tag##_##Name##_invalidate_##tag(); }        \
+        static PyTypeObject* type() { return wrpPy_tyds_##tag##_##Name##_##tag; }                  \
+        static PyObject* value_to_py(int32_t v) { return wrpPy_conv_clr_to_py_##tag##_##Name(v); } \
+    };                                                                                             \
+    using Name##_builtins = EnumBuiltins<Name##_traits>;                                           \
+    }                                                                                              \
+                                                                                                   \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_type_of_##tag(PyObject* s, PyObject* a) {            \
+        return Name##_builtins::type_of(s, a);                                                     \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_cast_to_##tag(PyObject* s, PyObject* a) {            \
+        return Name##_builtins::cast_to(s, a);                                                     \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_cast_from_##tag(PyObject* s, PyObject* a) {          \
+        return Name##_builtins::cast_from(s, a);                                                   \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_reinterpret_obj_##tag(PyObject* s, PyObject* a) {    \
+        return Name##_builtins::reinterpret_obj(s, a);                                             \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_as_uni_enum_##tag(PyObject* s, PyObject* a) {        \
+        return Name##_builtins::as_uni_enum(s, a);                                                 \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_cast_as_##tag(PyObject* s, PyObject* a) {            \
+        return Name##_builtins::cast_as(s, a);                                                     \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_is_assignable_##tag(PyObject* s, PyObject* a) {      \
+        return Name##_builtins::is_assignable(s, a);                                               \
+    }                                                                                              \
+    PyObject* wrpPy_blts_##tag##_##Name##_000_get_type_##tag(PyObject* s, PyObject* a) {           \
+        return Name##_builtins::get_type(s, a);                                                    \
+    }                                                                                              \
+                                                                                                   \
+    /* The built-in records, in dictionary order. */                                               \
+    static PyMethodDef wrpPy_amml_##tag##_##Name##_##tag[kBuiltinCount] = {                        \
+        {"_type_of", wrpPy_blts_##tag##_##Name##_000_type_of_##tag, METH_NOARGS | METH_STATIC, nullptr}, \
+        {"_cast_to", wrpPy_blts_##tag##_##Name##_000_cast_to_##tag, METH_O | METH_STATIC, nullptr}, \
+        {"_cast_from", wrpPy_blts_##tag##_##Name##_000_cast_from_##tag, METH_O, nullptr},          \
+        {"_reinterpret_obj", wrpPy_blts_##tag##_##Name##_000_reinterpret_obj_##tag,                \
+         METH_O | METH_STATIC, nullptr},                                                           \
+        {"_as_uni_enum", wrpPy_blts_##tag##_##Name##_000_as_uni_enum_##tag, METH_NOARGS, nullptr}, \
+        {"_cast_as", wrpPy_blts_##tag##_##Name##_000_cast_as_##tag, METH_O | METH_STATIC, nullptr}, \
+        {"_is_assignable", wrpPy_blts_##tag##_##Name##_000_is_assignable_##tag,                    \
+         METH_O | METH_STATIC, nullptr},                                                           \
+        {"get_type", wrpPy_blts_##tag##_##Name##_000_get_type_##tag, METH_NOARGS, nullptr},        \
+    };                                                                                             \
+                                                                                                   \
+    extern "C" PyObject* wrpPy_eypi_##tag##_##Name(void) {                                         \
+        return build_enumeration(#Name, pairs, sizeof(pairs) / sizeof(pairs[0]),                   \
+                                 wrpPy_amml_##tag##_##Name##_##tag,                                \
+                                 &wrpPy_tyds_##tag##_##Name##_##tag);                              \
+    }                                                                                              \
+    extern "C" PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(int value) {                          \
+        return value_to_member(wrpPy_tyds_##tag##_##Name##_##tag, #Name, value);                   \
+    }
+
+// ---------------------------------------------------------------------------------------
+// WeftExceptionType
+// ---------------------------------------------------------------------------------------
+namespace {
+const EnumPair kWeftExceptionTypePairs[] = {
+    {"CHART", 0},
+    {"DATA_TYPE", 1},
+    {"DATA_VALIDATION", 2},
+    {"CONDITIONAL_FORMATTING", 3},
+    {"FILE_FORMAT", 4},
+    {"FORMULA", 5},
+    {"INVALID_DATA", 6},
+    {"INVALID_OPERATOR", 7},
+    {"INCORRECT_PASSWORD", 8},
+    {"LIMITATION", 10},
+    {"PAGE_SETUP", 11},
+    {"PIVOT_TABLE", 12},
+    {"SHAPE", 13},
+    {"SPARKLINE", 14},
+    {"SHEET_NAME", 15},
+    {"SHEET_TYPE", 16},
+    {"INTERRUPTED", 17},
+    {"IO", 18},
+    {"PERMISSION", 19},
+    {"UNSUPPORTED_FEATURE", 20},
+    {"UNSUPPORTED_STREAM", 21},
+    {"UNDISCLOSED_INFORMATION", 22},
+};
+static_assert(sizeof(kWeftExceptionTypePairs) / sizeof(EnumPair) == 22, "22 members");
+}  // namespace
+
+SV_DEFINE_ENUMERATION(E5FBC96E, WeftExceptionType, PyHost_cs_E5FBC96E_WeftExceptionType,
+                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftExce_A575FC36",
+                      kWeftExceptionTypePairs)
+
+// ---------------------------------------------------------------------------------------
+// WeftLoadFormat (definition order, not value order: TAB_DELIMITED is an alias of TSV and
+// EXCEL_97_TO_2003 follows ODS)
+// ---------------------------------------------------------------------------------------
+namespace {
+const EnumPair kWeftLoadFormatPairs[] = {
+    {"AUTO", 0},
+    {"CSV", 1},
+    {"XLSX", 6},
+    {"TSV", 11},
+    {"TAB_DELIMITED", 11},
+    {"HTML", 12},
+    {"M_HTML", 13},
+    {"ODS", 14},
+    {"EXCEL_97_TO_2003", 5},
+    {"SPREADSHEET_ML", 15},
+    {"XLSB", 16},
+    {"NUMBERS", 56},
+    {"FODS", 59},
+    {"SXC", 60},
+    {"UNKNOWN", 255},
+};
+static_assert(sizeof(kWeftLoadFormatPairs) / sizeof(EnumPair) == 15, "15 members");
+}  // namespace
+
+SV_DEFINE_ENUMERATION(3F28EABD, WeftLoadFormat, PyHost_cs_3F28EABD_WeftLoadFormat,
+                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftLoad_7FA9A67C",
+                      kWeftLoadFormatPairs)
+
+// WeftLoadFormat arguments: members (of the type or a subtype) only.
+extern "C" int wrpPy_conv_py_to_clr_3F28EABD_WeftLoadFormat(PyObject* obj, int* out) {
+    PyTypeObject* type = wrpPy_tyds_3F28EABD_WeftLoadFormat_3F28EABD;
+    if (type == nullptr || !PyObject_TypeCheck(obj, type)) {
+        PyErr_Format(PyExc_TypeError, "can't build WeftLoadFormat value from '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
+    }
+    return member_to_value(obj, out);
+}

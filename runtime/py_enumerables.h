@@ -1,0 +1,123 @@
+// Disposable, enumerator and enumerable wrappers of `_bindery._interop`: the entry-point
+// tables of "Orlask.Bindery.Interop.SiApiDisposable", "SiApiEnumerator" and
+// "SiApiEnumerable", and the three type objects that stand for a managed IDisposable
+// (a context manager), IEnumerator (an iterator) and IEnumerable (an iterable).
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/exchange_host.h"
+#include "runtime/py_clr_object.h"
+#include "runtime/py_essential.h"
+#include "runtime/py_gate.h"
+
+// ---------------------------------------------------------------------------------------
+// Entry-point tables. Every entry point returns a signed 32-bit status and reports a
+// managed failure by leaving a Python exception pending.
+// ---------------------------------------------------------------------------------------
+
+// "Orlask.Bindery.Interop.SiApiDisposable"
+class PyHost_ph_Disposable : public EntryPointTable {
+public:
+    static const PyHost_ph_Disposable* get_instance();
+
+    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
+    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
+    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
+    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
+
+private:
+    PyHost_ph_Disposable();
+
+    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
+    int32_t (*m_btp_type_of)(void**) = nullptr;
+    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
+};
+
+// "Orlask.Bindery.Interop.SiApiEnumerator"
+class PyHost_ph_Iter : public EntryPointTable {
+public:
+    static const PyHost_ph_Iter* get_instance();
+
+    // 0: *item holds a new reference to the next item's Python value; 1: at the end; any
+    // other status: failure with a Python exception pending.
+    int32_t move_next(void* handle, PyObject** item) const { return m_move_next(handle, item); }
+    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
+    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
+    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
+    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
+
+private:
+    PyHost_ph_Iter();
+
+    int32_t (*m_move_next)(void*, PyObject**) = nullptr;
+    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
+    int32_t (*m_btp_type_of)(void**) = nullptr;
+    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
+};
+
+// "Orlask.Bindery.Interop.SiApiEnumerable"
+class PyHost_ph_Iterable : public EntryPointTable {
+public:
+    static const PyHost_ph_Iterable* get_instance();
+
+    // Negative on failure (Python exception pending); otherwise `out` holds a new managed
+    // enumerator handle (null for none) and its managed type id.
+    int32_t get_enumerator(void* handle, PyObjectOutArg* out) const { return m_get_enumerator(handle, out); }
+    // Bound but not called by the runtime.
+    int32_t create_instance_from_py_iterable(void* arg) const { return m_create_instance_from_py_iterable(arg); }
+    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
+    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
+    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
+    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
+
+private:
+    PyHost_ph_Iterable();
+
+    int32_t (*m_get_enumerator)(void*, PyObjectOutArg*) = nullptr;
+    int32_t (*m_create_instance_from_py_iterable)(void*) = nullptr;
+    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
+    int32_t (*m_btp_type_of)(void**) = nullptr;
+    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// Type objects (static; readied and registered with `_bindery._interop` by its module).
+// ---------------------------------------------------------------------------------------
+extern PyTypeObject wrpPye_tyds_IDisposableWrapper;  // "orlask.sheetvellum._bindery._interop._IDisposableWrapper"
+extern PyTypeObject wrpPye_tyds_IterWrapper;         // "orlask.sheetvellum._bindery._interop._IterWrapper"
+extern PyTypeObject wrpPye_tyds_IterableWrapper;     // "orlask.sheetvellum._bindery._interop._IterableWrapper"
+
+extern PyMethodDef wrpPygn_tymd_IDisposableWrapper[];
+extern PyMethodDef wrpPye_tymd_IterWrapper[];
+extern PyMethodDef wrpPye_tymd_IterableWrapper[];
+
+// Validity reports of the three types (own table only): true with the binding message
+// in `out` when the type cannot be used.
+bool wrpPye_bltp_idisposable_is_not_valid(std::string& out);
+bool wrpPye_bltp_iter_is_not_valid(std::string& out);
+bool wrpPye_bltp_iterable_is_not_valid(std::string& out);
+
+// Per type: the validity state (own table only), the gate (false when valid; true with
+// the validity TypeError set) and the creation slot (gate, then an instance with a null
+// handle): wrpPye_uafn_<short>_get_aggregate_host_state, wrpPye_uafn_<short>_invalidate,
+// wrpPye_tpsb_<short>_tp_new.
+SV_DECLARE_WRAPPER_GATE(idisposable)
+SV_DECLARE_WRAPPER_GATE(iter)
+SV_DECLARE_WRAPPER_GATE(iterable)
+
+// Context-manager methods, shared with the stream wrapper and the generic enumerator.
+// __enter__: a new reference to self, no managed call.
+PyObject* wrpPye_bltp_idisposable_enter(PyClrObject* self, PyObject* ignored);
+// __exit__(*args): disposes the managed object; None, or null when the managed side failed.
+PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject* args);
+
+// Iterator slots of `_IterWrapper`.
+PyObject* wrpPye_bltp_iter_iter(PyObject* self);
+PyObject* wrpPye_bltp_iter_iternext(PyObject* self);

@@ -1,0 +1,132 @@
+// The sub-modules `_bindery` and `_bindery._interop` and the registration of the runtime's
+// built-in wrapper types. Registration touches no managed code: each type's entry-point
+// table is bound at its first gated use.
+#include <Python.h>
+
+#include <cstring>
+
+#include "runtime/py_base.h"
+#include "runtime/py_collections.h"
+#include "runtime/py_enumerables.h"
+#include "runtime/py_gate.h"
+#include "runtime/py_rawio.h"
+#include "runtime/py_stream.h"
+
+namespace {
+
+const char kBinderyName[] = "orlask.sheetvellum._bindery";
+const char kInteropName[] = "orlask.sheetvellum._bindery._interop";
+
+PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
+    PyModuleDef_HEAD_INIT, kBinderyName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+PyModuleDef wrpPye_mlds_FFFFFF_interop_wrappers = {
+    PyModuleDef_HEAD_INIT, kInteropName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// One registered type: the interface set it also stands for (stored as both
+// "_additional_interfaces" and "_implicit_interfaces") and whether it is a wrapper type
+// that carries the host and castable markers.
+struct InteropType {
+    PyTypeObject* type;
+    int interface_count;
+    PyTypeObject* interfaces[3];
+    bool wrapper;
+};
+
+// The built-in wrapper types in registration order.
+const InteropType kInteropTypes[] = {
+    {&wrpPye_tyds_IDisposableWrapper, 0, {}, true},
+    {&wrpPye_tyds_IterWrapper, 0, {}, true},
+    {&wrpPye_tyds_IterableWrapper, 0, {}, true},
+    {&wrpPye_tyds_IColWrapper, 1, {&wrpPye_tyds_IterableWrapper}, true},
+    {&wrpPye_tyds_IListWrapper, 2, {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper}, true},
+    {&wrpPye_tyds_ShlBufferView, 0, {}, false},
+    {&wrpPye_tyds_StreamWrapper, 1, {&wrpPye_tyds_IDisposableWrapper}, true},
+};
+
+// The short name under which a type is added: its tp_name after the last dot.
+const char* short_name(const PyTypeObject* type) {
+    const char* dot = std::strrchr(type->tp_name, '.');
+    return dot != nullptr ? dot + 1 : type->tp_name;
+}
+
+bool register_type(PyObject* module, const InteropType& row) {
+    PyTypeObject* type = row.type;
+    if (PyType_Ready(type) != 0) {
+        PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+        return false;
+    }
+    if (row.interface_count > 0) {
+        PyTypeObject* const* i = row.interfaces;
+        if (!fn_set_additional_ifcs_markattr(type, row.interface_count, i[0], i[1], i[2])) {
+            PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
+            return false;
+        }
+        if (!fn_set_implicit_ifcs_markattr(type, row.interface_count, i[0], i[1], i[2])) {
+            PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
+            return false;
+        }
+    }
+    if (row.wrapper) {
+        if (!fn_set_obj_type_host_markattr(type)) {
+            PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+            return false;
+        }
+        if (!fn_set_castable_type_markattr(type, Py_None)) {
+            PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
+            return false;
+        }
+    }
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, short_name(type), reinterpret_cast<PyObject*>(type)) != 0) {
+        PyShlErr_TypeInitializationInternalError(-1014, kInteropName, type->tp_name);
+        Py_DECREF(type);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers() {
+    PyObject* interop = PyModule_Create2(&wrpPye_mlds_FFFFFF_interop_wrappers, 1013);
+    if (interop == nullptr) {
+        PyShlErr_ModuleInitializationInternalError(-1003, kInteropName);
+        return nullptr;
+    }
+    for (const InteropType& row : kInteropTypes) {
+        if (!register_type(interop, row)) {
+            Py_DECREF(interop);
+            return nullptr;
+        }
+    }
+    return interop;
+}
+
+PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
+    PyObject* bindery = PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013);
+    if (bindery == nullptr) {
+        PyShlErr_ModuleInitializationInternalError(-1003, kBinderyName);
+        return nullptr;
+    }
+    const char* module_name = PyModule_GetName(module);
+    if (module_name == nullptr) {
+        module_name = "?";
+    }
+    if (PyModule_AddObject(module, "_bindery", bindery) != 0) {
+        PyShlErr_ModuleInitializationInternalError(-1002, module_name, kBinderyName);
+        Py_DECREF(bindery);
+        return nullptr;
+    }
+    // From here on the extension module owns `_bindery`.
+    PyObject* interop = wrpPye_mlit_FFFFFFFF_interop_wrappers();
+    if (interop == nullptr) {
+        return nullptr;
+    }
+    if (PyModule_AddObject(bindery, "_interop", interop) != 0) {
+        PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kInteropName);
+        Py_DECREF(interop);
+        return nullptr;
+    }
+    return bindery;
+}

@@ -1,0 +1,387 @@
+// Raw I/O callbacks over Python file objects and the `_ShlBufferView` type.
+#include "runtime/py_rawio.h"
+
+#include "runtime/py_base.h"
+#include "runtime/py_essential.h"
+
+namespace {
+
+// What an emptied view exports: a valid address for zero bytes.
+char g_empty_storage[1] = {0};
+
+void shl_buffer_view_dealloc(PyObject* self) { Py_TYPE(self)->tp_free(self); }
+
+PyBufferProcs shl_buffer_view_as_buffer = {
+    wrpPye_blpt_shl_buffer_getbuffer,
+    wrpPye_blpt_shl_buffer_releasebuffer,
+};
+
+// Ends the loan of managed memory: the view points at nothing from now on, so an object
+// that kept the view itself reads zero bytes. A buffer still exported at this point
+// (a memoryview the file object kept) would outlive the memory: that fails the row.
+bool end_loan(PyShlBufferView* view) {
+    view->buf = g_empty_storage;
+    view->len = 0;
+    if (view->exports == 0) {
+        return true;
+    }
+    PyShlErr_ChainOrFormat(PyExc_BufferError,
+                           "the file object kept a buffer over managed memory beyond the call");
+    return false;
+}
+
+PyShlBufferView* new_view(void* buf, Py_ssize_t len, int32_t readonly) {
+    return reinterpret_cast<PyShlBufferView*>(fn_create_shlbuffer_view(buf, len, readonly));
+}
+
+// Calls file.<name>(view) and ends the loan. New reference to the result, or null.
+PyObject* call_with_view(PyObject* file, PyObject* name, PyShlBufferView* view) {
+    PyObject* result = PyObject_CallMethodObjArgs(file, name, reinterpret_cast<PyObject*>(view), nullptr);
+    if (!end_loan(view)) {
+        Py_XDECREF(result);
+        result = nullptr;
+    }
+    Py_DECREF(reinterpret_cast<PyObject*>(view));
+    return result;
+}
+
+// Converts a byte count returned by write/readinto and checks it against the request.
+// 1 with *out set; 0 with the error set.
+int read_count(PyObject* result, const char* method, int32_t requested, int32_t* out) {
+    int32_t n = 0;
+    if (!fn_conv_py_long_to_clr_int32(result, &n)) {
+        return 0;
+    }
+    if (n < 0 || n > requested) {
+        PyErr_Format(PyExc_OSError, "%s() returned invalid length %d (should have been between 0 and %d)",
+                     method, static_cast<int>(n), static_cast<int>(requested));
+        return 0;
+    }
+    *out = n;
+    return 1;
+}
+
+// Calls file.<name>() and returns its result converted to int64; -1 with the error set.
+// `*ok` tells a genuine -1 from a failure.
+int64_t call_int64(PyObject* file, PyObject* name, PyObject* arg1, PyObject* arg2, bool* ok) {
+    PyObject* result = PyObject_CallMethodObjArgs(file, name, arg1, arg2, nullptr);
+    *ok = false;
+    if (result == nullptr) {
+        return -1;
+    }
+    int64_t value = 0;
+    int converted = fn_conv_py_long_to_clr_int64(result, &value);
+    Py_DECREF(result);
+    if (!converted) {
+        return -1;
+    }
+    *ok = true;
+    return value;
+}
+
+int64_t seek_to(PyObject* file, int64_t offset, int whence, bool* ok) {
+    *ok = false;
+    PyObject* py_offset = PyLong_FromLongLong(offset);
+    if (py_offset == nullptr) {
+        return -1;
+    }
+    PyObject* py_whence = PyLong_FromLong(whence);
+    if (py_whence == nullptr) {
+        Py_DECREF(py_offset);
+        return -1;
+    }
+    int64_t position = call_int64(file, PyWrpIdRawIo_Seek, py_offset, py_whence, ok);
+    Py_DECREF(py_offset);
+    Py_DECREF(py_whence);
+    return position;
+}
+
+// file.<name>() must answer exactly a bool: 1 or 0, -1 with the error set.
+int32_t call_bool(PyObject* file, PyObject* name) {
+    PyObject* result = PyObject_CallMethodObjArgs(file, name, nullptr);
+    if (result == nullptr) {
+        return -1;
+    }
+    bool value = false;
+    int converted = fn_conv_py_bool_to_clr_bool(result, &value);
+    Py_DECREF(result);
+    if (!converted) {
+        return -1;
+    }
+    return value ? 1 : 0;
+}
+
+int32_t closed_then_bool(PyObject* file, PyObject* name) {
+    int closed = is_closed(file);
+    if (closed != 0) {
+        return closed == 1 ? 0 : -1;
+    }
+    return call_bool(file, name);
+}
+
+const char kLengthError[] = "While calculating the length of the stream, an error occurred.";
+
+int64_t length_failed() {
+    PyShlErr_ChainFormat(PyExc_TypeError, kLengthError);
+    return -1;
+}
+
+}  // namespace
+
+// Fields up to tp_flags have the same order in every supported interpreter; the slot
+// after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
+PyTypeObject wrpPye_tyds_ShlBufferView = {
+    PyVarObject_HEAD_INIT(nullptr, 0)
+    "orlask.sheetvellum._bindery._interop._ShlBufferView",  // tp_name
+    sizeof(PyShlBufferView),                                // tp_basicsize
+    0,                                                      // tp_itemsize
+    shl_buffer_view_dealloc,                                // tp_dealloc
+    0,                                                      // tp_print / tp_vectorcall_offset
+    nullptr,                                                // tp_getattr
+    nullptr,                                                // tp_setattr
+    nullptr,                                                // tp_as_async
+    nullptr,                                                // tp_repr
+    nullptr,                                                // tp_as_number
+    nullptr,                                                // tp_as_sequence
+    nullptr,                                                // tp_as_mapping
+    nullptr,                                                // tp_hash
+    nullptr,                                                // tp_call
+    nullptr,                                                // tp_str
+    nullptr,                                                // tp_getattro
+    nullptr,                                                // tp_setattro
+    &shl_buffer_view_as_buffer,                             // tp_as_buffer
+    Py_TPFLAGS_DEFAULT,                                     // tp_flags
+};
+
+int is_closed(PyObject* file) {
+    PyObject* attr = PyObject_GetAttr(file, PyWrpIdRawIo_Closed);
+    if (attr != nullptr) {
+        bool closed = false;
+        int converted = fn_conv_py_bool_to_clr_bool(attr, &closed);
+        Py_DECREF(attr);
+        if (converted) {
+            return closed ? 1 : 0;
+        }
+    }
+    PyShlErr_ChainFormat(PyExc_TypeError, "An error occurred while checking if the stream is closed");
+    return -1;
+}
+
+extern "C" {
+
+PyObject* fn_create_shlbuffer_view(void* buf, Py_ssize_t len, int32_t readonly) {
+    PyTypeObject* type = &wrpPye_tyds_ShlBufferView;
+    if ((type->tp_flags & Py_TPFLAGS_READY) == 0 && PyType_Ready(type) < 0) {
+        return nullptr;
+    }
+    PyObject* obj = type->tp_alloc(type, 0);
+    if (obj == nullptr) {
+        return nullptr;
+    }
+    auto* view = reinterpret_cast<PyShlBufferView*>(obj);
+    view->buf = buf != nullptr ? buf : g_empty_storage;
+    view->len = buf != nullptr ? len : 0;
+    view->readonly = readonly;
+    view->exports = 0;
+    return obj;
+}
+
+int wrpPye_blpt_shl_buffer_getbuffer(PyObject* obj, Py_buffer* buffer, int flags) {
+    auto* view = reinterpret_cast<PyShlBufferView*>(obj);
+    if (PyBuffer_FillInfo(buffer, obj, view->buf, view->len, view->readonly, flags) < 0) {
+        return -1;
+    }
+    ++view->exports;
+    return 0;
+}
+
+void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* obj, Py_buffer*) {
+    auto* view = reinterpret_cast<PyShlBufferView*>(obj);
+    if (view->exports > 0) {
+        --view->exports;
+    }
+}
+
+int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
+    if (count < 0) {
+        PyErr_Format(PyExc_ValueError, "negative byte count %d", static_cast<int>(count));
+        return -1;
+    }
+    PyShlBufferView* view = new_view(const_cast<void*>(data), count, 1);
+    if (view == nullptr) {
+        return -1;
+    }
+    PyObject* result = call_with_view(file, PyWrpIdRawIo_Write, view);
+    if (result == nullptr) {
+        return -1;
+    }
+    int32_t written = 0;
+    int ok = result == Py_None ? 1 : read_count(result, "write", count, &written);
+    Py_DECREF(result);
+    return ok ? written : -1;
+}
+
+int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) {
+    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    return fn_clbk_rawio_write(file, &byte, 1);
+}
+
+int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) {
+    if (count < 0) {
+        PyErr_Format(PyExc_ValueError, "negative byte count %d", static_cast<int>(count));
+        return -1;
+    }
+    PyShlBufferView* view = new_view(buffer, count, 0);
+    if (view == nullptr) {
+        return -1;
+    }
+    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, view);
+    if (result == nullptr) {
+        return -1;
+    }
+    int32_t got = 0;
+    int ok;
+    if (result == Py_None) {
+        // No data available now (a non-blocking source): not the end of the stream.
+        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
+        ok = 0;
+    } else {
+        ok = read_count(result, "readinto", count, &got);
+    }
+    Py_DECREF(result);
+    return ok ? got : -1;
+}
+
+int32_t fn_clbk_rawio_readbyte(PyObject* file) {
+    unsigned char byte = 0;
+    PyShlBufferView* view = new_view(&byte, 1, 0);
+    if (view == nullptr) {
+        return -2;
+    }
+    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, view);
+    if (result == nullptr) {
+        return -2;
+    }
+    int32_t got = 0;
+    int ok;
+    if (result == Py_None) {
+        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
+        ok = 0;
+    } else {
+        ok = read_count(result, "readinto", 1, &got);
+    }
+    Py_DECREF(result);
+    if (!ok) {
+        return -2;
+    }
+    return got == 0 ? -1 : static_cast<int32_t>(byte);
+}
+
+int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) {
+    bool ok = false;
+    int64_t position = seek_to(file, offset, whence, &ok);
+    return ok ? position : -1;
+}
+
+int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
+    PyObject* py_size = PyLong_FromLongLong(size);
+    if (py_size == nullptr) {
+        return -1;
+    }
+    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Truncate, py_size, nullptr);
+    Py_DECREF(py_size);
+    if (result == nullptr) {
+        return -1;
+    }
+    Py_DECREF(result);
+    // Like SetLength: a position beyond the new end moves back to it. The truncation has
+    // happened, so errors of this follow-up do not fail the row.
+    bool ok = false;
+    int64_t position = call_int64(file, PyWrpIdRawIo_Tell, nullptr, nullptr, &ok);
+    if (!ok) {
+        PyErr_Clear();
+        return 0;
+    }
+    if (size >= 0 && size < position) {
+        seek_to(file, size, 0, &ok);
+        if (!ok) {
+            PyErr_Clear();
+        }
+    }
+    return 0;
+}
+
+int32_t fn_clbk_rawio_flush(PyObject* file) {
+    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Flush, nullptr);
+    if (result == nullptr) {
+        return -1;
+    }
+    Py_DECREF(result);
+    return 0;
+}
+
+void fn_clbk_rawio_close(PyObject* file) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Close, nullptr);
+    if (result == nullptr) {
+        PyErr_WriteUnraisable(file);
+    } else {
+        Py_DECREF(result);
+    }
+    PyErr_Restore(type, value, traceback);
+}
+
+int32_t fn_clbk_rawio_readable(PyObject* file) { return closed_then_bool(file, PyWrpIdRawIo_Readable); }
+
+int32_t fn_clbk_rawio_writable(PyObject* file) { return closed_then_bool(file, PyWrpIdRawIo_Writable); }
+
+int32_t fn_clbk_rawio_seekable(PyObject* file) { return closed_then_bool(file, PyWrpIdRawIo_Seekable); }
+
+int64_t fn_clbk_rawio_tell(PyObject* file) {
+    bool ok = false;
+    int64_t position = call_int64(file, PyWrpIdRawIo_Tell, nullptr, nullptr, &ok);
+    return ok ? position : -1;
+}
+
+int64_t fn_clbk_rawio_length(PyObject* file) {
+    int closed = is_closed(file);
+    if (closed != 0) {
+        return closed == 1 ? -3 : -1;
+    }
+    int32_t seekable = call_bool(file, PyWrpIdRawIo_Seekable);
+    if (seekable < 0) {
+        return length_failed();
+    }
+    if (seekable == 0) {
+        return -2;
+    }
+    PyObject* zero = PyLong_FromLong(0);
+    PyObject* current = PyLong_FromLong(1);
+    PyObject* end = PyLong_FromLong(2);
+    PyObject* saved = nullptr;
+    PyObject* last = nullptr;
+    int64_t length = -1;
+    bool ok = false;
+    if (zero != nullptr && current != nullptr && end != nullptr) {
+        saved = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero, current, nullptr);
+    }
+    if (saved != nullptr) {
+        last = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero, end, nullptr);
+    }
+    if (last != nullptr) {
+        PyObject* restored = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, saved, nullptr);
+        if (restored != nullptr) {
+            Py_DECREF(restored);
+            ok = fn_conv_py_long_to_clr_int64(last, &length) != 0;
+        }
+    }
+    Py_XDECREF(zero);
+    Py_XDECREF(current);
+    Py_XDECREF(end);
+    Py_XDECREF(saved);
+    Py_XDECREF(last);
+    return ok ? length : length_failed();
+}
+
+}  // extern "C"

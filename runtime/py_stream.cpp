@@ -1,0 +1,737 @@
+// `_StreamWrapper`: a byte-stream file object over a managed System.IO.Stream, the
+// stream argument converter and the conversion of stream results.
+#include "runtime/py_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/py_base.h"
+#include "runtime/py_enumerables.h"
+#include "runtime/py_types_map.h"
+
+// ---------------------------------------------------------------------------------------
+// Entry-point table
+// ---------------------------------------------------------------------------------------
+
+const PyHost_ph_Stream* PyHost_ph_Stream::get_instance() {
+    static const PyHost_ph_Stream instance;
+    return &instance;
+}
+
+PyHost_ph_Stream::PyHost_ph_Stream() : EntryPointTable("Orlask.Bindery.Interop.SiApiStream") {
+    static const char* const names[] = {
+        "CanRead", "CanSeek",   "CanWrite", "Length",           "Position",   "Close",
+        "Flush",   "Read",      "Seek",     "SetLength",        "Write",      "btp_IsAssignable",
+        "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs"};
+    SV_BIND_TABLE(names,
+                  reinterpret_cast<void**>(&m_can_read),
+                  reinterpret_cast<void**>(&m_can_seek),
+                  reinterpret_cast<void**>(&m_can_write),
+                  reinterpret_cast<void**>(&m_length),
+                  reinterpret_cast<void**>(&m_position),
+                  reinterpret_cast<void**>(&m_close),
+                  reinterpret_cast<void**>(&m_flush),
+                  reinterpret_cast<void**>(&m_read),
+                  reinterpret_cast<void**>(&m_seek),
+                  reinterpret_cast<void**>(&m_set_length),
+                  reinterpret_cast<void**>(&m_write),
+                  reinterpret_cast<void**>(&m_btp_is_assignable),
+                  reinterpret_cast<void**>(&m_btp_type_of),
+                  reinterpret_cast<void**>(&m_btp_cast_to),
+                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
+                  reinterpret_cast<void**>(&m_btp_cast_as));
+}
+
+// Gate, creation slot and the class-wrapper built-ins; the type relies on no other table.
+SV_DEFINE_BUILTIN_WRAPPER(stream, wrpPye_tyds_StreamWrapper, PyShBuiltinClassVariant, PyHost_ph_Stream)
+SV_DEFINE_STATE_REPORT(wrpPye_bltp_stream_is_not_valid, stream)
+
+namespace {
+
+constexpr Py_ssize_t kMaxChunk = 2147483647;  // one managed read or write moves at most this
+constexpr Py_ssize_t kMaxBytes = PY_SSIZE_T_MAX;
+constexpr Py_ssize_t kReadAllStart = 1024;
+
+const PyHost_ph_Stream* table() { return PyHost_ph_Stream::get_instance(); }
+
+PyShStreamObject* as_stream(PyObject* self) { return reinterpret_cast<PyShStreamObject*>(self); }
+
+// ValueError "I/O operation on closed stream" when the wrapper is closed.
+bool closed_check(PyObject* self) {
+    if (as_stream(self)->closed == 0) {
+        return false;
+    }
+    PyErr_SetString(PyExc_ValueError, "I/O operation on closed stream");
+    return true;
+}
+
+// The handle for a managed call; null with ValueError for a wrapper without one.
+void* handle_of(PyObject* self) { return PyShClrObject_Handle(self); }
+
+// Line reading puts bytes back with Seek, so it needs a seekable stream.
+bool seekable_check(void* handle) {
+    bool seekable = table()->can_seek(handle);
+    if (PyErr_Occurred()) {
+        PyShlErr_ChainFormat(PyExc_TypeError,
+                             "the operation supported only for seekable inner streams. an exception was "
+                             "thrown during 'CanSeek' check");
+        return false;
+    }
+    if (!seekable) {
+        PyErr_SetString(PyExc_TypeError,
+                        "the operation supported only for seekable inner streams. the inner stream is not "
+                        "seekable");
+        return false;
+    }
+    return true;
+}
+
+// [size]: -1 when absent or None.
+bool parse_optional_size(PyObject* args, const char* name, Py_ssize_t* size) {
+    *size = -1;
+    Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (fn_check_args_count_out_of_range(given, name, 0, 1)) {
+        return false;
+    }
+    return given == 0 || fn_conv_py_optional_to_ssize_t(args, size) != 0;
+}
+
+// One managed Read; the count is checked against the request before it is used.
+// The count, or -1 with the error set.
+Py_ssize_t read_chunk(void* handle, char* buffer, Py_ssize_t request) {
+    int32_t ask = static_cast<int32_t>(std::min(request, kMaxChunk));
+    int32_t n = table()->read(handle, buffer, ask);
+    if (PyErr_Occurred()) {
+        return -1;
+    }
+    if (n < 0 || n > ask) {
+        PyErr_Format(PyExc_OSError, "Read returned invalid length %d (should have been between 0 and %d)",
+                     static_cast<int>(n), static_cast<int>(ask));
+        return -1;
+    }
+    return n;
+}
+
+// The capacity after a full buffer of `filled` bytes: +4096 up to 8 KiB, x3 up to 64 KiB,
+// then + max(filled / 8, 64 KiB); saturated.
+Py_ssize_t grown_capacity(Py_ssize_t filled) {
+    Py_ssize_t step;
+    if (filled <= 8192) {
+        step = 4096;
+    } else if (filled <= 65536) {
+        step = 2 * filled;
+    } else {
+        step = std::max<Py_ssize_t>(filled / 8, 65536);
+    }
+    return filled > kMaxBytes - step ? kMaxBytes : filled + step;
+}
+
+bool grow(PyObject** bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* capacity) {
+    if (filled == kMaxBytes) {
+        PyErr_SetString(PyExc_OverflowError,
+                        "unbounded read returned more bytes than a Python bytes buffer can hold");
+        return false;
+    }
+    Py_ssize_t next = std::min(grown_capacity(filled), limit);
+    if (_PyBytes_Resize(bytes, next) < 0) {
+        return false;
+    }
+    *capacity = next;
+    return true;
+}
+
+// Reads to the end of the stream; at most `size` bytes when size is not negative. A bounded
+// read starts small and grows like an unbounded one up to `size`, so a large size on a
+// short stream does not allocate the whole size up front.
+PyObject* read_all(void* handle, Py_ssize_t size) {
+    Py_ssize_t limit = size < 0 ? kMaxBytes : size;
+    Py_ssize_t capacity = std::min(limit, kReadAllStart);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, capacity);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    Py_ssize_t filled = 0;
+    for (;;) {
+        Py_ssize_t n = read_chunk(handle, PyBytes_AS_STRING(bytes) + filled, capacity - filled);
+        if (n < 0) {
+            Py_DECREF(bytes);
+            return nullptr;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+        if (filled == size) {
+            break;
+        }
+        if (filled < capacity) {
+            continue;
+        }
+        if (!grow(&bytes, filled, limit, &capacity)) {
+            Py_XDECREF(bytes);
+            return nullptr;
+        }
+    }
+    if (filled < capacity && _PyBytes_Resize(&bytes, filled) < 0) {
+        return nullptr;
+    }
+    return bytes;
+}
+
+// Reads one line (up to and including b"\n"), at most `size` bytes when size is not
+// negative; bytes read past the line are put back with a relative Seek.
+PyObject* read_line(void* handle, Py_ssize_t size) {
+    Py_ssize_t limit = size < 0 ? kMaxBytes : size;
+    Py_ssize_t capacity = limit < kReadAllStart ? limit : kReadAllStart;
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, capacity);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    Py_ssize_t filled = 0;
+    Py_ssize_t line_end = 0;
+    for (;;) {
+        char* start = PyBytes_AS_STRING(bytes) + filled;
+        Py_ssize_t n = read_chunk(handle, start, capacity - filled);
+        if (n < 0) {
+            Py_DECREF(bytes);
+            return nullptr;
+        }
+        if (n == 0) {
+            break;
+        }
+        const void* newline = std::memchr(start, '\n', static_cast<size_t>(n));
+        if (newline != nullptr) {
+            line_end = filled + (static_cast<const char*>(newline) - start) + 1;
+            filled += n;
+            break;
+        }
+        filled += n;
+        line_end = filled;
+        if (filled == size) {
+            break;
+        }
+        if (filled < capacity) {
+            continue;
+        }
+        if (!grow(&bytes, filled, limit, &capacity)) {
+            Py_XDECREF(bytes);
+            return nullptr;
+        }
+    }
+    if (filled > line_end) {
+        table()->seek(handle, static_cast<int64_t>(line_end - filled), 1);
+        if (PyErr_Occurred()) {
+            Py_DECREF(bytes);
+            return nullptr;
+        }
+    }
+    if (line_end < capacity && _PyBytes_Resize(&bytes, line_end) < 0) {
+        return nullptr;
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Methods
+// ---------------------------------------------------------------------------------------
+
+PyObject* stream_close(PyObject* self, PyObject*) {
+    if (as_stream(self)->closed != 0) {
+        Py_RETURN_NONE;
+    }
+    void* handle = handle_of(self);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    table()->close(handle);
+    as_stream(self)->closed = 1;
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* stream_flush(PyObject* self, PyObject*) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    table()->flush(handle);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* ask_bool(PyObject* self, bool (PyHost_ph_Stream::*ask)(void*) const) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    bool answer = (table()->*ask)(handle);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    return PyBool_FromLong(answer ? 1 : 0);
+}
+
+PyObject* stream_readable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_read); }
+PyObject* stream_seekable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_seek); }
+PyObject* stream_writable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_write); }
+
+PyObject* stream_tell(PyObject* self, PyObject*) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    int64_t position = table()->position(handle);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    return PyLong_FromLongLong(position);
+}
+
+PyObject* stream_seek(PyObject* self, PyObject* args) {
+    int64_t offset = 0;
+    int whence = 0;
+    if (!PyArg_ParseTuple(args, "O&|i:seek", fn_conv_py_long_to_clr_int64, &offset, &whence)) {
+        return nullptr;
+    }
+    if (whence < 0 || whence > 2) {
+        PyErr_Format(PyExc_ValueError, "invalid whence (%i, should be 0, 1 or 2)", whence);
+        return nullptr;
+    }
+    if (whence == 0 && offset < 0) {
+        PyErr_Format(PyExc_ValueError, "negative seek value %zd", static_cast<Py_ssize_t>(offset));
+        return nullptr;
+    }
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    int64_t position = table()->seek(handle, offset, whence);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    return PyLong_FromLongLong(position);
+}
+
+PyObject* stream_truncate(PyObject* self, PyObject* args) {
+    Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (fn_check_args_count_out_of_range(given, "truncate", 0, 1)) {
+        return nullptr;
+    }
+    int32_t at_position = 1;
+    int64_t size = 0;
+    if (given == 1 && PyTuple_GET_ITEM(args, 0) != Py_None) {
+        if (!fn_conv_py_long_to_clr_int64(PyTuple_GET_ITEM(args, 0), &size)) {
+            return nullptr;
+        }
+        at_position = 0;
+    }
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    int64_t result = table()->set_length(handle, at_position, size);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    return PyLong_FromLongLong(result);
+}
+
+PyObject* stream_write(PyObject* self, PyObject* data) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "write argument must be bytes-like object, not '%s'",
+                     data == Py_None ? "None" : Py_TYPE(data)->tp_name);
+        return nullptr;
+    }
+    if (!PyBuffer_IsContiguous(&view, 'C')) {
+        PyBuffer_Release(&view);
+        PyErr_Format(PyExc_TypeError, "write argument must be contiguous buffer, not '%s'", Py_TYPE(data)->tp_name);
+        return nullptr;
+    }
+    const char* bytes = static_cast<const char*>(view.buf);
+    Py_ssize_t done = 0;
+    do {
+        int32_t chunk = static_cast<int32_t>(std::min(view.len - done, kMaxChunk));
+        table()->write(handle, bytes + done, chunk);
+        if (PyErr_Occurred()) {
+            PyBuffer_Release(&view);
+            return nullptr;
+        }
+        done += chunk;
+    } while (done < view.len);
+    Py_ssize_t length = view.len;
+    PyBuffer_Release(&view);
+    return PyLong_FromSsize_t(length);
+}
+
+PyObject* stream_writelines(PyObject* self, PyObject* lines) {
+    if (closed_check(self)) {
+        return nullptr;
+    }
+    PyObject* iterator = PyObject_GetIter(lines);
+    if (iterator == nullptr) {
+        return nullptr;
+    }
+    PyObject* item;
+    while ((item = PyIter_Next(iterator)) != nullptr) {
+        PyObject* written = stream_write(self, item);
+        Py_DECREF(item);
+        if (written == nullptr) {
+            Py_DECREF(iterator);
+            return nullptr;
+        }
+        Py_DECREF(written);
+    }
+    Py_DECREF(iterator);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* stream_readline(PyObject* self, PyObject* args) {
+    Py_ssize_t size;
+    if (!parse_optional_size(args, "readline", &size)) {
+        return nullptr;
+    }
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+        return nullptr;
+    }
+    return read_line(handle, size);
+}
+
+PyObject* stream_readlines(PyObject* self, PyObject* args) {
+    Py_ssize_t hint;
+    if (!parse_optional_size(args, "readlines", &hint)) {
+        return nullptr;
+    }
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+        return nullptr;
+    }
+    PyObject* lines = PyList_New(0);
+    if (lines == nullptr) {
+        return nullptr;
+    }
+    if (hint < 1) {
+        PyObject* r = PyObject_CallMethodObjArgs(lines, PyWrpIdList_Extend, self, nullptr);
+        if (r == nullptr) {
+            Py_DECREF(lines);
+            return nullptr;
+        }
+        Py_DECREF(r);
+        return lines;
+    }
+    PyObject* iterator = PyObject_GetIter(self);
+    if (iterator == nullptr) {
+        Py_DECREF(lines);
+        return nullptr;
+    }
+    Py_ssize_t total = 0;
+    PyObject* line;
+    while ((line = PyIter_Next(iterator)) != nullptr) {
+        Py_ssize_t length = PyObject_Length(line);
+        int appended = length < 0 ? -1 : PyList_Append(lines, line);
+        Py_DECREF(line);
+        if (appended < 0) {
+            break;
+        }
+        total += length;
+        if (total >= hint) {
+            break;
+        }
+    }
+    Py_DECREF(iterator);
+    if (PyErr_Occurred()) {
+        Py_DECREF(lines);
+        return nullptr;
+    }
+    return lines;
+}
+
+PyObject* stream_readinto(PyObject* self, PyObject* target) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(target, &view, PyBUF_WRITABLE) < 0) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "readinto argument must be read-write bytes-like object, not '%s'",
+                     Py_TYPE(target)->tp_name);
+        return nullptr;
+    }
+    if (!PyBuffer_IsContiguous(&view, 'C')) {
+        PyBuffer_Release(&view);
+        PyErr_Format(PyExc_TypeError, "readinto argument must be read-write contiguous buffer, not '%s'",
+                     Py_TYPE(target)->tp_name);
+        return nullptr;
+    }
+    char* buffer = static_cast<char*>(view.buf);
+    Py_ssize_t filled = 0;
+    while (filled < view.len) {
+        Py_ssize_t request = std::min(view.len - filled, kMaxChunk);
+        Py_ssize_t n = read_chunk(handle, buffer + filled, request);
+        if (n < 0) {
+            PyBuffer_Release(&view);
+            return nullptr;
+        }
+        filled += n;
+        if (n < request) {
+            break;
+        }
+    }
+    PyBuffer_Release(&view);
+    return PyLong_FromSsize_t(filled);
+}
+
+PyObject* stream_read(PyObject* self, PyObject* args) {
+    Py_ssize_t size;
+    if (!parse_optional_size(args, "read", &size)) {
+        return nullptr;
+    }
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    if (size < 0 || size > kMaxChunk) {
+        return read_all(handle, size);
+    }
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    Py_ssize_t n = read_chunk(handle, PyBytes_AS_STRING(bytes), size);
+    if (n < 0) {
+        Py_DECREF(bytes);
+        return nullptr;
+    }
+    if (n < size && _PyBytes_Resize(&bytes, n) < 0) {
+        return nullptr;
+    }
+    return bytes;
+}
+
+PyObject* stream_readall(PyObject* self, PyObject*) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+        return nullptr;
+    }
+    return read_all(handle, -1);
+}
+
+// io.UnsupportedOperation (a ValueError and an OSError), so callers that probe fileno()
+// the way the io module does recognise the answer.
+PyObject* stream_fileno(PyObject*, PyObject*) {
+    PyObject* unsupported = PyExc_ValueError;
+    PyObject* io = PyImport_ImportModule("io");
+    PyObject* type = io != nullptr ? PyObject_GetAttrString(io, "UnsupportedOperation") : nullptr;
+    Py_XDECREF(io);
+    if (type == nullptr) {
+        return nullptr;
+    }
+    if (PyExceptionClass_Check(type)) {
+        unsupported = type;
+    }
+    PyErr_SetString(unsupported, "fileno method is not supported");
+    Py_DECREF(type);
+    return nullptr;
+}
+
+PyObject* stream_isatty(PyObject* self, PyObject*) {
+    if (closed_check(self)) {
+        return nullptr;
+    }
+    Py_RETURN_FALSE;
+}
+
+PyObject* stream_enter(PyObject* self, PyObject* ignored) {
+    return wrpPye_bltp_idisposable_enter(reinterpret_cast<PyClrObject*>(self), ignored);
+}
+
+// Disposes the managed stream (not Close) and marks the wrapper closed either way.
+PyObject* stream_exit(PyObject* self, PyObject* args) {
+    PyObject* result = wrpPye_bltp_idisposable_exit(self, args);
+    as_stream(self)->closed = 1;
+    return result;
+}
+
+PyObject* stream_get_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed != 0); }
+
+PyObject* stream_iter(PyObject* self) {
+    void* handle;
+    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+        return nullptr;
+    }
+    Py_INCREF(self);
+    return self;
+}
+
+// The next line; an empty line ends the iteration. No checks: iter() made them.
+PyObject* stream_iternext(PyObject* self) {
+    void* handle = handle_of(self);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    PyObject* line = read_line(handle, -1);
+    if (line == nullptr || PyBytes_GET_SIZE(line) > 0) {
+        return line;
+    }
+    Py_DECREF(line);
+    return nullptr;
+}
+
+PyGetSetDef stream_getset[] = {
+    {const_cast<char*>("closed"), stream_get_closed, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+PyMethodDef wrpPye_tymd_StreamWrapper[] = {
+    {"close", stream_close, METH_NOARGS, nullptr},
+    {"flush", stream_flush, METH_NOARGS, nullptr},
+    {"readable", stream_readable, METH_NOARGS, nullptr},
+    {"seekable", stream_seekable, METH_NOARGS, nullptr},
+    {"writable", stream_writable, METH_NOARGS, nullptr},
+    {"tell", stream_tell, METH_NOARGS, nullptr},
+    {"seek", stream_seek, METH_VARARGS, nullptr},
+    {"truncate", stream_truncate, METH_VARARGS, nullptr},
+    {"write", stream_write, METH_O, nullptr},
+    {"writelines", stream_writelines, METH_O, nullptr},
+    {"readline", stream_readline, METH_VARARGS, nullptr},
+    {"readlines", stream_readlines, METH_VARARGS, nullptr},
+    {"readinto", stream_readinto, METH_O, nullptr},
+    {"read", stream_read, METH_VARARGS, nullptr},
+    {"readall", stream_readall, METH_NOARGS, nullptr},
+    {"fileno", stream_fileno, METH_NOARGS, nullptr},
+    {"isatty", stream_isatty, METH_NOARGS, nullptr},
+    SV_WRAPPER_GET_TYPE_METHOD,
+    {"__enter__", stream_enter, METH_NOARGS, nullptr},
+    {"__exit__", stream_exit, METH_VARARGS, nullptr},
+    SV_WRAPPER_BUILTIN_METHODS(stream),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// Fields up to tp_new have the same order in every supported interpreter; the slot after
+// tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
+PyTypeObject wrpPye_tyds_StreamWrapper = {
+    PyVarObject_HEAD_INIT(nullptr, 0)
+    "orlask.sheetvellum._bindery._interop._StreamWrapper",  // tp_name
+    sizeof(PyShStreamObject),                               // tp_basicsize
+    0,                                                      // tp_itemsize
+    wrapClrObject_tp_dealloc,                               // tp_dealloc
+    0,                                                      // tp_print / tp_vectorcall_offset
+    nullptr,                                                // tp_getattr
+    nullptr,                                                // tp_setattr
+    nullptr,                                                // tp_as_async
+    nullptr,                                                // tp_repr
+    nullptr,                                                // tp_as_number
+    nullptr,                                                // tp_as_sequence
+    nullptr,                                                // tp_as_mapping
+    wrapClrObject_hash,                                     // tp_hash
+    nullptr,                                                // tp_call
+    nullptr,                                                // tp_str
+    nullptr,                                                // tp_getattro
+    nullptr,                                                // tp_setattro
+    nullptr,                                                // tp_as_buffer
+    Py_TPFLAGS_DEFAULT,                                     // tp_flags
+    nullptr,                                                // tp_doc
+    nullptr,                                                // tp_traverse
+    nullptr,                                                // tp_clear
+    wrapClrObject_tp_richcompare,                           // tp_richcompare
+    0,                                                      // tp_weaklistoffset
+    stream_iter,                                            // tp_iter
+    stream_iternext,                                        // tp_iternext
+    wrpPye_tymd_StreamWrapper,                              // tp_methods
+    nullptr,                                                // tp_members
+    stream_getset,                                          // tp_getset
+    nullptr,                                                // tp_base
+    nullptr,                                                // tp_dict
+    nullptr,                                                // tp_descr_get
+    nullptr,                                                // tp_descr_set
+    0,                                                      // tp_dictoffset
+    wrapClrObject_tp_init_fault,                            // tp_init
+    nullptr,                                                // tp_alloc
+    wrpPye_tpsb_stream_tp_new,                              // tp_new
+};
+
+// ---------------------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------------------
+
+extern "C" {
+
+int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
+    if (obj == Py_None) {
+        out->kind = 0;
+        out->payload = nullptr;
+        return 1;
+    }
+    if (PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper)) {
+        out->kind = 0;
+        out->payload = reinterpret_cast<PyClrObject*>(obj)->handle;
+        return 1;
+    }
+    void* handle = nullptr;
+    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
+        if (wrpPye_uafn_stream_invalidate()) {
+            return 0;
+        }
+        int32_t assignable = table()->btp_IsAssignable(handle);
+        if (PyErr_Occurred()) {
+            return 0;
+        }
+        if (assignable == 0) {
+            PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
+            return 0;
+        }
+        out->kind = 0;
+        out->payload = handle;
+        return 1;
+    }
+    // A Python file object over bytes, driven by the managed side through the raw I/O rows.
+    struct FileType {
+        const char* module;
+        PyObject* name;
+    };
+    const FileType file_types[] = {
+        {"io", PyWrpIdTypeName_RawIOBase},
+        {"io", PyWrpIdTypeName_BufferedIOBase},
+        {"orlask.basalt", PyWrpIdTypeName_BytesAsStream},
+    };
+    for (const FileType& file_type : file_types) {
+        PyObject* type = PyShImport_ImportType(file_type.module, file_type.name);
+        if (type == nullptr) {
+            return 0;
+        }
+        int is_instance = PyObject_IsInstance(obj, type);
+        Py_DECREF(type);
+        if (is_instance < 0) {
+            return 0;
+        }
+        if (is_instance > 0) {
+            out->kind = 2;
+            out->payload = obj;
+            return 1;
+        }
+    }
+    PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
+    return 0;
+}
+
+PyObject* wrpPye_conv_clr_stream_to_py_stream(const PyCollectionArg* value) {
+    return fn_conv_clr_absobj_to_py_absobj(*value, &wrpPye_tyds_StreamWrapper);
+}
+
+}  // extern "C"

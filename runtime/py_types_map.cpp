@@ -1,0 +1,317 @@
+// The wrapper-type registry and the typing of returned managed objects.
+#include "runtime/py_types_map.h"
+
+#include <memory>
+
+#include "runtime/exchange_host.h"
+#include "runtime/py_base.h"
+#include "runtime/py_clr_object.h"
+#include "runtime/py_enumerables.h"
+#include "runtime/py_gate.h"
+
+// ---------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------
+
+PyWrpTypesMap::PyWrpTypesMap() {
+    m_names.max_load_factor(1.0f);
+    m_ids.max_load_factor(1.0f);
+    m_weak_ids.max_load_factor(1.0f);
+}
+
+PyWrpTypesMap* PyWrpTypesMap::get_instance() {
+    static PyWrpTypesMap instance;
+    return &instance;
+}
+
+// The adds have no result: a name that cannot be stored (out of memory) stays unregistered.
+void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) {
+    try {
+        m_names[name] = type;
+    } catch (...) {
+    }
+}
+
+void PyWrpTypesMap::add(const char16_t* name, PyTypeObject* type) {
+    try {
+        add(std::u16string(name), type);
+    } catch (...) {
+    }
+}
+
+bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& out) const {
+    auto it = m_names.find(name);
+    if (it == m_names.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+void PyWrpTypesMap::add(int64_t id, PyTypeObject* type) {
+    // A cache entry that cannot be stored only costs a later look-up by name.
+    try {
+        std::lock_guard<std::mutex> lock(m_ids_mutex);
+        m_ids[id] = type;
+    } catch (...) {
+    }
+}
+
+bool PyWrpTypesMap::find(int64_t id, PyTypeObject*& out) {
+    std::lock_guard<std::mutex> lock(m_ids_mutex);
+    auto it = m_ids.find(id);
+    if (it == m_ids.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+void PyWrpTypesMap::add_weak(int64_t id, PyTypeObject* type) {
+    try {
+        std::lock_guard<std::mutex> lock(m_weak_ids_mutex);
+        m_weak_ids[id] = type;
+    } catch (...) {
+    }
+}
+
+bool PyWrpTypesMap::find_weak(int64_t id, PyTypeObject*& out) {
+    std::lock_guard<std::mutex> lock(m_weak_ids_mutex);
+    auto it = m_weak_ids.find(id);
+    if (it == m_weak_ids.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+void PyWrpTypesMap::reserve(int n) {
+    if (n <= 0) {
+        return;
+    }
+    m_names.reserve(static_cast<size_t>(n));
+    std::lock_guard<std::mutex> lock(m_ids_mutex);
+    m_ids.reserve(static_cast<size_t>(n));
+}
+
+// ---------------------------------------------------------------------------------------
+// Look-ups. No lock is held while the managed side is asked for the name: the managed
+// call may come back into Python and from there into another look-up.
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The registered type of the object's managed name, or null. Nothing stays pending: a
+// failure of the managed GetTypeName counts as "not registered".
+PyTypeObject* find_by_name(void* handle) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    std::unique_ptr<std::u16string> name(static_cast<std::u16string*>(ExchangeHost::get_instance()->get_type_name(handle)));
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+    PyTypeObject* found = nullptr;
+    if (name && PyWrpTypesMap::get_instance()->find(*name, found)) {
+        return found;
+    }
+    return nullptr;
+}
+
+PyTypeObject* weak_lookup(void* handle, int64_t id) {
+    PyWrpTypesMap* map = PyWrpTypesMap::get_instance();
+    PyTypeObject* type = nullptr;
+    if (map->find_weak(id, type)) {
+        return type;
+    }
+    type = find_by_name(handle);
+    map->add_weak(id, type);
+    return type;
+}
+
+// Frees a handle that no wrapper will own, keeping any pending exception.
+void free_unowned(void* handle) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    ExchangeHost::get_instance()->free_instance(handle);
+    if (PyErr_Occurred()) {
+        PyErr_WriteUnraisable(Py_None);
+    }
+    PyErr_Restore(type, value, traceback);
+}
+
+}  // namespace
+
+PyTypeObject* get_py_type_object_by_obj(void* handle, int64_t id) {
+    try {
+        PyWrpTypesMap* map = PyWrpTypesMap::get_instance();
+        PyTypeObject* type = nullptr;
+        if (map->find(id, type)) {
+            return type;
+        }
+        type = find_by_name(handle);
+        if (type != nullptr) {
+            map->add(id, type);
+        }
+        return type;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" {
+
+PyObject* fn_write_py_tpo(void* handle, int64_t id) {
+    if (handle == nullptr) {
+        Py_RETURN_NONE;
+    }
+    try {
+        PyTypeObject* type = get_py_type_object_by_obj(handle, id);
+        if (type == nullptr) {
+            free_unowned(handle);
+            PyErr_SetString(PyExc_TypeError, "unknown wrapper type");
+            return nullptr;
+        }
+        return fn_py_clr_type_generic_new(handle, type);
+    } catch (...) {
+        free_unowned(handle);
+        PyErr_NoMemory();
+        return nullptr;
+    }
+}
+
+int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
+    if (handle == nullptr) {
+        Py_INCREF(Py_None);
+        *out = Py_None;
+        return 1;
+    }
+    try {
+        PyTypeObject* type = get_py_type_object_by_obj(handle, id);
+        if (type == nullptr) {
+            free_unowned(handle);
+            return 0;
+        }
+        PyObject* obj = fn_py_clr_type_generic_new(handle, type);
+        if (obj == nullptr) {
+            return -1;
+        }
+        *out = obj;
+        return 1;
+    } catch (...) {
+        free_unowned(handle);
+        PyErr_NoMemory();
+        return -1;
+    }
+}
+
+PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+    void* handle = PyShClrObject_Handle(self);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    PyObjectOutArg record{nullptr, 0};
+    int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(handle, &record);
+    if (status < 0 || PyErr_Occurred()) {
+        fn_discard_out_handle(record.handle);
+        return PyShClrCall_Failed("GetEnumerator");
+    }
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, &wrpPye_tyds_IterWrapper);
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------------------
+// Record conversions
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+PyObject* wrap_weak_typed(void* handle, int64_t id, PyTypeObject* declared) {
+    PyTypeObject* type = nullptr;
+    try {
+        type = weak_lookup(handle, id);
+    } catch (...) {
+        type = nullptr;
+    }
+    return fn_py_clr_type_generic_new(handle, type != nullptr ? type : declared);
+}
+
+}  // namespace
+
+PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& value, PyTypeObject* declared) {
+    if (value.payload == nullptr) {
+        Py_RETURN_NONE;
+    }
+    if (value.kind == 2) {
+        PyObject* obj = static_cast<PyObject*>(value.payload);
+        Py_INCREF(obj);
+        return obj;
+    }
+    return wrap_weak_typed(value.payload, value.type_id, declared);
+}
+
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& value, PyTypeObject* declared) {
+    if (value.handle == nullptr) {
+        Py_RETURN_NONE;
+    }
+    PyTypeObject* type = nullptr;
+    try {
+        type = weak_lookup(value.handle, value.type_id);
+    } catch (...) {
+        type = nullptr;
+    }
+    if (type == nullptr || !fn_contains_implicit_ifc_markattr(type, declared)) {
+        type = declared;
+    }
+    return fn_py_clr_type_generic_new(value.handle, type);
+}
+
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, PyTypeObject* declared) {
+    if (value.payload == nullptr) {
+        Py_RETURN_NONE;
+    }
+    if (value.kind == 2) {
+        PyObject* obj = static_cast<PyObject*>(value.payload);
+        Py_INCREF(obj);
+        return obj;
+    }
+    PyTypeObject* type = nullptr;
+    try {
+        type = weak_lookup(value.payload, value.type_id);
+    } catch (...) {
+        type = nullptr;
+    }
+    if (type != nullptr && fn_contains_implicit_ifc_markattr(type, declared)) {
+        return fn_py_clr_type_generic_new(value.payload, type);
+    }
+    void* handle = value.payload;
+    if (value.kind == 1) {
+        // A struct falls back to the declared interface as a boxed managed object; the
+        // struct handle itself is released here.
+        handle = ExchangeHost::get_instance()->box_stc_target(value.payload);
+        free_unowned(value.payload);
+        if (PyErr_Occurred()) {
+            free_unowned(handle);
+            return nullptr;
+        }
+        if (handle == nullptr) {
+            return PyShClrCall_Failed("BoxStcTarget");
+        }
+    }
+    return fn_py_clr_type_generic_new(handle, declared);
+}
+
+PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& value, PyTypeObject* declared) {
+    if (value.payload == nullptr) {
+        Py_RETURN_NONE;
+    }
+    if (value.kind == 2) {
+        // A Python object is handed back as itself, never wrapped as a managed handle.
+        PyObject* obj = static_cast<PyObject*>(value.payload);
+        Py_INCREF(obj);
+        return obj;
+    }
+    if (value.kind == 1) {
+        return wrap_weak_typed(value.payload, value.type_id, declared);
+    }
+    return fn_py_clr_type_generic_new(value.payload, declared);
+}

@@ -1,0 +1,810 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Linq;
+using System.Runtime.InteropServices;
+using System.Text;
+using Orlask.Bindery.Core;
+
+namespace Orlask.Bindery.Interop
+{
+    /// <summary>
+    /// Test aids shared by the collection entry points: a switch that makes "MpSetItems"
+    /// and "SqInplaceConcat" decline (so the runtime's element-by-element fallbacks run),
+    /// and an in-memory call log of the list entry points with their arguments.
+    /// </summary>
+    public static class CollectionSwitches
+    {
+        private static readonly object Gate = new object();
+        private static readonly List<string> Lines = new List<string>();
+        private static bool _logging;
+
+        public static bool Decline { get; set; }
+
+        public static void StartLog()
+        {
+            lock (Gate)
+            {
+                Lines.Clear();
+                _logging = true;
+            }
+        }
+
+        /// <summary>The lines logged since the last call (or StartLog), then logging stops.</summary>
+        public static string TakeLog()
+        {
+            lock (Gate)
+            {
+                string text = string.Join("\n", Lines);
+                Lines.Clear();
+                _logging = false;
+                return text;
+            }
+        }
+
+        internal static void Call(string line)
+        {
+            Journal.Call(line);
+            lock (Gate)
+            {
+                if (_logging) Lines.Add(line);
+            }
+        }
+    }
+
+    /// <summary>
+    /// Python values of a <see cref="VariantArg"/> (object-parameter kinds 0-16) as managed
+    /// values: handles give their object, str, bool, int, float, bytes-like and UUID values
+    /// are read through the module's read and buffer rows when registered, else through the
+    /// interpreter's own functions. Ints become long (ulong above long.MaxValue). Decimal,
+    /// date and time kinds need the module's decimal and date rows, and lists and tuples its
+    /// list and sequence rows: without them they are refused with NotSupportedException.
+    /// A failure inside the interpreter throws <see cref="PyErrorPendingException"/>.
+    /// </summary>
+    internal static unsafe class VariantValues
+    {
+        public const int KindNone = 0, KindClass = 1, KindStruct = 2, KindStr = 3, KindBytes = 4,
+            KindBool = 5, KindInt = 6, KindFloat = 7, KindUuid = 14;
+
+        // Read table (static table 0), 0-based rows.
+        private const int RowString = 0, RowBool = 1, RowLong = 2, RowDouble = 3, RowGuid = 10;
+
+        public static object? ToManaged(VariantArg* value)
+        {
+            if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
+            IntPtr obj = value->Payload;
+            switch (value->Kind)
+            {
+                case KindNone:
+                    return null;
+                case KindClass:
+                case KindStruct:
+                    return Handles.Get(obj);
+                case KindStr:
+                    return ReadString(obj);
+                case KindBool:
+                    return ReadBool(obj);
+                case KindInt:
+                    return ReadInt(obj);
+                case KindFloat:
+                    return ReadDouble(obj);
+                case KindBytes:
+                    return ReadBytes(obj);
+                case KindUuid:
+                    return ReadGuid(obj);
+                default:
+                    throw new NotSupportedException($"A value of variant kind {value->Kind} cannot be read here.");
+            }
+        }
+
+        private static IntPtr Row(int row) => PyApi.StaticRow(0, row);
+
+        private static string ReadString(IntPtr obj)
+        {
+            var row = (delegate* unmanaged<IntPtr, PyStringArg*, int>)Row(RowString);
+            if (row != null)
+            {
+                PyStringArg arg = default;
+                arg.Length = -1;
+                if (row(obj, &arg) == 0) throw new PyErrorPendingException("Reading a str");
+                return PyApi.Decode(arg) ?? string.Empty;
+            }
+            IntPtr units = Py.Checked(Py.EncodeString(obj, "utf-16-le", "surrogatepass"));
+            try
+            {
+                return new string((char*)Py.BytesData(units), 0, (int)(Py.BytesSize(units) / 2));
+            }
+            finally
+            {
+                Py.DecRef(units);
+            }
+        }
+
+        private static bool ReadBool(IntPtr obj)
+        {
+            var row = (delegate* unmanaged<IntPtr, byte>)Row(RowBool);
+            if (row != null) return row(obj) != 0;
+            int r = Py.IsTrue(obj);
+            if (r < 0) throw new PyErrorPendingException("Reading a bool");
+            return r != 0;
+        }
+
+        private static object ReadInt(IntPtr obj)
+        {
+            var row = (delegate* unmanaged<IntPtr, long*, int>)Row(RowLong);
+            if (row != null)
+            {
+                long v;
+                int code = row(obj, &v);
+                return code switch
+                {
+                    1 or 2 => v,
+                    3 => (object)unchecked((ulong)v),
+                    _ => throw new PyErrorPendingException("Reading an int"),
+                };
+            }
+            int overflow;
+            long value = Py.LongAsLongLongAndOverflow(obj, &overflow);
+            if (overflow == 0)
+            {
+                if (value == -1 && Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading an int");
+                return value;
+            }
+            if (overflow > 0)
+            {
+                ulong u = Py.LongAsUnsignedLongLong(obj);
+                if (u == ulong.MaxValue && Py.ErrOccurred() != IntPtr.Zero)
+                {
+                    Py.ErrClear();
+                    throw new OverflowException("The int is out of the range of a 64-bit integer.");
+                }
+                return u;
+            }
+            throw new OverflowException("The int is out of the range of a 64-bit integer.");
+        }
+
+        private static double ReadDouble(IntPtr obj)
+        {
+            var row = (delegate* unmanaged<IntPtr, double*, int>)Row(RowDouble);
+            if (row != null)
+            {
+                double d;
+                if (row(obj, &d) == 0) throw new PyErrorPendingException("Reading a float");
+                return d;
+            }
+            double value = Py.FloatAsDouble(obj);
+            if (value == -1.0 && Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading a float");
+            return value;
+        }
+
+        private static byte[] ReadBytes(IntPtr obj)
+        {
+            IntPtr bytes = Py.Checked(Py.BytesFromObject(obj));
+            try
+            {
+                return new ReadOnlySpan<byte>((void*)Py.BytesData(bytes), checked((int)Py.BytesSize(bytes))).ToArray();
+            }
+            finally
+            {
+                Py.DecRef(bytes);
+            }
+        }
+
+        private static Guid ReadGuid(IntPtr obj)
+        {
+            byte* raw = stackalloc byte[16];
+            var row = (delegate* unmanaged<IntPtr, byte*, void>)Row(RowGuid);
+            if (row != null)
+            {
+                row(obj, raw);
+                if (Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading a UUID");
+                return new Guid(new ReadOnlySpan<byte>(raw, 16));
+            }
+            IntPtr le = Py.Checked(Py.GetAttrString(obj, "bytes_le"));
+            try
+            {
+                IntPtr data = Py.BytesData(le);
+                if (data == IntPtr.Zero) throw new PyErrorPendingException("Reading a UUID");
+                if (Py.BytesSize(le) != 16) throw new ArgumentException("bytes_le is not 16 bytes long.");
+                return new Guid(new ReadOnlySpan<byte>((void*)data, 16));
+            }
+            finally
+            {
+                Py.DecRef(le);
+            }
+        }
+
+        /// <summary>str(obj), for probes: the text, or null when it cannot be made.</summary>
+        public static string? Text(IntPtr obj)
+        {
+            IntPtr s = Py.Str(obj);
+            if (s == IntPtr.Zero)
+            {
+                Py.ErrClear();
+                return null;
+            }
+            try
+            {
+                return ReadString(s);
+            }
+            finally
+            {
+                Py.DecRef(s);
+            }
+        }
+
+        /// <summary>The interpreter's C API, found in the running process.</summary>
+        private static class Py
+        {
+            private static readonly IntPtr Process = NativeLibrary.GetMainProgramHandle();
+            private static IntPtr Export(string name) => NativeLibrary.GetExport(Process, name);
+
+            public static readonly delegate* unmanaged<IntPtr> ErrOccurred =
+                (delegate* unmanaged<IntPtr>)Export("PyErr_Occurred");
+            public static readonly delegate* unmanaged<void> ErrClear =
+                (delegate* unmanaged<void>)Export("PyErr_Clear");
+            public static readonly delegate* unmanaged<IntPtr, void> DecRef =
+                (delegate* unmanaged<IntPtr, void>)Export("Py_DecRef");
+            public static readonly delegate* unmanaged<IntPtr, int> IsTrue =
+                (delegate* unmanaged<IntPtr, int>)Export("PyObject_IsTrue");
+            public static readonly delegate* unmanaged<IntPtr, int*, long> LongAsLongLongAndOverflow =
+                (delegate* unmanaged<IntPtr, int*, long>)Export("PyLong_AsLongLongAndOverflow");
+            public static readonly delegate* unmanaged<IntPtr, ulong> LongAsUnsignedLongLong =
+                (delegate* unmanaged<IntPtr, ulong>)Export("PyLong_AsUnsignedLongLong");
+            public static readonly delegate* unmanaged<IntPtr, double> FloatAsDouble =
+                (delegate* unmanaged<IntPtr, double>)Export("PyFloat_AsDouble");
+            public static readonly delegate* unmanaged<IntPtr, IntPtr> BytesFromObject =
+                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyBytes_FromObject");
+            public static readonly delegate* unmanaged<IntPtr, IntPtr> BytesData =
+                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyBytes_AsString");
+            public static readonly delegate* unmanaged<IntPtr, nint> BytesSize =
+                (delegate* unmanaged<IntPtr, nint>)Export("PyBytes_Size");
+            public static readonly delegate* unmanaged<IntPtr, IntPtr> Str =
+                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyObject_Str");
+            private static readonly delegate* unmanaged<IntPtr, byte*, byte*, IntPtr> AsEncodedString =
+                (delegate* unmanaged<IntPtr, byte*, byte*, IntPtr>)Export("PyUnicode_AsEncodedString");
+            private static readonly delegate* unmanaged<IntPtr, byte*, IntPtr> GetAttr =
+                (delegate* unmanaged<IntPtr, byte*, IntPtr>)Export("PyObject_GetAttrString");
+
+            public static IntPtr EncodeString(IntPtr obj, string encoding, string errors)
+            {
+                byte[] e = Encoding.ASCII.GetBytes(encoding + "\0");
+                byte[] r = Encoding.ASCII.GetBytes(errors + "\0");
+                fixed (byte* pe = e, pr = r) return AsEncodedString(obj, pe, pr);
+            }
+
+            public static IntPtr GetAttrString(IntPtr obj, string name)
+            {
+                byte[] n = Encoding.ASCII.GetBytes(name + "\0");
+                fixed (byte* pn = n) return GetAttr(obj, pn);
+            }
+
+            public static IntPtr Checked(IntPtr obj) =>
+                obj != IntPtr.Zero ? obj : throw new PyErrorPendingException("A Python C API call");
+        }
+    }
+
+    /// <summary>
+    /// Operations on the managed collections behind the list entry points, with Python's
+    /// list semantics wherever the runtime leaves the choice to the managed side: indexes
+    /// outside [0, Count) are status 2, never an exception (also for the unchecked reads and
+    /// writes); insert clamps like list.insert; pop, index and in-place repetition follow
+    /// list.pop, list.index and list *= k; bulk sources are read fully before anything is
+    /// written, so a list may be its own source; sort is stable (ordinal for strings).
+    /// </summary>
+    internal static class ListOps
+    {
+        public const int Ok = 0, Empty = 1, OutOfRange = 2;
+
+        public static bool InRange(IList list, int i) => i >= 0 && i < list.Count;
+
+        public static List<object?> Snapshot(object source) =>
+            source is IEnumerable e ? e.Cast<object?>().ToList()
+                : throw new InvalidCastException($"A {source.GetType().FullName} is not enumerable.");
+
+        public static bool Contains(ICollection col, object? value)
+        {
+            if (col is IList list) return list.Contains(value);
+            foreach (object? item in col)
+                if (Equals(item, value)) return true;
+            return false;
+        }
+
+        public static int CountOf(ICollection col, object? value)
+        {
+            int n = 0;
+            foreach (object? item in col)
+                if (Equals(item, value)) n++;
+            return n;
+        }
+
+        public static void Insert(IList list, int index, object? value)
+        {
+            int n = list.Count;
+            long i = index < 0 ? (long)index + n : index;
+            list.Insert((int)Math.Clamp(i, 0, n), value);
+        }
+
+        public static int Pop(IList list, bool hasIndex, int index, out object? item)
+        {
+            item = null;
+            int n = list.Count;
+            if (n == 0) return Empty;
+            long i = !hasIndex ? n - 1 : index < 0 ? (long)index + n : index;
+            if (i < 0 || i >= n) return OutOfRange;
+            item = list[(int)i];
+            list.RemoveAt((int)i);
+            return Ok;
+        }
+
+        public static int IndexOf(IList list, bool hasStart, int start, bool hasStop, int stop, object? value)
+        {
+            int n = list.Count;
+            long s = hasStart ? Adjust(start, n) : 0;
+            long e = hasStop ? Adjust(stop, n) : n;
+            for (long i = s; i < e; i++)
+                if (Equals(list[(int)i], value)) return (int)i;
+            return -1;
+        }
+
+        private static long Adjust(int index, int n)
+        {
+            long i = index < 0 ? (long)index + n : index;
+            return Math.Clamp(i, 0, n);
+        }
+
+        /// <summary>Removes count items at start, start + step, ...; the step must be
+        /// negative (highest index first), so no removal shifts a later one.</summary>
+        public static void RemoveItems(IList list, int start, int count, int step)
+        {
+            if (count < 0) throw new ArgumentOutOfRangeException(nameof(count), count, "Negative count.");
+            if (step >= 0)
+                throw new ArgumentOutOfRangeException(nameof(step), step, "The step must be negative (highest index first).");
+            for (int k = 0; k < count; k++)
+            {
+                long i = start + (long)k * step;
+                if (i < 0 || i >= list.Count)
+                    throw new ArgumentOutOfRangeException(nameof(start), i, "Index out of range in MpRemoveItems.");
+                list.RemoveAt((int)i);
+            }
+        }
+
+        /// <summary>Stores the source's items at start + k·step; false (nothing stored) when
+        /// the source's size differs from count.</summary>
+        public static bool SetItems(IList list, object source, int start, int count, int step)
+        {
+            List<object?> items = Snapshot(source);
+            if (items.Count != count) return false;
+            for (int k = 0; k < count; k++)
+            {
+                long i = start + (long)k * step;
+                if (i < 0 || i >= list.Count)
+                    throw new ArgumentOutOfRangeException(nameof(start), i, "Index out of range in MpSetItems.");
+                list[(int)i] = items[k];
+            }
+            return true;
+        }
+
+        public static void Repeat(IList list, int count)
+        {
+            List<object?> items = Snapshot(list);
+            if (count <= 0)
+            {
+                list.Clear();
+                return;
+            }
+            for (int r = 1; r < count; r++)
+                foreach (object? item in items) list.Add(item);
+        }
+
+        public static void Sort(IList list, bool descending)
+        {
+            List<object?> items = Snapshot(list);
+            IComparer<object?> comparer = items.All(x => x is string)
+                ? (IComparer<object?>)Comparer<object?>.Create((a, b) => string.CompareOrdinal((string?)a, (string?)b))
+                : Comparer<object?>.Default;
+            List<object?> sorted = (descending ? items.OrderByDescending(x => x, comparer) : items.OrderBy(x => x, comparer)).ToList();
+            for (int i = 0; i < sorted.Count; i++) list[i] = sorted[i];
+        }
+
+        public static void Reverse(IList list)
+        {
+            for (int i = 0, j = list.Count - 1; i < j; i++, j--)
+            {
+                object? t = list[i];
+                list[i] = list[j];
+                list[j] = t;
+            }
+        }
+    }
+
+    /// <summary>Entry points of the runtime's `_IColWrapper` (a managed ICollection).</summary>
+    public static unsafe class SiApiCntCollection
+    {
+        private const string Cls = "SiApiCntCollection";
+
+        /// <summary>ICollection.Count; -1 with a reported error.</summary>
+        [UnmanagedCallersOnly]
+        public static int SqLength(IntPtr handle)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".SqLength");
+                return Handles.Get<ICollection>(handle).Count;
+            }
+            catch (Exception e)
+            {
+                PyApi.Report(e);
+                return -1;
+            }
+        }
+
+        /// <summary>1 when an item equals the value (.NET Equals), else 0; -1 on failure.</summary>
+        [UnmanagedCallersOnly]
+        public static int SqContains(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".SqContains");
+                var col = Handles.Get<ICollection>(handle);
+                return ListOps.Contains(col, VariantValues.ToManaged(value)) ? 1 : 0;
+            }
+            catch (Exception e)
+            {
+                PyApi.Report(e);
+                return -1;
+            }
+        }
+
+        /// <summary>The number of equal items; -1 on failure.</summary>
+        [UnmanagedCallersOnly]
+        public static int CountOf(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".CountOf");
+                return ListOps.CountOf(Handles.Get<ICollection>(handle), VariantValues.ToManaged(value));
+            }
+            catch (Exception e)
+            {
+                PyApi.Report(e);
+                return -1;
+            }
+        }
+
+        /// <summary>Bound by the runtime but never called: -1 with a reported NotSupportedException.</summary>
+        [UnmanagedCallersOnly]
+        public static int CreateInstanceFromPyList(IntPtr arg) => NotUsed(Cls, "CreateInstanceFromPyList");
+
+        /// <summary>Bound by the runtime but never called: -1 with a reported NotSupportedException.</summary>
+        [UnmanagedCallersOnly]
+        public static int CreateInstanceFromPyIterable(IntPtr arg) => NotUsed(Cls, "CreateInstanceFromPyIterable");
+
+        [UnmanagedCallersOnly]
+        public static int btp_IsAssignable(VariantArg* value) => InterfaceBuiltins<ICollection>.IsAssignable(Cls, value);
+
+        [UnmanagedCallersOnly]
+        public static int btp_TypeOf(IntPtr* type) => InterfaceBuiltins<ICollection>.TypeOf(Cls, type);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastTo(VariantArg* value, IntPtr* result) => InterfaceBuiltins<ICollection>.CastTo(Cls, value, result);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastAs(VariantArg* value, IntPtr* result) => InterfaceBuiltins<ICollection>.CastAs(Cls, value, result);
+
+        internal static int NotUsed(string cls, string method)
+        {
+            CollectionSwitches.Call(cls + "." + method);
+            PyApi.Report(new NotSupportedException(method + " is not used by the runtime."));
+            return -1;
+        }
+    }
+
+    /// <summary>
+    /// Entry points of the runtime's `_IListWrapper` (a managed IList): also driven with
+    /// collection-base handles. Statuses: 0 ok, 2 index out of range, -1 failure (reported,
+    /// or with a Python exception already pending from a callback). "Not read" results are
+    /// 0, or -1 on failure. Items handed back are new references.
+    /// </summary>
+    public static unsafe class SiApiCntList
+    {
+        private const string Cls = "SiApiCntList";
+
+        private static IList L(IntPtr handle) => Handles.Get<IList>(handle);
+
+        private static int Fail(Exception e)
+        {
+            PyApi.Report(e);
+            return -1;
+        }
+
+        [UnmanagedCallersOnly]
+        public static int SqGetItem(IntPtr handle, int index, IntPtr* item)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.SqGetItem {index}");
+                if (item == null) throw new ArgumentNullException(nameof(item));
+                IList list = L(handle);
+                if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
+                *item = PyValues.FromManaged(list[index]);
+                return ListOps.Ok;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>The item as a new reference; null with a reported error (the index is
+        /// checked all the same: an unchecked managed read could leave the list).</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr SqGetItemNoCheck(IntPtr handle, int index)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.SqGetItemNoCheck {index}");
+                IList list = L(handle);
+                if (!ListOps.InRange(list, index))
+                    throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqGetItemNoCheck.");
+                return PyValues.FromManaged(list[index]);
+            }
+            catch (Exception e)
+            {
+                PyApi.Report(e);
+                return IntPtr.Zero;
+            }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int SqSetItem(IntPtr handle, int index, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.SqSetItem {index}");
+                IList list = L(handle);
+                if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
+                list[index] = VariantValues.ToManaged(value);
+                return ListOps.Ok;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int SqSetItemNoCheck(IntPtr handle, int index, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.SqSetItemNoCheck {index}");
+                IList list = L(handle);
+                if (!ListOps.InRange(list, index))
+                    throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqSetItemNoCheck.");
+                list[index] = VariantValues.ToManaged(value);
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int Add(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".Add");
+                L(handle).Add(VariantValues.ToManaged(value));
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>list.insert semantics: a negative index counts from the end, then the
+        /// index is clamped to [0, Count].</summary>
+        [UnmanagedCallersOnly]
+        public static int Insert(IntPtr handle, int index, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.Insert {index}");
+                ListOps.Insert(L(handle), index, VariantValues.ToManaged(value));
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>Removes the first equal item: 1, or 0 when none was found.</summary>
+        [UnmanagedCallersOnly]
+        public static int Remove(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".Remove");
+                IList list = L(handle);
+                int i = list.IndexOf(VariantValues.ToManaged(value));
+                if (i < 0) return 0;
+                list.RemoveAt(i);
+                return 1;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int RemoveAt(IntPtr handle, int index)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.RemoveAt {index}");
+                IList list = L(handle);
+                if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
+                list.RemoveAt(index);
+                return ListOps.Ok;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>list.pop semantics: 1 when empty, the last item without an index, a
+        /// negative index counts from the end, 2 when outside.</summary>
+        [UnmanagedCallersOnly]
+        public static int Pop(IntPtr handle, int hasIndex, int index, IntPtr* item)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.Pop {hasIndex} {index}");
+                if (item == null) throw new ArgumentNullException(nameof(item));
+                int status = ListOps.Pop(L(handle), hasIndex != 0, index, out object? value);
+                if (status == ListOps.Ok) *item = PyValues.FromManaged(value);
+                return status;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int Clear(IntPtr handle)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".Clear");
+                L(handle).Clear();
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>Appends every item of the managed source (read fully first): 1; 0 when
+        /// declining (test switch).</summary>
+        [UnmanagedCallersOnly]
+        public static int SqInplaceConcat(IntPtr handle, VariantArg* source)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".SqInplaceConcat");
+                if (CollectionSwitches.Decline) return 0;
+                IList list = L(handle);
+                foreach (object? item in ListOps.Snapshot(SourceObject(source))) list.Add(item);
+                return 1;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>list *= count: a count of 0 or less clears.</summary>
+        [UnmanagedCallersOnly]
+        public static int SqInplaceRepeat(IntPtr handle, int count)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.SqInplaceRepeat {count}");
+                ListOps.Repeat(L(handle), count);
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>Stores the managed source's items at start + k·step: 1; 0 when the
+        /// source's size differs or when declining (test switch).</summary>
+        [UnmanagedCallersOnly]
+        public static int MpSetItems(IntPtr handle, VariantArg* source, int start, int count, int step)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.MpSetItems {start} {count} {step}");
+                if (CollectionSwitches.Decline) return 0;
+                return ListOps.SetItems(L(handle), SourceObject(source), start, count, step) ? 1 : 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>Removes count items from start (the highest index) down by step (negative).</summary>
+        [UnmanagedCallersOnly]
+        public static int MpRemoveItems(IntPtr handle, int start, int count, int step)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.MpRemoveItems {start} {count} {step}");
+                ListOps.RemoveItems(L(handle), start, count, step);
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int Reverse(IntPtr handle)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".Reverse");
+                ListOps.Reverse(L(handle));
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int Sort(IntPtr handle, int reverse)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.Sort {reverse}");
+                ListOps.Sort(L(handle), reverse != 0);
+                return 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        /// <summary>list.index semantics for the given bounds: the index, or -1.</summary>
+        [UnmanagedCallersOnly]
+        public static int IndexBy(IntPtr handle, int hasStart, int start, int hasStop, int stop, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call($"{Cls}.IndexBy {hasStart} {start} {hasStop} {stop}");
+                return ListOps.IndexOf(L(handle), hasStart != 0, start, hasStop != 0, stop, VariantValues.ToManaged(value));
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int SqContains(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".SqContains");
+                return L(handle).Contains(VariantValues.ToManaged(value)) ? 1 : 0;
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int CountOf(IntPtr handle, VariantArg* value)
+        {
+            try
+            {
+                CollectionSwitches.Call(Cls + ".CountOf");
+                return ListOps.CountOf(L(handle), VariantValues.ToManaged(value));
+            }
+            catch (Exception e) { return Fail(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static int CreateInstanceFromPyList(IntPtr arg) => SiApiCntCollection.NotUsed(Cls, "CreateInstanceFromPyList");
+
+        [UnmanagedCallersOnly]
+        public static int CreateInstanceFromPySequence(IntPtr arg) => SiApiCntCollection.NotUsed(Cls, "CreateInstanceFromPySequence");
+
+        [UnmanagedCallersOnly]
+        public static int btp_IsAssignable(VariantArg* value) => InterfaceBuiltins<IList>.IsAssignable(Cls, value);
+
+        [UnmanagedCallersOnly]
+        public static int btp_TypeOf(IntPtr* type) => InterfaceBuiltins<IList>.TypeOf(Cls, type);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastTo(VariantArg* value, IntPtr* result) => InterfaceBuiltins<IList>.CastTo(Cls, value, result);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastAs(VariantArg* value, IntPtr* result) => InterfaceBuiltins<IList>.CastAs(Cls, value, result);
+
+        /// <summary>The object of a source record (kind 0 class or 1 struct, non-null handle).</summary>
+        private static object SourceObject(VariantArg* source)
+        {
+            if (source == null) throw new ArgumentNullException(nameof(source), "Null source record.");
+            if (source->Kind != HandleKind.ClassHandle && source->Kind != HandleKind.StructHandle)
+                throw new ArgumentException($"Source record kind {source->Kind} is not a managed handle.");
+            return Handles.Get(source->Payload);
+        }
+    }
+}

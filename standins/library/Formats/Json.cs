@@ -1,0 +1,260 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Text;
+using System.Text.Json;
+
+namespace Orlask.SheetVellum.Formats
+{
+    /// <summary>
+    /// The workbook's JSON form, as the browser control receives it and sends it back:
+    /// <code>
+    /// {"source":{"uid":…,"fileName":…,"format":"CSV","passwordSupplied":false},
+    ///  "sheets":[{"name":"Sheet1","lazy":false,"rows":[["a",1,true,null]],"formulas":{"D3":"=SUM(B1:B2)"}}],
+    ///  "images":[{"picId":"pic1","sheet":"Sheet1","row":0,"col":0,"contentType":"image/png","data":"base64"}],
+    ///  "oles":[{"sheet":"Sheet1","id":1,"label":"x","data":"base64"}]}
+    /// </code>
+    /// Rows are 0-based and dense up to each row's last cell; null is an empty cell and ""
+    /// an empty text. A lazy sheet carries no rows. One sheet alone (lazy loading) is
+    /// <c>{"source":{…},"sheet":{…}}</c>.
+    /// </summary>
+    internal static class Json
+    {
+        public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
+                                      IReadOnlyList<OleObject> oles, bool lazy)
+        {
+            return Build(w =>
+            {
+                w.WriteStartObject();
+                Source(w, source);
+                w.WriteStartArray("sheets");
+                for (int i = 0; i < sheets.Count; i++) Sheet(w, sheets[i], lazy && i > 0);
+                w.WriteEndArray();
+                w.WriteStartArray("images");
+                foreach (WorkbookImage img in images)
+                {
+                    w.WriteStartObject();
+                    w.WriteString("picId", img.PicId);
+                    w.WriteString("sheet", img.Sheet);
+                    w.WriteNumber("row", img.Row);
+                    w.WriteNumber("col", img.Col);
+                    w.WriteString("contentType", img.ContentType);
+                    w.WriteBase64String("data", img.Data);
+                    w.WriteEndObject();
+                }
+                w.WriteEndArray();
+                w.WriteStartArray("oles");
+                foreach (OleObject o in oles)
+                {
+                    w.WriteStartObject();
+                    w.WriteString("sheet", o.Sheet);
+                    w.WriteNumber("id", o.Id);
+                    w.WriteString("label", o.Label);
+                    w.WriteBase64String("data", o.Data);
+                    w.WriteEndObject();
+                }
+                w.WriteEndArray();
+                w.WriteEndObject();
+            });
+        }
+
+        public static string OneSheet(WorkbookSource source, Sheet sheet) => Build(w =>
+        {
+            w.WriteStartObject();
+            Source(w, source);
+            w.WritePropertyName("sheet");
+            Sheet(w, sheet, lazy: false);
+            w.WriteEndObject();
+        });
+
+        /// <summary>Any JSON object of string properties (null values kept).</summary>
+        public static string Object(params (string Name, object? Value)[] props) => Build(w =>
+        {
+            w.WriteStartObject();
+            foreach (var (name, value) in props)
+            {
+                w.WritePropertyName(name);
+                Value(w, value);
+            }
+            w.WriteEndObject();
+        });
+
+        private static string Build(Action<Utf8JsonWriter> body)
+        {
+            var ms = new MemoryStream();
+            using (var w = new Utf8JsonWriter(ms))
+                body(w);
+            return Encoding.UTF8.GetString(ms.GetBuffer(), 0, (int)ms.Length);
+        }
+
+        private static void Source(Utf8JsonWriter w, WorkbookSource s)
+        {
+            w.WriteStartObject("source");
+            w.WriteString("uid", s.Uid);
+            w.WriteString("fileName", s.FileName);
+            w.WriteString("format", s.Format);
+            w.WriteBoolean("passwordSupplied", s.PasswordSupplied);
+            w.WriteEndObject();
+        }
+
+        private static void Sheet(Utf8JsonWriter w, Sheet sheet, bool lazy)
+        {
+            w.WriteStartObject();
+            w.WriteString("name", sheet.Name);
+            w.WriteBoolean("lazy", lazy);
+            if (!lazy)
+            {
+                w.WriteStartArray("rows");
+                foreach (List<object?> row in sheet.ToRows())
+                {
+                    w.WriteStartArray();
+                    foreach (object? v in row) Value(w, v);
+                    w.WriteEndArray();
+                }
+                w.WriteEndArray();
+                w.WriteStartObject("formulas");
+                foreach (var kv in sheet.Formulas) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
+                w.WriteEndObject();
+            }
+            w.WriteEndObject();
+        }
+
+        private static void Value(Utf8JsonWriter w, object? v)
+        {
+            switch (v)
+            {
+                case null:
+                    w.WriteNullValue();
+                    break;
+                case string s:
+                    w.WriteStringValue(s);
+                    break;
+                case bool b:
+                    w.WriteBooleanValue(b);
+                    break;
+                case double d when double.IsFinite(d):
+                    w.WriteNumberValue(d);
+                    break;
+                case double:
+                    w.WriteStringValue("#NUM!");
+                    break;
+                case int i:
+                    w.WriteNumberValue(i);
+                    break;
+                default:
+                    w.WriteStringValue(Convert.ToString(v, CultureInfo.InvariantCulture));
+                    break;
+            }
+        }
+
+        // ---- reading ------------------------------------------------------------------------
+
+        /// <summary>Parses the workbook JSON. A missing "source" gives none; sheets are
+        /// required. Schema violations raise JsonException, as malformed JSON does.</summary>
+        public static WorkbookData Read(string json)
+        {
+            if (json is null) throw new ArgumentNullException(nameof(json));
+            using JsonDocument doc = JsonDocument.Parse(json);
+            JsonElement root = doc.RootElement;
+            if (root.ValueKind != JsonValueKind.Object) throw new JsonException("The workbook JSON must be an object.");
+            var data = new WorkbookData();
+            if (root.TryGetProperty("source", out JsonElement src) && src.ValueKind == JsonValueKind.Object)
+            {
+                data.Source = new WorkbookSource
+                {
+                    Uid = OptString(src, "uid"),
+                    FileName = OptString(src, "fileName"),
+                    Format = OptString(src, "format") ?? "JSON",
+                    PasswordSupplied = src.TryGetProperty("passwordSupplied", out JsonElement p) && p.ValueKind == JsonValueKind.True,
+                };
+            }
+            if (!root.TryGetProperty("sheets", out JsonElement sheets) || sheets.ValueKind != JsonValueKind.Array)
+                throw new JsonException("The workbook JSON has no \"sheets\" array.");
+            foreach (JsonElement s in sheets.EnumerateArray())
+                data.Sheets.Add(ReadSheet(s));
+            if (root.TryGetProperty("images", out JsonElement imgs) && imgs.ValueKind == JsonValueKind.Array)
+                foreach (JsonElement i in imgs.EnumerateArray())
+                    data.Images.Add(new WorkbookImage(ReqString(i, "picId"), Bytes(i), OptString(i, "sheet"),
+                                                      OptInt(i, "row"), OptInt(i, "col"), OptString(i, "contentType")));
+            if (root.TryGetProperty("oles", out JsonElement oles) && oles.ValueKind == JsonValueKind.Array)
+                foreach (JsonElement o in oles.EnumerateArray())
+                    data.Oles.Add(new OleObject(ReqString(o, "sheet"), OptInt(o, "id"), OptString(o, "label"), Bytes(o)));
+            return data;
+        }
+
+        public static Sheet ReadSheet(JsonElement s)
+        {
+            if (s.ValueKind != JsonValueKind.Object) throw new JsonException("A sheet must be an object.");
+            var sheet = new Sheet(ReqString(s, "name"));
+            if (s.TryGetProperty("rows", out JsonElement rows) && rows.ValueKind != JsonValueKind.Null)
+            {
+                if (rows.ValueKind != JsonValueKind.Array) throw new JsonException($"\"rows\" of sheet '{sheet.Name}' must be an array.");
+                int r = 0;
+                foreach (JsonElement row in rows.EnumerateArray())
+                {
+                    if (row.ValueKind != JsonValueKind.Array) throw new JsonException($"Row {r} of sheet '{sheet.Name}' must be an array.");
+                    int c = 0;
+                    foreach (JsonElement cell in row.EnumerateArray())
+                    {
+                        object? v = Scalar(cell, $"cell {CellRef.ToA1(r, c)} of sheet '{sheet.Name}'");
+                        if (v != null) sheet.SetCell(r, c, v);
+                        c++;
+                    }
+                    r++;
+                }
+            }
+            if (s.TryGetProperty("formulas", out JsonElement formulas) && formulas.ValueKind == JsonValueKind.Object)
+            {
+                foreach (JsonProperty f in formulas.EnumerateObject())
+                {
+                    if (!CellRef.TryParse(f.Name, out int fr, out int fc)) throw new JsonException($"'{f.Name}' is not a cell reference.");
+                    sheet.SetFormula(fr, fc, f.Value.GetString());
+                }
+            }
+            return sheet;
+        }
+
+        /// <summary>A JSON scalar as a cell value: string, number (double), bool or null.</summary>
+        public static object? Scalar(JsonElement e, string what) => e.ValueKind switch
+        {
+            JsonValueKind.Null => null,
+            JsonValueKind.String => e.GetString(),
+            JsonValueKind.Number => e.GetDouble(),
+            JsonValueKind.True => true,
+            JsonValueKind.False => false,
+            _ => throw new JsonException($"The {what} must be a string, number, boolean or null."),
+        };
+
+        public static string? OptString(JsonElement e, string name)
+        {
+            if (!e.TryGetProperty(name, out JsonElement v) || v.ValueKind == JsonValueKind.Null) return null;
+            if (v.ValueKind != JsonValueKind.String) throw new JsonException($"\"{name}\" must be a string.");
+            return v.GetString();
+        }
+
+        public static string ReqString(JsonElement e, string name) =>
+            OptString(e, name) ?? throw new JsonException($"\"{name}\" is required.");
+
+        public static int OptInt(JsonElement e, string name)
+        {
+            if (!e.TryGetProperty(name, out JsonElement v) || v.ValueKind == JsonValueKind.Null) return 0;
+            if (v.ValueKind != JsonValueKind.Number || !v.TryGetInt32(out int i)) throw new JsonException($"\"{name}\" must be an integer.");
+            return i;
+        }
+
+        private static byte[] Bytes(JsonElement e)
+        {
+            if (!e.TryGetProperty("data", out JsonElement d) || d.ValueKind != JsonValueKind.String)
+                throw new JsonException("\"data\" (base64) is required.");
+            try
+            {
+                return d.GetBytesFromBase64();
+            }
+            catch (FormatException ex)
+            {
+                throw new JsonException("\"data\" is not valid base64.", ex);
+            }
+        }
+    }
+}

@@ -1,0 +1,280 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+
+namespace Orlask.SheetVellum
+{
+    /// <summary>A1 references: 0-based (row, column) to "D3" and back.</summary>
+    public static class CellRef
+    {
+        public const int MaxRows = 1048576;
+        public const int MaxColumns = 16384;
+
+        public static string ColumnName(int col)
+        {
+            if (col < 0 || col >= MaxColumns) throw new ArgumentOutOfRangeException(nameof(col));
+            var chars = new Stack<char>();
+            int n = col + 1;
+            while (n > 0)
+            {
+                int rem = (n - 1) % 26;
+                chars.Push((char)('A' + rem));
+                n = (n - 1) / 26;
+            }
+            return new string(chars.ToArray());
+        }
+
+        public static string ToA1(int row, int col)
+        {
+            if (row < 0 || row >= MaxRows) throw new ArgumentOutOfRangeException(nameof(row));
+            return ColumnName(col) + (row + 1).ToString(CultureInfo.InvariantCulture);
+        }
+
+        public static bool TryParse(string? text, out int row, out int col)
+        {
+            row = col = -1;
+            if (string.IsNullOrEmpty(text)) return false;
+            int i = 0, c = 0;
+            while (i < text.Length && i < 4 && char.IsAsciiLetter(text[i]))
+            {
+                c = c * 26 + (char.ToUpperInvariant(text[i]) - 'A' + 1);
+                i++;
+            }
+            if (i == 0 || i == text.Length || i > 3) return false;
+            if (text[i] == '$' && i + 1 < text.Length) i++;
+            if (!int.TryParse(text.AsSpan(i), NumberStyles.None, CultureInfo.InvariantCulture, out int r)) return false;
+            if (r < 1 || r > MaxRows || c > MaxColumns) return false;
+            row = r - 1;
+            col = c - 1;
+            return true;
+        }
+
+        public static (int Row, int Col) Parse(string text)
+        {
+            string t = text.Replace("$", "");
+            if (!TryParse(t, out int r, out int c))
+                throw new ArgumentException($"'{text}' is not a cell reference such as \"D3\".");
+            return (r, c);
+        }
+    }
+
+    /// <summary>
+    /// One worksheet: a sparse set of cells (string, double or bool; no entry = empty) and
+    /// the formulas of formula cells (their cells hold the calculated value). A sheet read
+    /// from an xlsx package is parsed only when its cells are first touched.
+    /// </summary>
+    public sealed class Sheet
+    {
+        private SortedDictionary<(int Row, int Col), object>? _cells;
+        private SortedDictionary<(int Row, int Col), string>? _formulas;
+        private Action<Sheet>? _loader;
+
+        public Sheet(string name) : this(name, null) { }
+
+        internal Sheet(string name, Action<Sheet>? loader)
+        {
+            Name = name ?? throw new ArgumentNullException(nameof(name));
+            _loader = loader;
+            if (loader is null)
+            {
+                _cells = new SortedDictionary<(int, int), object>();
+                _formulas = new SortedDictionary<(int, int), string>();
+            }
+        }
+
+        public string Name { get; set; }
+
+        /// <summary>False while the sheet still waits for its first use.</summary>
+        public bool IsLoaded => _loader is null;
+
+        private void EnsureLoaded()
+        {
+            if (_loader is null) return;
+            Action<Sheet> load = _loader;
+            _loader = null;
+            _cells = new SortedDictionary<(int, int), object>();
+            _formulas = new SortedDictionary<(int, int), string>();
+            try
+            {
+                load(this);
+            }
+            catch
+            {
+                // Stay unloaded, so the next use tries again and sees the same error.
+                _loader = load;
+                _cells = null;
+                _formulas = null;
+                throw;
+            }
+        }
+
+        /// <summary>The cells in row-major order.</summary>
+        public IReadOnlyDictionary<(int Row, int Col), object> Cells
+        {
+            get
+            {
+                EnsureLoaded();
+                return _cells!;
+            }
+        }
+
+        public IReadOnlyDictionary<(int Row, int Col), string> Formulas
+        {
+            get
+            {
+                EnsureLoaded();
+                return _formulas!;
+            }
+        }
+
+        public object? this[int row, int col]
+        {
+            get => Cells.TryGetValue((row, col), out object? v) ? v : null;
+            set => SetCell(row, col, value);
+        }
+
+        public void SetCell(int row, int col, object? value)
+        {
+            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
+            if (col < 0 || col >= CellRef.MaxColumns) throw new ArgumentOutOfRangeException(nameof(col), $"Column {col} is outside the sheet.");
+            EnsureLoaded();
+            object? v = CellValues.Normalize(value);
+            if (v is null) _cells!.Remove((row, col));
+            else _cells![(row, col)] = v;
+        }
+
+        /// <summary>Sets or (null) removes the formula of a cell; the text keeps its leading "=".</summary>
+        public void SetFormula(int row, int col, string? formula)
+        {
+            EnsureLoaded();
+            if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
+            else _formulas![(row, col)] = formula[0] == '=' ? formula : "=" + formula;
+        }
+
+        /// <summary>The cells as dense rows: row r is a list up to its last non-empty cell.</summary>
+        public List<List<object?>> ToRows()
+        {
+            var rows = new List<List<object?>>();
+            foreach (var kv in Cells)
+            {
+                while (rows.Count <= kv.Key.Row) rows.Add(new List<object?>());
+                List<object?> row = rows[kv.Key.Row];
+                while (row.Count < kv.Key.Col) row.Add(null);
+                row.Add(kv.Value);
+            }
+            return rows;
+        }
+    }
+
+    /// <summary>Cell values: string, double, bool, or null for an empty cell.</summary>
+    public static class CellValues
+    {
+        public static object? Normalize(object? value) => value switch
+        {
+            null => null,
+            string s => s,
+            double d => d,
+            bool b => b,
+            float f => (double)f,
+            int i => (double)i,
+            long l => (double)l,
+            decimal m => (double)m,
+            _ => throw new ArgumentException($"A cell cannot hold a value of type {value.GetType().FullName}."),
+        };
+
+        /// <summary>The text of a value as CSV, html and pdf show it.</summary>
+        public static string Text(object? value) => value switch
+        {
+            null => "",
+            string s => s,
+            double d => d.ToString("R", CultureInfo.InvariantCulture),
+            bool b => b ? "TRUE" : "FALSE",
+            _ => Convert.ToString(value, CultureInfo.InvariantCulture) ?? "",
+        };
+    }
+
+    /// <summary>A picture kept as bytes, anchored at a cell.</summary>
+    public sealed class WorkbookImage
+    {
+        public WorkbookImage(string picId, byte[] data, string? sheet, int row, int col, string? contentType = null)
+        {
+            PicId = picId ?? throw new ArgumentNullException(nameof(picId));
+            Data = data ?? throw new ArgumentNullException(nameof(data));
+            Sheet = sheet;
+            Row = row;
+            Col = col;
+            ContentType = contentType ?? Sniff(data);
+        }
+
+        public string PicId { get; }
+        public byte[] Data { get; }
+        public string? Sheet { get; }
+        public int Row { get; }
+        public int Col { get; }
+        public string ContentType { get; }
+
+        public static string Sniff(byte[] data)
+        {
+            ReadOnlySpan<byte> d = data;
+            if (d.StartsWith(new byte[] { 0x89, (byte)'P', (byte)'N', (byte)'G' })) return "image/png";
+            if (d.StartsWith(new byte[] { 0xFF, 0xD8, 0xFF })) return "image/jpeg";
+            if (d.StartsWith("GIF8"u8)) return "image/gif";
+            if (d.StartsWith("BM"u8)) return "image/bmp";
+            return "application/octet-stream";
+        }
+    }
+
+    /// <summary>An embedded (OLE) object kept as bytes, by sheet and id, with an optional label.</summary>
+    public sealed class OleObject
+    {
+        public OleObject(string sheet, int id, string? label, byte[] data)
+        {
+            Sheet = sheet ?? throw new ArgumentNullException(nameof(sheet));
+            Id = id;
+            Label = label;
+            Data = data ?? throw new ArgumentNullException(nameof(data));
+        }
+
+        public string Sheet { get; }
+        public int Id { get; }
+        public string? Label { get; set; }
+        public byte[] Data { get; }
+    }
+
+    /// <summary>Where the workbook came from, echoed in every JSON rendering.</summary>
+    public sealed class WorkbookSource
+    {
+        public string? Uid { get; set; }
+        public string? FileName { get; set; }
+        public string Format { get; set; } = "NEW";
+        public bool PasswordSupplied { get; set; }
+
+        public WorkbookSource Clone() => (WorkbookSource)MemberwiseClone();
+    }
+
+    /// <summary>The contents a reader produces: sheets, pictures, embedded objects and the
+    /// document properties found in the file.</summary>
+    public sealed class WorkbookData
+    {
+        public List<Sheet> Sheets { get; } = new List<Sheet>();
+        public List<WorkbookImage> Images { get; } = new List<WorkbookImage>();
+        public List<OleObject> Oles { get; } = new List<OleObject>();
+        public bool? Date1904 { get; set; }
+        public string? Author { get; set; }
+        public WorkbookSource? Source { get; set; }
+
+        public Sheet? FindSheet(string name)
+        {
+            foreach (Sheet s in Sheets)
+                if (string.Equals(s.Name, name, StringComparison.Ordinal)) return s;
+            return null;
+        }
+
+        public static WorkbookData NewEmpty()
+        {
+            var d = new WorkbookData();
+            d.Sheets.Add(new Sheet("Sheet1"));
+            return d;
+        }
+    }
+}

@@ -1,0 +1,591 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using System.Security.Cryptography;
+using System.Text;
+using System.Text.Json;
+using Orlask.SheetVellum.Formats;
+
+namespace Orlask.SheetVellum
+{
+    /// <summary>
+    /// A workbook as the browser spreadsheet control sees it: loaded from a file, a stream or
+    /// JSON, rendered to JSON, updated cell by cell, kept in the file cache and exported to
+    /// xlsx, csv, html and pdf. Workbooks with a unique id are kept in a process-wide store of
+    /// open workbooks, through which the methods taking a uid reach them (a null uid means
+    /// this workbook). Instances are not thread-safe; the store is.
+    /// </summary>
+    public class VellumWorkbook
+    {
+        private static readonly object StoreGate = new object();
+        private static readonly Dictionary<string, VellumWorkbook> OpenWorkbooks = new Dictionary<string, VellumWorkbook>(StringComparer.Ordinal);
+        private static string _imageUrlBase = "/vellum/image/";
+
+        private WorkbookData _data = WorkbookData.NewEmpty();
+        private WorkbookSource _source = new WorkbookSource();
+
+        /// <summary>The process-wide file cache (a memory cache unless replaced; null for none).</summary>
+        public static WeftCacheForStream? CacheImp { get; set; } = new MemoryCacheForStream();
+
+        /// <summary>The engine that calculates formulas set through <see cref="UpdateCell"/> (null: formulas stay uncalculated).</summary>
+        public static WeftAbstractCalculationEngine? CalculateEngine { get; set; } = new BasicCalculationEngine();
+
+        /// <summary>Told after every update (null: nobody is told).</summary>
+        public static WeftUpdateMonitor? UpdateMonitor { get; set; } = new JournalUpdateMonitor();
+
+        /// <summary>When set, the workbook JSON carries the rows of the first sheet only; the
+        /// others are marked lazy and are fetched by name.</summary>
+        public static bool LazyLoading { get; set; }
+
+        public WeftWorkbookSettings? Settings { get; set; } = new WeftWorkbookSettings();
+
+        public string? Uid => _source.Uid;
+        public string? FileName => _source.FileName;
+        public WorkbookSource Source => _source.Clone();
+        public IReadOnlyList<Sheet> Sheets => _data.Sheets;
+        public IReadOnlyList<WorkbookImage> Images => _data.Images;
+        public IReadOnlyList<OleObject> Oles => _data.Oles;
+
+        public override string ToString() =>
+            $"VellumWorkbook(uid={_source.Uid ?? "null"}, file={_source.FileName ?? "null"}, sheets={_data.Sheets.Count})";
+
+        // ---- the store of open workbooks ---------------------------------------------------
+
+        public static VellumWorkbook? FindOpen(string uid)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out VellumWorkbook? wb) ? wb : null;
+        }
+
+        /// <summary>Removes a workbook from the store; true when one was open under the id.</summary>
+        public static bool CloseWorkbook(string uid)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            lock (StoreGate) return OpenWorkbooks.Remove(uid);
+        }
+
+        public static IReadOnlyList<string> OpenUids
+        {
+            get { lock (StoreGate) return new List<string>(OpenWorkbooks.Keys); }
+        }
+
+        private void Register(string? previousUid)
+        {
+            lock (StoreGate)
+            {
+                if (previousUid != null && previousUid != _source.Uid &&
+                    OpenWorkbooks.TryGetValue(previousUid, out VellumWorkbook? old) && ReferenceEquals(old, this))
+                    OpenWorkbooks.Remove(previousUid);
+                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = this;
+            }
+        }
+
+        /// <summary>This workbook for a null uid, else the open workbook with that uid.</summary>
+        private VellumWorkbook Resolve(string? uid) =>
+            uid is null ? this : FindOpen(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+
+        private void Adopt(WorkbookData data, WorkbookSource source)
+        {
+            string? previous = _source.Uid;
+            _data = data;
+            _source = source;
+            if (Settings != null)
+            {
+                if (data.Date1904.HasValue) Settings.Date1904 = data.Date1904.Value;
+                if (data.Author != null) Settings.Author = data.Author;
+            }
+            Register(previous);
+        }
+
+        // ---- import ------------------------------------------------------------------------
+
+        public void ImportExcelFile(string? uid, string fileName, string? password)
+        {
+            if (fileName is null) throw new ArgumentNullException(nameof(fileName));
+            WeftLoadFormat format = LoadFormats.FromExtension(Path.GetExtension(fileName));
+            if (format == WeftLoadFormat.Unknown)
+                throw new NotSupportedException(
+                    $"The format of '{fileName}' is unknown from its extension; this stand-in loads .csv, .tsv, .tab, .txt and .xlsx files.");
+            CheckLoadable(format);
+            byte[] bytes = File.ReadAllBytes(fileName);
+            Load(bytes, format, uid ?? GetUidForFile(fileName), fileName, password, Path.GetFileNameWithoutExtension(fileName));
+        }
+
+        public void ImportExcelFile(string? uid, string fileName) => ImportExcelFile(uid, fileName, null);
+
+        public void ImportExcelFile(string fileName) => ImportExcelFile(null, fileName, null);
+
+        public void ImportExcelFile(string? uid, Stream filestream, WeftLoadFormat format, string? password)
+        {
+            if (filestream is null) throw new ArgumentNullException(nameof(filestream));
+            CheckLoadable(format);
+            byte[] bytes = StreamBytes.ReadToEnd(filestream);
+            Load(bytes, format, uid ?? "stream-" + Sha256Hex(bytes), null, password, "Sheet1");
+        }
+
+        public void ImportExcelFile(string? uid, Stream filestream, WeftLoadFormat format) => ImportExcelFile(uid, filestream, format, null);
+
+        public void ImportExcelFile(Stream filestream, WeftLoadFormat format, string? password) => ImportExcelFile(null, filestream, format, password);
+
+        public void ImportExcelFile(Stream filestream, WeftLoadFormat format) => ImportExcelFile(null, filestream, format, null);
+
+        private static void CheckLoadable(WeftLoadFormat format)
+        {
+            switch (format)
+            {
+                case WeftLoadFormat.Auto:
+                case WeftLoadFormat.Csv:
+                case WeftLoadFormat.Tsv:
+                case WeftLoadFormat.Xlsx:
+                    return;
+                default:
+                    throw new NotSupportedException(
+                        $"{LoadFormats.Name(format)} workbooks are not supported by this stand-in (it loads CSV, TSV and XLSX).");
+            }
+        }
+
+        private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName)
+        {
+            ReadOnlySpan<byte> head = bytes;
+            if (format != WeftLoadFormat.Csv && format != WeftLoadFormat.Tsv &&
+                head.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
+                throw new NotSupportedException("Legacy binary (.xls) and encrypted workbooks are not supported by this stand-in.");
+            WeftLoadFormat actual = format == WeftLoadFormat.Auto ? Detect(bytes) : format;
+            WorkbookData data;
+            switch (actual)
+            {
+                case WeftLoadFormat.Csv:
+                    data = new WorkbookData();
+                    data.Sheets.Add(Csv.Read(Csv.Decode(bytes), ',', SafeSheetName(sheetName)));
+                    break;
+                case WeftLoadFormat.Tsv:
+                    data = new WorkbookData();
+                    data.Sheets.Add(Csv.Read(Csv.Decode(bytes), '\t', SafeSheetName(sheetName)));
+                    break;
+                default:
+                    data = Xlsx.Read(bytes);
+                    // The first sheet is shown at once: parse it now, so a broken one fails the import.
+                    _ = data.Sheets[0].Cells;
+                    break;
+            }
+            Adopt(data, new WorkbookSource
+            {
+                Uid = uid,
+                FileName = fileName,
+                Format = LoadFormats.Name(actual),
+                PasswordSupplied = password != null,
+            });
+        }
+
+        private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : name;
+
+        /// <summary>The format of content: a zip package is xlsx; markup and other binary
+        /// content is refused; text is TSV when its first line has a tab, else CSV.</summary>
+        public static WeftLoadFormat Detect(byte[] bytes)
+        {
+            ReadOnlySpan<byte> b = bytes;
+            if (b.StartsWith("PK\x03\x04"u8)) return WeftLoadFormat.Xlsx;
+            if (b.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
+                throw new NotSupportedException("Legacy binary (.xls) and encrypted workbooks are not supported by this stand-in.");
+            bool utf16 = b.StartsWith(new byte[] { 0xFF, 0xFE }) || b.StartsWith(new byte[] { 0xFE, 0xFF });
+            if (!utf16 && b.Slice(0, Math.Min(b.Length, 8192)).IndexOf((byte)0) >= 0)
+                throw new NotSupportedException("The content is binary data of a format this stand-in does not know.");
+            string text = Csv.Decode(bytes.Length > 65536 ? bytes[..65536] : bytes);
+            string trimmed = text.TrimStart();
+            if (trimmed.StartsWith("<", StringComparison.Ordinal))
+                throw new NotSupportedException("Markup (html or xml) workbooks are not supported by this stand-in.");
+            int eol = text.IndexOfAny(new[] { '\r', '\n' });
+            string first = eol < 0 ? text : text.Substring(0, eol);
+            return first.IndexOf('\t') >= 0 ? WeftLoadFormat.Tsv : WeftLoadFormat.Csv;
+        }
+
+        public void ImportExcelFileFromJson(string json)
+        {
+            WorkbookData data = Json.Read(json);
+            Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" });
+        }
+
+        /// <summary>Merges the cells, formulas, pictures and embedded objects of a workbook JSON
+        /// into an open workbook: sheets by name (new ones are added), non-null cells overwrite.</summary>
+        public void MergeExcelFileFromJson(string? uid, string json)
+        {
+            VellumWorkbook target = Resolve(uid);
+            WorkbookData data = Json.Read(json);
+            var touched = new ArrayList();
+            foreach (Sheet s in data.Sheets)
+            {
+                Sheet dest = target._data.FindSheet(s.Name) ?? AddSheet(target._data, s.Name);
+                foreach (var kv in s.Cells)
+                {
+                    dest.SetCell(kv.Key.Row, kv.Key.Col, kv.Value);
+                    touched.Add(s.Name + "!" + CellRef.ToA1(kv.Key.Row, kv.Key.Col));
+                }
+                foreach (var kv in s.Formulas) dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
+            }
+            foreach (WorkbookImage img in data.Images)
+            {
+                target._data.Images.RemoveAll(i => i.PicId == img.PicId);
+                target._data.Images.Add(img);
+            }
+            foreach (OleObject o in data.Oles)
+            {
+                target._data.Oles.RemoveAll(x => x.Sheet == o.Sheet && x.Id == o.Id);
+                target._data.Oles.Add(o);
+            }
+            UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
+        }
+
+        private static Sheet AddSheet(WorkbookData data, string name)
+        {
+            var s = new Sheet(name);
+            data.Sheets.Add(s);
+            return s;
+        }
+
+        // ---- JSON --------------------------------------------------------------------------
+
+        private string JsonOf(string? fileName)
+        {
+            WorkbookSource src = _source.Clone();
+            src.FileName = fileName;
+            return Json.Workbook(src, _data.Sheets, _data.Images, _data.Oles, LazyLoading);
+        }
+
+        /// <summary>The workbook JSON with the given file name in its source block (null stays null).</summary>
+        public string ExportToJson(string? filename) => JsonOf(filename);
+
+        public string ExportToJson() => JsonOf(_source.FileName);
+
+        public void JsonToStream(Stream stream, string? filename)
+        {
+            if (stream is null) throw new ArgumentNullException(nameof(stream));
+            StreamBytes.Write(stream, Encoding.UTF8.GetBytes(JsonOf(filename ?? _source.FileName)));
+        }
+
+        /// <summary>The JSON of the workbook with this uid (an open one, else one in the cache,
+        /// which is then opened), or null when there is none.</summary>
+        public string? GetJsonStrByUid(string uid, string? filename)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            VellumWorkbook? wb = FindOpen(uid);
+            if (wb is null)
+            {
+                using Stream? cached = CacheImp?.LoadStream(uid);
+                if (cached is null) return null;
+                wb = new VellumWorkbook();
+                wb.ImportExcelFile(uid, cached, WeftLoadFormat.Auto);
+            }
+            return wb.JsonOf(filename ?? wb._source.FileName);
+        }
+
+        public bool JsonToStreamByUid(Stream stream, string uid, string? filename)
+        {
+            if (stream is null) throw new ArgumentNullException(nameof(stream));
+            string? json = GetJsonStrByUid(uid, filename);
+            if (json is null) return false;
+            StreamBytes.Write(stream, Encoding.UTF8.GetBytes(json));
+            return true;
+        }
+
+        /// <summary>One sheet's JSON, by name; the sheet is parsed now if it was not yet.</summary>
+        public string LazyLoadingJsonStr(string? uid, string sheetName)
+        {
+            if (sheetName is null) throw new ArgumentNullException(nameof(sheetName));
+            VellumWorkbook wb = Resolve(uid);
+            Sheet sheet = wb._data.FindSheet(sheetName)
+                          ?? throw new ArgumentException($"The workbook '{wb.Uid}' has no sheet named '{sheetName}'.", nameof(sheetName));
+            return Json.OneSheet(wb._source, sheet);
+        }
+
+        public void LazyLoadingStream(Stream stream, string? uid, string sheetName)
+        {
+            if (stream is null) throw new ArgumentNullException(nameof(stream));
+            StreamBytes.Write(stream, Encoding.UTF8.GetBytes(LazyLoadingJsonStr(uid, sheetName)));
+        }
+
+        public string ErrorJson(string? msg) => Json.Object(("error", msg));
+
+        // ---- export ------------------------------------------------------------------------
+
+        public byte[] ToXlsx() => Xlsx.Write(_data.Sheets, Settings);
+
+        public byte[] ToPdf() => Pdf.Write(_source, _data.Sheets, Settings?.Author);
+
+        public string ToHtml() => Html.Write(_source, _data.Sheets);
+
+        /// <summary>The first sheet as delimited text (with a UTF-8 byte order mark).</summary>
+        public byte[] ToDelimited(char separator)
+        {
+            if (_data.Sheets.Count == 0) throw new InvalidOperationException("The workbook has no sheets.");
+            return Concat(Encoding.UTF8.GetPreamble(), Encoding.UTF8.GetBytes(Csv.Write(_data.Sheets[0], separator)));
+        }
+
+        private static byte[] Concat(byte[] a, byte[] b)
+        {
+            var r = new byte[a.Length + b.Length];
+            a.CopyTo(r, 0);
+            b.CopyTo(r, a.Length);
+            return r;
+        }
+
+        public void SaveToExcelFile(Stream stream)
+        {
+            if (stream is null) throw new ArgumentNullException(nameof(stream));
+            StreamBytes.Write(stream, ToXlsx());
+        }
+
+        /// <summary>Saves by the path's extension: .xlsx/.xlsm, .csv, or .tsv/.tab (text formats take the first sheet).</summary>
+        public void SaveToExcelFile(string path)
+        {
+            if (path is null) throw new ArgumentNullException(nameof(path));
+            string ext = Path.GetExtension(path).ToLowerInvariant();
+            byte[] bytes = ext switch
+            {
+                ".xlsx" or ".xlsm" => ToXlsx(),
+                ".csv" => ToDelimited(','),
+                ".tsv" or ".tab" => ToDelimited('\t'),
+                _ => throw new NotSupportedException(
+                    $"Saving as '{(ext.Length == 0 ? path : ext)}' is not supported by this stand-in (use .xlsx, .csv or .tsv)."),
+            };
+            File.WriteAllBytes(path, bytes);
+        }
+
+        public void SaveToPdf(string path) => File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), ToPdf());
+
+        public void SaveToPdf(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToPdf());
+
+        public void SaveToXlsx(string path) => File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), ToXlsx());
+
+        public void SaveToXlsx(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToXlsx());
+
+        public void SaveToHtml(string path) =>
+            File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), Encoding.UTF8.GetBytes(ToHtml()));
+
+        public void SaveToHtml(Stream stream) =>
+            StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), Encoding.UTF8.GetBytes(ToHtml()));
+
+        // ---- cache -------------------------------------------------------------------------
+
+        /// <summary>Stores this workbook (as xlsx) in the cache under the uid (null: its own),
+        /// takes that uid and the file name, and opens it under that uid.</summary>
+        public void SaveToCacheWithFileName(string? uid, string? filename, string? password)
+        {
+            WeftCacheForStream cache = CacheImp ?? throw new InvalidOperationException("No cache is set (VellumWorkbook.CacheImp is null).");
+            string key = uid ?? _source.Uid ?? throw new ArgumentNullException(nameof(uid), "The workbook has no uid; one must be given.");
+            using (var ms = new MemoryStream(ToXlsx(), writable: false))
+                cache.SaveStream(ms, key);
+            string? previous = _source.Uid;
+            _source.Uid = key;
+            if (filename != null) _source.FileName = filename;
+            if (password != null) _source.PasswordSupplied = true;
+            Register(previous);
+        }
+
+        public bool CheckInCacheForCollaborative(string uid)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            return FindOpen(uid) != null || (CacheImp?.IsExisted(uid) ?? false);
+        }
+
+        // ---- identifiers and URLs ----------------------------------------------------------
+
+        /// <summary>The first 32 hex digits (lower case) of the SHA-256 of the UTF-8 file name.</summary>
+        public static string GetUidForFile(string fileName)
+        {
+            if (fileName is null) throw new ArgumentNullException(nameof(fileName));
+            return Sha256Hex(Encoding.UTF8.GetBytes(fileName));
+        }
+
+        private static string Sha256Hex(byte[] bytes) => Convert.ToHexStringLower(SHA256.HashData(bytes)).Substring(0, 32);
+
+        public static WeftLoadFormat GetWeftLoadFormat(string extension) => LoadFormats.FromExtension(extension);
+
+        public static string ImageUrlBase
+        {
+            get { lock (StoreGate) return _imageUrlBase; }
+        }
+
+        public static void SetImageUrlBase(string baseImageUrl)
+        {
+            if (baseImageUrl is null) throw new ArgumentNullException(nameof(baseImageUrl));
+            lock (StoreGate) _imageUrlBase = baseImageUrl;
+        }
+
+        /// <summary>base + uid + delimiter + picid.</summary>
+        public static string GetImageUrl(string uid, string picid, string delimiter)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            if (picid is null) throw new ArgumentNullException(nameof(picid));
+            if (delimiter is null) throw new ArgumentNullException(nameof(delimiter));
+            return ImageUrlBase + uid + delimiter + picid;
+        }
+
+        // ---- pictures and embedded objects -------------------------------------------------
+
+        /// <summary>A new read-only stream of a picture of an open workbook, or null when the
+        /// workbook or the picture is unknown.</summary>
+        public static Stream? GetImageStream(string uid, string picid)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            if (picid is null) throw new ArgumentNullException(nameof(picid));
+            WorkbookImage? img = FindOpen(uid)?._data.Images.Find(i => i.PicId == picid);
+            return img is null ? null : new MemoryStream(img.Data, writable: false);
+        }
+
+        /// <summary>The bytes of an embedded object, or null when there is none; the label
+        /// becomes the object's own label when it has one and is left as given otherwise.</summary>
+        public byte[]? GetOle(string? uid, string sheetname, int oleid, ref string? label)
+        {
+            if (sheetname is null) throw new ArgumentNullException(nameof(sheetname));
+            VellumWorkbook wb = Resolve(uid);
+            OleObject? o = wb._data.Oles.Find(x => x.Sheet == sheetname && x.Id == oleid);
+            if (o is null) return null;
+            label = o.Label ?? label;
+            return (byte[])o.Data.Clone();
+        }
+
+        /// <summary>Inserts a picture read from the stream, or else from a data: URL, at the
+        /// anchor that p gives ({"sheet","row","col"}, all optional). Answers
+        /// {"picId","uid","sheet","row","col","size","url"}.</summary>
+        public string InsertImage(string? uid, string? p, Stream? s, string? imageUrl)
+        {
+            VellumWorkbook wb = Resolve(uid);
+            (string? sheet, int row, int col) = Anchor(wb, p);
+            byte[] bytes = s != null ? StreamBytes.ReadToEnd(s) : FromUrl(imageUrl);
+            string picId = wb.NewPicId();
+            wb._data.Images.Add(new WorkbookImage(picId, bytes, sheet, row, col));
+            UpdateMonitor?.AfterUpdate("insert_image", wb.Uid, new ArrayList { picId });
+            return Json.Object(("picId", picId), ("uid", uid), ("sheet", sheet), ("row", row), ("col", col),
+                               ("size", bytes.Length), ("url", wb.Uid is null ? null : GetImageUrl(wb.Uid, picId, "/")));
+        }
+
+        /// <summary>Copies a picture: p is its picId, or {"picId", "sheet", "row", "col"} to
+        /// anchor the copy elsewhere. Answers {"picId","from","uid","url"}.</summary>
+        public string CopyImageOrShape(string? uid, string p)
+        {
+            if (p is null) throw new ArgumentNullException(nameof(p));
+            VellumWorkbook wb = Resolve(uid);
+            string from = p;
+            string? sheet = null;
+            int? row = null, col = null;
+            if (p.TrimStart().StartsWith("{", StringComparison.Ordinal))
+            {
+                using JsonDocument doc = JsonDocument.Parse(p);
+                from = Json.ReqString(doc.RootElement, "picId");
+                sheet = Json.OptString(doc.RootElement, "sheet");
+                if (doc.RootElement.TryGetProperty("row", out _)) row = Json.OptInt(doc.RootElement, "row");
+                if (doc.RootElement.TryGetProperty("col", out _)) col = Json.OptInt(doc.RootElement, "col");
+            }
+            WorkbookImage src = wb._data.Images.Find(i => i.PicId == from)
+                                ?? throw new KeyNotFoundException($"The workbook has no picture '{from}'.");
+            string picId = wb.NewPicId();
+            wb._data.Images.Add(new WorkbookImage(picId, (byte[])src.Data.Clone(), sheet ?? src.Sheet, row ?? src.Row, col ?? src.Col, src.ContentType));
+            return Json.Object(("picId", picId), ("from", from), ("uid", uid),
+                               ("url", wb.Uid is null ? null : GetImageUrl(wb.Uid, picId, "/")));
+        }
+
+        private string NewPicId()
+        {
+            int n = _data.Images.Count + 1;
+            while (_data.Images.Exists(i => i.PicId == "pic" + n)) n++;
+            return "pic" + n;
+        }
+
+        private static (string? Sheet, int Row, int Col) Anchor(VellumWorkbook wb, string? p)
+        {
+            string? first = wb._data.Sheets.Count > 0 ? wb._data.Sheets[0].Name : null;
+            if (string.IsNullOrWhiteSpace(p)) return (first, 0, 0);
+            using JsonDocument doc = JsonDocument.Parse(p);
+            if (doc.RootElement.ValueKind != JsonValueKind.Object) throw new JsonException("The anchor must be a JSON object.");
+            string? sheet = Json.OptString(doc.RootElement, "sheet") ?? first;
+            if (sheet != null && wb._data.FindSheet(sheet) is null)
+                throw new ArgumentException($"The workbook has no sheet named '{sheet}'.", nameof(p));
+            return (sheet, Json.OptInt(doc.RootElement, "row"), Json.OptInt(doc.RootElement, "col"));
+        }
+
+        private static byte[] FromUrl(string? url)
+        {
+            if (url is null) throw new ArgumentException("Either an image stream or an image URL is required.");
+            if (url.StartsWith("data:", StringComparison.OrdinalIgnoreCase))
+            {
+                int comma = url.IndexOf(',');
+                if (comma < 0) throw new FormatException("The data: URL has no ','.");
+                string meta = url.Substring(5, comma - 5);
+                string payload = url.Substring(comma + 1);
+                return meta.EndsWith(";base64", StringComparison.OrdinalIgnoreCase)
+                    ? Convert.FromBase64String(payload)
+                    : Encoding.UTF8.GetBytes(Uri.UnescapeDataString(payload));
+            }
+            if (url.StartsWith("http:", StringComparison.OrdinalIgnoreCase) || url.StartsWith("https:", StringComparison.OrdinalIgnoreCase))
+                throw new NotSupportedException("This stand-in has no network access: only data: URLs can be inserted.");
+            throw new NotSupportedException($"The image URL '{url}' is not supported (only data: URLs).");
+        }
+
+        // ---- updates -----------------------------------------------------------------------
+
+        /// <summary>
+        /// Applies one cell edit, p = {"sheet": name or index (default the first), "row","col"
+        /// (0-based) or "cell": "D3", "value": text, number, boolean or null}, to the workbook
+        /// with the uid (null: this one). A text starting with "=" is a formula, calculated by
+        /// <see cref="CalculateEngine"/> when one is set. Answers
+        /// {"ok":true,"uid","sheet","cell","value","formula","monitored"}.
+        /// </summary>
+        public string UpdateCell(string p, string? uid)
+        {
+            if (p is null) throw new ArgumentNullException(nameof(p));
+            using JsonDocument doc = JsonDocument.Parse(p);
+            JsonElement e = doc.RootElement;
+            if (e.ValueKind != JsonValueKind.Object) throw new JsonException("The cell update must be a JSON object.");
+            VellumWorkbook wb = Resolve(uid);
+            Sheet sheet = PickSheet(wb, e);
+            int row, col;
+            if (e.TryGetProperty("cell", out JsonElement cell) && cell.ValueKind == JsonValueKind.String)
+                (row, col) = CellRef.Parse(cell.GetString()!);
+            else
+            {
+                if (!e.TryGetProperty("row", out _) || !e.TryGetProperty("col", out _))
+                    throw new JsonException("The cell update needs \"cell\" or both \"row\" and \"col\".");
+                row = Json.OptInt(e, "row");
+                col = Json.OptInt(e, "col");
+            }
+            object? value = e.TryGetProperty("value", out JsonElement v) ? Json.Scalar(v, "value") : null;
+            string? formula = null;
+            if (value is string s && s.Length > 1 && s[0] == '=')
+            {
+                formula = s;
+                sheet.SetFormula(row, col, formula);
+                WeftAbstractCalculationEngine? engine = CalculateEngine;
+                if (engine != null)
+                {
+                    WeftCalculationData data = WeftCalculationData.ForFormula(wb._data, sheet, row, col, formula);
+                    engine.Calculate(data);
+                    value = CellValues.Normalize(data.CalculatedValue);
+                }
+                else value = null;
+            }
+            else sheet.SetFormula(row, col, null);
+            sheet.SetCell(row, col, value);
+            string a1 = CellRef.ToA1(row, col);
+            WeftUpdateMonitor? monitor = UpdateMonitor;
+            monitor?.AfterUpdate("update_cell", wb.Uid, new ArrayList { sheet.Name + "!" + a1 });
+            return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
+                               ("value", value), ("formula", formula), ("monitored", monitor != null));
+        }
+
+        private static Sheet PickSheet(VellumWorkbook wb, JsonElement e)
+        {
+            if (!e.TryGetProperty("sheet", out JsonElement s) || s.ValueKind == JsonValueKind.Null)
+                return wb._data.Sheets.Count > 0 ? wb._data.Sheets[0] : throw new InvalidOperationException("The workbook has no sheets.");
+            if (s.ValueKind == JsonValueKind.Number)
+            {
+                if (!s.TryGetInt32(out int i) || i < 0 || i >= wb._data.Sheets.Count)
+                    throw new ArgumentException($"The workbook has no sheet number {s.GetRawText()}.");
+                return wb._data.Sheets[i];
+            }
+            if (s.ValueKind != JsonValueKind.String) throw new JsonException("\"sheet\" must be a name or an index.");
+            string name = s.GetString()!;
+            return wb._data.FindSheet(name) ?? throw new ArgumentException($"The workbook has no sheet named '{name}'.");
+        }
+    }
+}

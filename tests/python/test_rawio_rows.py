@@ -1,0 +1,373 @@
+"""The raw I/O rows through which managed code uses Python file objects, called by the
+managed stand-in: row by row with their codes, and through the stand-in's managed Stream
+adapter, so that real .NET stream code (CopyTo, Write loops, Length) reads and writes
+Python file objects."""
+import ctypes
+import io
+import sys
+import unittest
+
+import stream_support as t
+
+CLOSED_TEXT = "An error occurred while checking if the stream is closed"
+LENGTH_TEXT = "While calculating the length of the stream, an error occurred."
+
+
+class RawFile(io.RawIOBase):
+    """A raw file over a bytearray whose methods can be made to misbehave."""
+
+    def __init__(self, data=b"", max_write=None, readinto_result=None, keep=False):
+        self.data = bytearray(data)
+        self.pos = 0
+        self.max_write = max_write
+        self.readinto_result = readinto_result  # callable(n) -> result to return instead
+        self.keep = keep                        # "view": keep the view; "memory": a memoryview
+        self.kept = []
+        self.write_calls = []
+
+    def readable(self):
+        return True
+
+    def writable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def readinto(self, b):
+        if self.keep == "view":
+            self.kept.append(b)
+        elif self.keep == "memory":
+            self.kept.append(memoryview(b))
+        with memoryview(b) as m:
+            chunk = self.data[self.pos:self.pos + len(m)]
+            m[:len(chunk)] = chunk
+        self.pos += len(chunk)
+        if self.readinto_result is not None:
+            return self.readinto_result(len(chunk))
+        return len(chunk)
+
+    def write(self, b):
+        if self.keep == "view":
+            self.kept.append(b)
+        elif self.keep == "memory":
+            self.kept.append(memoryview(b))
+        with memoryview(b) as m:
+            data = m.tobytes()
+        if self.max_write is not None:
+            data = data[:self.max_write]
+        self.write_calls.append(data)
+        self.data[self.pos:self.pos + len(data)] = data
+        self.pos += len(data)
+        return len(data)
+
+    def seek(self, offset, whence=0):
+        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
+        return self.pos
+
+    def tell(self):
+        return self.pos
+
+
+class Odd(object):
+    """A file-like object whose answers are set per test."""
+
+    def __init__(self, closed=False, **methods):
+        self.closed = closed
+        for name, fn in methods.items():
+            setattr(self, name, fn)
+
+
+def fail(exc):
+    def method(*args):
+        raise exc
+    return method
+
+
+class RowCodesTests(unittest.TestCase):
+    """Each row's result code and the exception it leaves pending."""
+
+    def test_rows_are_registered_for_the_managed_side(self):
+        for row, name in enumerate(t.ROW_NAMES, 1):
+            self.assertEqual(t.registered_row(row), t.exported("fn_clbk_rawio_" + name), name)
+
+    def test_bytesio_read_readbyte_length(self):
+        f = io.BytesIO(b"abc")
+        buf = ctypes.create_string_buffer(10)
+        self.assertEqual(t.raw_row(f, t.ROW_READ, 10, 0, buf), (3, None))
+        self.assertEqual(buf.raw[:3], b"abc")
+        self.assertEqual(t.raw_row(f, t.ROW_READBYTE), (-1, None))
+        f.seek(1)
+        self.assertEqual(t.raw_row(f, t.ROW_LENGTH), (3, None))
+        self.assertEqual(f.tell(), 1)
+        self.assertEqual(t.raw_row(f, t.ROW_READBYTE), (ord("b"), None))
+        self.assertEqual(t.raw_row(f, t.ROW_TELL), (2, None))
+        self.assertEqual(t.raw_row(f, t.ROW_SEEK, -1, 2), (2, None))
+        self.assertEqual(t.raw_row(f, t.ROW_FLUSH), (0, None))
+        for row in (t.ROW_READABLE, t.ROW_WRITABLE, t.ROW_SEEKABLE):
+            self.assertEqual(t.raw_row(f, row), (1, None))
+
+    def test_write_and_write_byte(self):
+        f = io.BytesIO()
+        buf = ctypes.create_string_buffer(b"hello")
+        self.assertEqual(t.raw_row(f, t.ROW_WRITE, 5, 0, buf), (5, None))
+        self.assertEqual(t.raw_row(f, t.ROW_WRITE_BYTE, 0x141), (1, None))
+        self.assertEqual(f.getvalue(), b"helloA")
+        # A raw file may take fewer bytes than offered: the row reports what it took.
+        raw = RawFile(max_write=3)
+        self.assertEqual(t.raw_row(raw, t.ROW_WRITE, 5, 0, buf), (3, None))
+        self.assertEqual(bytes(raw.data), b"hel")
+
+    def test_readinto_none_is_an_error_not_the_end(self):
+        f = RawFile(b"abc", readinto_result=lambda n: None)
+        buf = ctypes.create_string_buffer(4)
+        for row, code in ((t.ROW_READ, -1), (t.ROW_READBYTE, -2)):
+            got, error = t.raw_row(f, row, 4, 0, buf)
+            self.assertEqual(got, code)
+            self.assertIsInstance(error, OSError)
+            self.assertEqual(str(error), "no bytes are available for reading")
+
+    def test_counts_out_of_range_are_refused(self):
+        buf = ctypes.create_string_buffer(4)
+        cases = [
+            (lambda n: n + 1, OSError, "readinto() returned invalid length 5 (should have been between 0 and 4)"),
+            (lambda n: -1, OSError, "readinto() returned invalid length -1 (should have been between 0 and 4)"),
+            (lambda n: True, TypeError, None),
+            (lambda n: "3", TypeError, None),
+            (lambda n: 2 ** 40, OverflowError, None),
+        ]
+        for result, exc, text in cases:
+            f = RawFile(b"abcdefgh", readinto_result=result)
+            code, error = t.raw_row(f, t.ROW_READ, 4, 0, buf)
+            self.assertEqual(code, -1)
+            self.assertIsInstance(error, exc)
+            if text is not None:
+                self.assertEqual(str(error), text)
+        f = RawFile(b"abcdefgh", readinto_result=lambda n: 2)
+        code, error = t.raw_row(f, t.ROW_READBYTE)
+        self.assertEqual(code, -2)
+        self.assertIsInstance(error, OSError)
+        f = Odd(write=lambda b: 9)
+        code, error = t.raw_row(f, t.ROW_WRITE, 4, 0, buf)
+        self.assertEqual((code, str(error)), (-1, "write() returned invalid length 9 (should have been between 0 and 4)"))
+        f = Odd(write=lambda b: None)
+        self.assertEqual(t.raw_row(f, t.ROW_WRITE, 4, 0, buf), (0, None))
+
+    def test_method_errors_are_left_pending(self):
+        f = Odd(seek=fail(ValueError("no seek")), tell=fail(ValueError("no tell")),
+                flush=fail(ValueError("no flush")), truncate=fail(ValueError("no truncate")),
+                readinto=fail(ValueError("no read")))
+        for row, code in ((t.ROW_SEEK, -1), (t.ROW_TELL, -1), (t.ROW_FLUSH, -1),
+                          (t.ROW_TRUNCATE, -1), (t.ROW_READBYTE, -2)):
+            got, error = t.raw_row(f, row)
+            self.assertEqual(got, code, t.ROW_NAMES[row - 1])
+            self.assertIsInstance(error, ValueError)
+
+    def test_closed_file(self):
+        f = io.BytesIO(b"abc")
+        f.close()
+        for row in (t.ROW_READABLE, t.ROW_WRITABLE, t.ROW_SEEKABLE):
+            self.assertEqual(t.raw_row(f, row), (0, None))
+        self.assertEqual(t.raw_row(f, t.ROW_LENGTH), (-3, None))
+        code, error = t.raw_row(f, t.ROW_SEEK, 0, 0)
+        self.assertEqual(code, -1)
+        self.assertIsInstance(error, ValueError)
+
+    def test_closed_attribute_must_be_a_bool(self):
+        cases = [(Odd(closed=0), TypeError, "can't build bool from 'int'"),
+                 (object(), AttributeError, None)]
+        for f, cause, cause_text in cases:
+            for row in (t.ROW_READABLE, t.ROW_WRITABLE, t.ROW_SEEKABLE, t.ROW_LENGTH):
+                code, error = t.raw_row(f, row)
+                self.assertEqual(code, -1)
+                self.assertIsInstance(error, TypeError)
+                self.assertEqual(str(error), CLOSED_TEXT)
+                self.assertIsInstance(error.__cause__, cause)
+                self.assertIs(error.__context__, error.__cause__)
+                if cause_text:
+                    self.assertEqual(str(error.__cause__), cause_text)
+
+    def test_query_answers_must_be_bools(self):
+        f = Odd(readable=lambda: 1, writable=lambda: None, seekable=lambda: "yes")
+        for row, name in ((t.ROW_READABLE, "int"), (t.ROW_WRITABLE, "NoneType"), (t.ROW_SEEKABLE, "str")):
+            code, error = t.raw_row(f, row)
+            self.assertEqual((code, type(error), str(error)), (-1, TypeError, "can't build bool from '%s'" % name))
+
+    def test_length(self):
+        self.assertEqual(t.raw_row(Odd(seekable=lambda: False), t.ROW_LENGTH), (-2, None))
+        failing = [Odd(seekable=lambda: 1),
+                   Odd(seekable=fail(OSError("seekable failed"))),
+                   Odd(seekable=lambda: True, seek=fail(OSError("seek failed"))),
+                   Odd(seekable=lambda: True, seek=lambda *a: "x")]
+        for f in failing:
+            code, error = t.raw_row(f, t.ROW_LENGTH)
+            self.assertEqual((code, type(error), str(error)), (-1, TypeError, LENGTH_TEXT))
+            self.assertIsNotNone(error.__cause__)
+        # A failure between the two seeks leaves the position where the first one put it.
+        calls = []
+
+        def seek(offset, whence=0):
+            calls.append((offset, whence))
+            if whence == 2:
+                raise OSError("no end")
+            return 7
+
+        code, error = t.raw_row(Odd(seekable=lambda: True, seek=seek), t.ROW_LENGTH)
+        self.assertEqual(code, -1)
+        self.assertEqual(calls, [(0, 1), (0, 2)])
+
+    def test_truncate_moves_a_position_beyond_the_new_end(self):
+        for position, expected in ((5, 2), (1, 1)):
+            f = io.BytesIO(b"abcdefgh")
+            f.seek(position)
+            self.assertEqual(t.raw_row(f, t.ROW_TRUNCATE, 2), (0, None))
+            self.assertEqual((f.getvalue(), f.tell()), (b"ab", expected))
+        # Errors of the follow-up tell are cleared: the truncation itself succeeded.
+        f = Odd(truncate=lambda size: size, tell=fail(OSError("no tell")))
+        self.assertEqual(t.raw_row(f, t.ROW_TRUNCATE, 2), (0, None))
+
+    def test_close_keeps_a_pending_error_and_reports_its_own(self):
+        f = Odd(close=fail(OSError("close failed")))
+        reports = []
+        hook = getattr(sys, "unraisablehook", None)
+        stderr = sys.stderr
+        if hook is not None:
+            sys.unraisablehook = reports.append
+        else:  # before 3.8 the report goes to sys.stderr
+            sys.stderr = io.StringIO()
+        try:
+            code, error = t.raw_row(f, t.ROW_CLOSE, 0, 1)
+        finally:
+            if hook is not None:
+                sys.unraisablehook = hook
+            else:
+                reports.append(sys.stderr.getvalue())
+                sys.stderr = stderr
+        self.assertIsInstance(error, RuntimeError)
+        self.assertIn("error pending before close", str(error))
+        self.assertEqual(len(reports), 1)
+        if hook is not None:
+            self.assertIs(reports[0].object, f)
+            self.assertIsInstance(reports[0].exc_value, OSError)
+        else:
+            self.assertIn("close failed", reports[0])
+        g = io.BytesIO()
+        self.assertEqual(t.raw_row(g, t.ROW_CLOSE), (0, None))
+        self.assertTrue(g.closed)
+
+
+class BufferViewTests(unittest.TestCase):
+    """The view lent to write/readinto is valid only during the row."""
+
+    def test_view_kept_by_the_file_is_empty_afterwards(self):
+        buf = ctypes.create_string_buffer(b"secret")
+        for row in (t.ROW_WRITE, t.ROW_READ):
+            f = RawFile(b"abcdef", keep="view")
+            code, error = t.raw_row(f, row, 6, 0, buf)
+            self.assertEqual((code, error), (6, None))
+            view = f.kept[0]
+            self.assertEqual(type(view).__name__, "_ShlBufferView")
+            self.assertEqual(bytes(view), b"")
+            self.assertEqual(len(memoryview(view)), 0)
+
+    def test_buffer_still_exported_fails_the_row(self):
+        buf = ctypes.create_string_buffer(b"secret")
+        for row, code in ((t.ROW_WRITE, -1), (t.ROW_READ, -1), (t.ROW_READBYTE, -2)):
+            f = RawFile(b"abcdef", keep="memory")
+            got, error = t.raw_row(f, row, 6, 0, buf)
+            self.assertEqual(got, code)
+            self.assertIsInstance(error, BufferError)
+            for m in f.kept:
+                m.release()
+
+    def test_write_view_is_read_only(self):
+        seen = []
+
+        def write(b):
+            with memoryview(b) as m:
+                seen.append(m.readonly)
+                return len(m)
+
+        buf = ctypes.create_string_buffer(2)
+        self.assertEqual(t.raw_row(Odd(write=write), t.ROW_WRITE, 2, 0, buf), (2, None))
+        self.assertEqual(seen, [True])
+
+    def test_type(self):
+        View = t.interop._ShlBufferView
+        self.assertEqual(View.__module__ + "." + View.__name__,
+                         "orlask.sheetvellum._bindery._interop._ShlBufferView")
+        self.assertNotIn("_orlask_clr_host", View.__dict__)
+        with self.assertRaises(TypeError):
+            View()
+        with self.assertRaises(TypeError):
+            type("Sub", (View,), {})
+
+
+class ManagedAdapterTests(unittest.TestCase):
+    """Real .NET stream code over Python file objects (record kind 2)."""
+
+    def test_copy_a_bytesio(self):
+        data = bytes(range(256)) * 900  # several CopyTo buffers
+        f = io.BytesIO(data)
+        self.assertEqual(t.script(f, "readall"), data.hex())
+        f.seek(3)
+        self.assertEqual(t.script(f, "position;length;read 4;readbyte;seek -1 2;readbyte;readbyte"),
+                         "3;%d;4:03040506;7;%d;255;-1" % (len(data), len(data) - 1))
+
+    def test_write_loops_over_partial_writes(self):
+        raw = RawFile(max_write=3)
+        self.assertEqual(t.script(raw, "write %s;writebyte 321;flush" % b"hello world".hex()), "ok;ok;ok")
+        self.assertEqual(bytes(raw.data), b"hello worldA")
+        self.assertEqual(raw.write_calls, [b"hel", b"lo ", b"wor", b"ld", b"A"])
+
+    def test_basalt_bytes_as_stream(self):
+        from orlask.basalt import BytesAsStream
+        f = BytesAsStream()
+        self.assertEqual(t.script(f, "write 6869;seek 0 0;readall;length;canread;canwrite;canseek"),
+                         "ok;0;6869;2;True;True;True")
+        self.assertEqual(f.getvalue(), b"hi")
+
+    def test_set_length_does_not_grow_a_python_file(self):
+        f = io.BytesIO(b"abcdef")
+        f.seek(5)
+        self.assertEqual(t.script(f, "setlength 2;position;length;setlength 10;length"), "ok;2;2;ok;2")
+
+    def test_closed_file(self):
+        f = io.BytesIO(b"abc")
+        f.close()
+        self.assertEqual(t.script(f, "canread;canwrite;canseek;length"),
+                         "False;False;False;!ObjectDisposedException")
+        with self.assertRaises(ValueError):
+            t.script(f, "read 1")
+
+    def test_close_closes_the_file_once(self):
+        calls = []
+        f = io.BytesIO(b"abc")
+        real_close = f.close
+        f.close = lambda: (calls.append(1), real_close())[1]
+        self.assertEqual(t.script(f, "close;close"), "ok;ok")
+        self.assertEqual(calls, [1])
+
+    def test_failures_reach_dotnet_and_python(self):
+        cases = [
+            (Odd(closed=0), "canread", TypeError, CLOSED_TEXT),
+            (RawFile(b"abc", keep="memory"), "write 6162", BufferError, None),
+            (RawFile(b"abc", readinto_result=lambda n: None), "read 2", OSError, "no bytes are available for reading"),
+            (RawFile(b"abc", readinto_result=lambda n: n + 1), "read 2", OSError, None),
+            (Odd(seekable=lambda: False), "length", None, "!NotSupportedException"),
+            (Odd(write=lambda b: 0), "write 61", None, "!IOException"),
+        ]
+        for f, text, exc, message in cases:
+            if exc is None:
+                self.assertEqual(t.script(t.file_arg(f), text), message)
+                continue
+            with self.assertRaises(exc) as caught:
+                t.script(t.file_arg(f), text)
+            if message is not None:
+                self.assertEqual(str(caught.exception), message)
+            for m in getattr(f, "kept", []):
+                m.release()
+
+
+if __name__ == "__main__":
+    unittest.main()
