@@ -158,49 +158,12 @@ struct PyShEntry<R(A...)> {
 #define SV_GC_METHOD(name, fn, flags)                                                          \
     { name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn)), flags, nullptr }
 
-// The type object: "orlask.sheetvellum.<Name>", the wrapper layout, the shared slots,
-// Py_TPFLAGS_DEFAULT only, no documentation, base or instance dictionary.
+// The type object "orlask.sheetvellum.<Name>": the wrapper layout and shared slots, the
+// managed ToString() as repr, and the generic allocator.
 #define SV_DEFINE_GENERATED_TYPE_OBJECT(tag, Name, methods, getset, init)                      \
-    PyTypeObject wrpPy_tyds_##tag##_##Name = {                                                 \
-        PyVarObject_HEAD_INIT(nullptr, 0)                                                      \
-        "orlask.sheetvellum." #Name,                /* tp_name */                              \
-        sizeof(PyClrObject),                        /* tp_basicsize */                         \
-        0,                                          /* tp_itemsize */                          \
-        wrapClrObject_tp_dealloc,                   /* tp_dealloc */                           \
-        0,                                          /* tp_print / tp_vectorcall_offset */      \
-        nullptr,                                    /* tp_getattr */                           \
-        nullptr,                                    /* tp_setattr */                           \
-        nullptr,                                    /* tp_as_async */                          \
-        wrapClrObject_str,                          /* tp_repr */                              \
-        nullptr,                                    /* tp_as_number */                         \
-        nullptr,                                    /* tp_as_sequence */                       \
-        nullptr,                                    /* tp_as_mapping */                        \
-        wrapClrObject_hash,                         /* tp_hash */                              \
-        nullptr,                                    /* tp_call */                              \
-        nullptr,                                    /* tp_str */                               \
-        nullptr,                                    /* tp_getattro */                          \
-        nullptr,                                    /* tp_setattro */                          \
-        nullptr,                                    /* tp_as_buffer */                         \
-        Py_TPFLAGS_DEFAULT,                         /* tp_flags */                             \
-        nullptr,                                    /* tp_doc */                               \
-        nullptr,                                    /* tp_traverse */                          \
-        nullptr,                                    /* tp_clear */                             \
-        wrapClrObject_tp_richcompare,               /* tp_richcompare */                       \
-        0,                                          /* tp_weaklistoffset */                    \
-        nullptr,                                    /* tp_iter */                              \
-        nullptr,                                    /* tp_iternext */                          \
-        methods,                                    /* tp_methods */                           \
-        nullptr,                                    /* tp_members */                           \
-        getset,                                     /* tp_getset */                            \
-        nullptr,                                    /* tp_base */                              \
-        nullptr,                                    /* tp_dict */                              \
-        nullptr,                                    /* tp_descr_get */                         \
-        nullptr,                                    /* tp_descr_set */                         \
-        0,                                          /* tp_dictoffset */                        \
-        init,                                       /* tp_init */                              \
-        PyType_GenericAlloc,                        /* tp_alloc */                             \
-        wrpPy_tpsb_##tag##_##Name##_tp_new_##tag,   /* tp_new */                               \
-    };
+    PyTypeObject wrpPy_tyds_##tag##_##Name = SV_CLR_WRAPPER_TYPE_OBJECT(                       \
+        "orlask.sheetvellum." #Name, PyClrObject, wrapClrObject_str, nullptr, nullptr, nullptr, \
+        nullptr, methods, getset, init, PyType_GenericAlloc, wrpPy_tpsb_##tag##_##Name##_tp_new_##tag);
 
 // ---------------------------------------------------------------------------------------
 // Class converters

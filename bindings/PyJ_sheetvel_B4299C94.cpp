@@ -206,16 +206,7 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
     }
 
     static PyObject* convert_enum(void* handle) {
-        if (wrpPyl_convcaps_clr_to_py_738AFABA_Enum == nullptr) {
-            fn_discard_out_handle(handle);
-            PyErr_SetString(PyExc_RuntimeError, "the enum converter of orlask.specularium is not loaded");
-            return nullptr;
-        }
-        PyObject* result = wrpPyl_convcaps_clr_to_py_738AFABA_Enum(handle);
-        if (result == nullptr && !PyErr_Occurred()) {
-            PyErr_SetString(PyExc_RuntimeError, "the enum converter of orlask.specularium failed without an error");
-        }
-        return result;
+        return fn_conv_clr_through_specularium(wrpPyl_convcaps_clr_to_py_738AFABA_Enum, handle, "enum");
     }
 };
 

@@ -37,3 +37,18 @@ foreach(f IN LISTS _rt_files)
     file(CREATE_LINK ${f} "${SV_NETCORE_DIR}/${_name}" SYMBOLIC)
   endif()
 endforeach()
+
+# sv_add_dotnet_project(<target> <project> <output dir> <assembly> <comment> <sources...>):
+# an ALL target that builds a .NET project with the SDK (Release) into a stage folder.
+# The assembly is touched afterwards, so it stays newer than the sources even when the
+# SDK finds nothing to rebuild.
+function(sv_add_dotnet_project target project outdir assembly comment)
+  add_custom_command(
+    OUTPUT "${outdir}/${assembly}"
+    COMMAND ${DOTNET_EXECUTABLE} build ${project} -c Release -o ${outdir} --nologo -v quiet -clp:ErrorsOnly
+    COMMAND ${CMAKE_COMMAND} -E touch "${outdir}/${assembly}"
+    DEPENDS ${ARGN}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${outdir}/${assembly}")
+endfunction()

@@ -214,6 +214,35 @@ PyObject* PyShVersionAttr_GetView(PyObject* version)
 // ---------------------------------------------------------------------------------------
 // Dependency import
 // ---------------------------------------------------------------------------------------
+namespace {
+
+// The version attribute `name` (spelt `shown` in messages) of a dependency: a new
+// reference, or null with ImportError when it is missing or not a version object.
+PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown, const char* dependency)
+{
+    PyObject* attr = PyObject_GetAttr(module, name);
+    if (attr == nullptr) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError,
+                     "Unable to import module dependencies. Cannot import the %s module. The %s "
+                     "module found does not have '%s' attribute to check version compatibility.",
+                     dependency, dependency, shown);
+        return nullptr;
+    }
+    if (!PyShVersionAttr_Check(attr)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError,
+                     "Unable to import module dependencies. Cannot import the %s module. The %s "
+                     "module found has a '%s' attribute that is not a version object ('%.200s').",
+                     dependency, dependency, shown, Py_TYPE(attr)->tp_name);
+        Py_DECREF(attr);
+        return nullptr;
+    }
+    return attr;
+}
+
+}  // namespace
+
 PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency,
                                      const int32_t referenced[4])
 {
@@ -223,25 +252,8 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependenc
         return nullptr;
     }
 
-    PyObject* version = PyObject_GetAttr(module, PyWrpIdOwn_Version);
+    PyObject* version = version_attribute(module, PyWrpIdOwn_Version, "VERSION", dependency);
     if (version == nullptr) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError,
-                     "Unable to import module dependencies. Cannot import the %s module. The %s "
-                     "module found does not have 'VERSION' attribute to check version "
-                     "compatibility.",
-                     dependency, dependency);
-        Py_DECREF(module);
-        return nullptr;
-    }
-    if (!PyShVersionAttr_Check(version)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError,
-                     "Unable to import module dependencies. Cannot import the %s module. The %s "
-                     "module found has a 'VERSION' attribute that is not a version object "
-                     "('%.200s').",
-                     dependency, dependency, Py_TYPE(version)->tp_name);
-        Py_DECREF(version);
         Py_DECREF(module);
         return nullptr;
     }
@@ -258,26 +270,9 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependenc
         return nullptr;
     }
 
-    PyObject* threshold = PyObject_GetAttr(module, PyWrpIdOwn_BackwardCompatibilityThreshold);
+    PyObject* threshold = version_attribute(module, PyWrpIdOwn_BackwardCompatibilityThreshold,
+                                            "BACKWARD_COMPATIBILITY_THRESHOLD", dependency);
     if (threshold == nullptr) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError,
-                     "Unable to import module dependencies. Cannot import the %s module. The %s "
-                     "module found does not have 'BACKWARD_COMPATIBILITY_THRESHOLD' attribute "
-                     "to check version compatibility.",
-                     dependency, dependency);
-        Py_DECREF(version);
-        Py_DECREF(module);
-        return nullptr;
-    }
-    if (!PyShVersionAttr_Check(threshold)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError,
-                     "Unable to import module dependencies. Cannot import the %s module. The %s "
-                     "module found has a 'BACKWARD_COMPATIBILITY_THRESHOLD' attribute that is "
-                     "not a version object ('%.200s').",
-                     dependency, dependency, Py_TYPE(threshold)->tp_name);
-        Py_DECREF(threshold);
         Py_DECREF(version);
         Py_DECREF(module);
         return nullptr;

@@ -55,6 +55,54 @@ int wrapClrObject_tp_init_fault(PyObject* self, PyObject* args, PyObject* kwds);
 // converter of orlask.specularium.
 PyObject* wrapClrObject_get_type(PyObject* self, PyObject* ignored);
 
+// The static type object of a wrapper type: the given layout, name and slots around the
+// shared deallocation, hash and comparison; Py_TPFLAGS_DEFAULT only, no documentation,
+// base or instance dictionary. Fields up to tp_new have the same order in every supported
+// interpreter; the slot after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset
+// after, zero in both.
+#define SV_CLR_WRAPPER_TYPE_OBJECT(name, layout, repr, sequence, mapping, iter, iternext, methods,  \
+                                   getset, init, alloc, new_slot)                                 \
+    {                                                                                          \
+        PyVarObject_HEAD_INIT(nullptr, 0)                                                      \
+        name,                         /* tp_name */                                            \
+        sizeof(layout),               /* tp_basicsize */                                       \
+        0,                            /* tp_itemsize */                                        \
+        wrapClrObject_tp_dealloc,     /* tp_dealloc */                                         \
+        0,                            /* tp_print / tp_vectorcall_offset */                    \
+        nullptr,                      /* tp_getattr */                                         \
+        nullptr,                      /* tp_setattr */                                         \
+        nullptr,                      /* tp_as_async */                                        \
+        repr,                         /* tp_repr */                                            \
+        nullptr,                      /* tp_as_number */                                       \
+        sequence,                     /* tp_as_sequence */                                     \
+        mapping,                      /* tp_as_mapping */                                      \
+        wrapClrObject_hash,           /* tp_hash */                                            \
+        nullptr,                      /* tp_call */                                            \
+        nullptr,                      /* tp_str */                                             \
+        nullptr,                      /* tp_getattro */                                        \
+        nullptr,                      /* tp_setattro */                                        \
+        nullptr,                      /* tp_as_buffer */                                       \
+        Py_TPFLAGS_DEFAULT,           /* tp_flags */                                           \
+        nullptr,                      /* tp_doc */                                             \
+        nullptr,                      /* tp_traverse */                                        \
+        nullptr,                      /* tp_clear */                                           \
+        wrapClrObject_tp_richcompare, /* tp_richcompare */                                     \
+        0,                            /* tp_weaklistoffset */                                  \
+        iter,                         /* tp_iter */                                            \
+        iternext,                     /* tp_iternext */                                        \
+        methods,                      /* tp_methods */                                         \
+        nullptr,                      /* tp_members */                                         \
+        getset,                       /* tp_getset */                                          \
+        nullptr,                      /* tp_base */                                            \
+        nullptr,                      /* tp_dict */                                            \
+        nullptr,                      /* tp_descr_get */                                       \
+        nullptr,                      /* tp_descr_set */                                       \
+        0,                            /* tp_dictoffset */                                      \
+        init,                         /* tp_init */                                            \
+        alloc,                        /* tp_alloc */                                           \
+        new_slot,                     /* tp_new */                                             \
+    }
+
 // ---------------------------------------------------------------------------------------
 // Making wrappers. New reference, or null with an exception set.
 // ---------------------------------------------------------------------------------------

@@ -16,22 +16,16 @@ const PyHost_ph_ICol* PyHost_ph_ICol::get_instance() {
     return &instance;
 }
 
-PyHost_ph_ICol::PyHost_ph_ICol() : EntryPointTable("Orlask.Bindery.Interop.SiApiCntCollection") {
-    static const char* const names[] = {"SqLength",         "SqContains",
-                                        "CountOf",          "CreateInstanceFromPyList",
-                                        "CreateInstanceFromPyIterable", "btp_IsAssignable",
-                                        "btp_TypeOf",       "btp_CastTo",
-                                        "btp_CastAs"};
+PyHost_ph_ICol::PyHost_ph_ICol() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiCntCollection") {
+    static const char* const names[] = {"SqLength", "SqContains", "CountOf", "CreateInstanceFromPyList",
+                                        "CreateInstanceFromPyIterable"};
     SV_BIND_TABLE(names,
                   reinterpret_cast<void**>(&m_sq_length),
                   reinterpret_cast<void**>(&m_sq_contains),
                   reinterpret_cast<void**>(&m_count_of),
                   reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
+                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable));
+    bind_builtins();
 }
 
 const PyHost_ph_IList* PyHost_ph_IList::get_instance() {
@@ -39,15 +33,14 @@ const PyHost_ph_IList* PyHost_ph_IList::get_instance() {
     return &instance;
 }
 
-PyHost_ph_IList::PyHost_ph_IList() : EntryPointTable("Orlask.Bindery.Interop.SiApiCntList") {
+PyHost_ph_IList::PyHost_ph_IList() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiCntList") {
     static const char* const names[] = {
         "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",      "SqSetItemNoCheck",
         "Add",             "Insert",           "Remove",         "RemoveAt",
         "Pop",             "Clear",            "SqInplaceConcat", "SqInplaceRepeat",
         "MpSetItems",      "MpRemoveItems",    "Reverse",        "Sort",
         "IndexBy",         "SqContains",       "CountOf",        "CreateInstanceFromPyList",
-        "CreateInstanceFromPySequence",        "btp_IsAssignable", "btp_TypeOf",
-        "btp_CastTo",      "btp_CastAs"};
+        "CreateInstanceFromPySequence"};
     SV_BIND_TABLE(names,
                   reinterpret_cast<void**>(&m_sq_getitem),
                   reinterpret_cast<void**>(&m_sq_getitem_nocheck),
@@ -69,11 +62,8 @@ PyHost_ph_IList::PyHost_ph_IList() : EntryPointTable("Orlask.Bindery.Interop.SiA
                   reinterpret_cast<void**>(&m_sq_contains),
                   reinterpret_cast<void**>(&m_count_of),
                   reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
+                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence));
+    bind_builtins();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -262,52 +252,12 @@ PyMethodDef wrpPye_tymd_IListWrapper[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-#define SV_COLLECTION_TYPE(name, tp_new_slot, sequence, mapping, getset, methods)               \
-    {                                                                                          \
-        PyVarObject_HEAD_INIT(nullptr, 0)                                                      \
-        name,                         /* tp_name */                                            \
-        sizeof(PyClrObject),          /* tp_basicsize */                                       \
-        0,                            /* tp_itemsize */                                        \
-        wrapClrObject_tp_dealloc,     /* tp_dealloc */                                         \
-        0,                            /* tp_print / tp_vectorcall_offset */                    \
-        nullptr,                      /* tp_getattr */                                         \
-        nullptr,                      /* tp_setattr */                                         \
-        nullptr,                      /* tp_as_async */                                        \
-        nullptr,                      /* tp_repr */                                            \
-        nullptr,                      /* tp_as_number */                                       \
-        sequence,                     /* tp_as_sequence */                                     \
-        mapping,                      /* tp_as_mapping */                                      \
-        wrapClrObject_hash,           /* tp_hash */                                            \
-        nullptr,                      /* tp_call */                                            \
-        nullptr,                      /* tp_str */                                             \
-        nullptr,                      /* tp_getattro */                                        \
-        nullptr,                      /* tp_setattro */                                        \
-        nullptr,                      /* tp_as_buffer */                                       \
-        Py_TPFLAGS_DEFAULT,           /* tp_flags */                                           \
-        nullptr,                      /* tp_doc */                                             \
-        nullptr,                      /* tp_traverse */                                        \
-        nullptr,                      /* tp_clear */                                           \
-        wrapClrObject_tp_richcompare, /* tp_richcompare */                                     \
-        0,                            /* tp_weaklistoffset */                                  \
-        wrpPye_bltp_iterable_iter,    /* tp_iter */                                            \
-        nullptr,                      /* tp_iternext */                                        \
-        methods,                      /* tp_methods */                                         \
-        nullptr,                      /* tp_members */                                         \
-        getset,                       /* tp_getset */                                          \
-        nullptr,                      /* tp_base */                                            \
-        nullptr,                      /* tp_dict */                                            \
-        nullptr,                      /* tp_descr_get */                                       \
-        nullptr,                      /* tp_descr_set */                                       \
-        0,                            /* tp_dictoffset */                                      \
-        wrapClrObject_tp_init_fault,  /* tp_init */                                            \
-        nullptr,                      /* tp_alloc */                                           \
-        tp_new_slot,                  /* tp_new */                                             \
-    }
+PyTypeObject wrpPye_tyds_IColWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._IColWrapper", PyClrObject, nullptr, &wrpPye_tysd_IColWrapper, nullptr,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IColWrapper, wrpPye_typd_IColWrapper,
+    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_icol_tp_new);
 
-PyTypeObject wrpPye_tyds_IColWrapper = SV_COLLECTION_TYPE(
-    "orlask.sheetvellum._bindery._interop._IColWrapper", wrpPye_tpsb_icol_tp_new, &wrpPye_tysd_IColWrapper,
-    nullptr, wrpPye_typd_IColWrapper, wrpPye_tymd_IColWrapper);
-
-PyTypeObject wrpPye_tyds_IListWrapper = SV_COLLECTION_TYPE(
-    "orlask.sheetvellum._bindery._interop._IListWrapper", wrpPye_tpsb_ilist_tp_new, &wrpPye_tysd_IListWrapper,
-    &wrpPye_tygd_IListWrapper, wrpPye_typd_IListWrapper, wrpPye_tymd_IListWrapper);
+PyTypeObject wrpPye_tyds_IListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._IListWrapper", PyClrObject, nullptr, &wrpPye_tysd_IListWrapper,
+    &wrpPye_tygd_IListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IListWrapper,
+    wrpPye_typd_IListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_ilist_tp_new);

@@ -19,8 +19,8 @@
 // exception pending. "Not read" results are int32 0 by convention and never looked at.
 // ---------------------------------------------------------------------------------------
 
-// "Orlask.Bindery.Interop.SiApiCntCollection", 9 entry points.
-class PyHost_ph_ICol : public EntryPointTable {
+// "Orlask.Bindery.Interop.SiApiCntCollection", 9 entry points with the built-ins.
+class PyHost_ph_ICol : public PyShInterfaceTable {
 public:
     static const PyHost_ph_ICol* get_instance();
 
@@ -32,10 +32,6 @@ public:
     // Bound; nothing calls them.
     int32_t create_instance_from_py_list(void* arg) const { return m_create_instance_from_py_list(arg); }
     int32_t create_instance_from_py_iterable(void* arg) const { return m_create_instance_from_py_iterable(arg); }
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
 
 private:
     PyHost_ph_ICol();
@@ -45,15 +41,11 @@ private:
     int32_t (*m_count_of)(void*, VariantArg*) = nullptr;
     int32_t (*m_create_instance_from_py_list)(void*) = nullptr;
     int32_t (*m_create_instance_from_py_iterable)(void*) = nullptr;
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
 };
 
-// "Orlask.Bindery.Interop.SiApiCntList", 25 entry points. The list's length is read with
-// PyHost_ph_ICol::sq_length on the list's own handle.
-class PyHost_ph_IList : public EntryPointTable {
+// "Orlask.Bindery.Interop.SiApiCntList", 25 entry points with the built-ins. The list's
+// length is read with PyHost_ph_ICol::sq_length on the list's own handle.
+class PyHost_ph_IList : public PyShInterfaceTable {
 public:
     static const PyHost_ph_IList* get_instance();
 
@@ -94,10 +86,6 @@ public:
     // Bound; nothing calls them.
     int32_t create_instance_from_py_list(void* arg) const { return m_create_instance_from_py_list(arg); }
     int32_t create_instance_from_py_sequence(void* arg) const { return m_create_instance_from_py_sequence(arg); }
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
 
 private:
     PyHost_ph_IList();
@@ -123,10 +111,6 @@ private:
     int32_t (*m_count_of)(void*, VariantArg*) = nullptr;
     int32_t (*m_create_instance_from_py_list)(void*) = nullptr;
     int32_t (*m_create_instance_from_py_sequence)(void*) = nullptr;
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

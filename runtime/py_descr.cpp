@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/py_base.h"
 
@@ -56,24 +57,58 @@ bool check_applies(PyObject* obj, PyTypeObject* owner, const char* name) {
     return false;
 }
 
+const char* doc_of(const PyGetSetDef* def) { return def->doc; }
+const char* doc_of(const PyMethodDef* def) { return def->ml_doc; }
+
 // ---------------------------------------------------------------------------------------
-// _FieldDescrType
+// The four descriptor types
 // ---------------------------------------------------------------------------------------
 
-void field_dealloc(PyObject* self) {
+// The descriptor layouts that keep a prebuilt method object besides owner and definition.
+template <class D>
+constexpr bool holds_method =
+    std::is_same_v<D, PyShStaticMethodDescrObject> || std::is_same_v<D, PyShMixMethodDescrObject>;
+
+template <class D>
+void descr_dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
-    Py_XDECREF(as_obj(as<PyShFieldDescrObject>(self)->owner));
+    auto* d = as<D>(self);
+    Py_XDECREF(as_obj(d->owner));
+    if constexpr (holds_method<D>) {
+        Py_XDECREF(d->method);
+    }
     PyObject_GC_Del(self);
 }
 
-int field_traverse(PyObject* self, visitproc visit, void* arg) {
-    Py_VISIT(as_obj(as<PyShFieldDescrObject>(self)->owner));
+template <class D>
+int descr_traverse(PyObject* self, visitproc visit, void* arg) {
+    auto* d = as<D>(self);
+    Py_VISIT(as_obj(d->owner));
+    if constexpr (holds_method<D>) {
+        Py_VISIT(d->method);
+    }
     return 0;
 }
+
+// The __doc__ of a descriptor or method object is that of its definition.
+template <class D>
+PyObject* descr_doc(PyObject* self, void*) {
+    return doc_or_none(doc_of(as<D>(self)->def));
+}
+
+template <class D>
+PyGetSetDef doc_getset[2] = {{const_cast<char*>("__doc__"), descr_doc<D>, nullptr, nullptr, nullptr},
+                             {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyObject* field_repr(PyObject* self) {
     auto* d = as<PyShFieldDescrObject>(self);
     return PyUnicode_FromFormat("<attribute '%s' of '%s' objects>", d->def->name, d->owner->tp_name);
+}
+
+template <class D>
+PyObject* method_descr_repr(PyObject* self) {
+    auto* d = as<D>(self);
+    return PyUnicode_FromFormat("<method '%s' of '%s' objects>", d->def->ml_name, d->owner->tp_name);
 }
 
 PyObject* field_get(PyObject* self, PyObject* obj, PyObject* type) {
@@ -84,74 +119,16 @@ PyObject* field_get(PyObject* self, PyObject* obj, PyObject* type) {
     return d->def->get(nullptr, d->def->closure);
 }
 
-PyObject* field_doc(PyObject* self, void*) { return doc_or_none(as<PyShFieldDescrObject>(self)->def->doc); }
-
-PyGetSetDef field_getset[] = {{const_cast<char*>("__doc__"), field_doc, nullptr, nullptr, nullptr},
-                              {nullptr, nullptr, nullptr, nullptr, nullptr}};
-
-// ---------------------------------------------------------------------------------------
-// _InstanceMethodDescrType
-// ---------------------------------------------------------------------------------------
-
-void instance_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_XDECREF(as_obj(as<PyShInstanceMethodDescrObject>(self)->owner));
-    PyObject_GC_Del(self);
-}
-
-int instance_traverse(PyObject* self, visitproc visit, void* arg) {
-    Py_VISIT(as_obj(as<PyShInstanceMethodDescrObject>(self)->owner));
-    return 0;
-}
-
-PyObject* instance_repr(PyObject* self) {
-    auto* d = as<PyShInstanceMethodDescrObject>(self);
-    return PyUnicode_FromFormat("<method '%s' of '%s' objects>", d->def->ml_name, d->owner->tp_name);
-}
-
-PyObject* instance_get(PyObject* self, PyObject* obj, PyObject* type) {
-    auto* d = as<PyShInstanceMethodDescrObject>(self);
-    if (obj == nullptr) {
-        if (owner_argument(obj, type, d->def->ml_name) == nullptr) {
-            return nullptr;
-        }
+// What access through the class hands out: the prebuilt method object where the layout
+// keeps one, else a new unbound method object.
+template <class D>
+PyObject* class_method(D* d) {
+    if constexpr (holds_method<D>) {
+        Py_INCREF(d->method);
+        return d->method;
+    } else {
         return PyShCMethod_New(d->owner, d->def, nullptr);
     }
-    if (!check_applies(obj, d->owner, d->def->ml_name)) {
-        return nullptr;
-    }
-    return PyShCMethod_New(d->owner, d->def, obj);
-}
-
-PyObject* instance_doc(PyObject* self, void*) {
-    return doc_or_none(as<PyShInstanceMethodDescrObject>(self)->def->ml_doc);
-}
-
-PyGetSetDef instance_getset[] = {{const_cast<char*>("__doc__"), instance_doc, nullptr, nullptr, nullptr},
-                                 {nullptr, nullptr, nullptr, nullptr, nullptr}};
-
-// ---------------------------------------------------------------------------------------
-// _StaticMethodDescrType
-// ---------------------------------------------------------------------------------------
-
-void static_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    auto* d = as<PyShStaticMethodDescrObject>(self);
-    Py_XDECREF(as_obj(d->owner));
-    Py_XDECREF(d->method);
-    PyObject_GC_Del(self);
-}
-
-int static_traverse(PyObject* self, visitproc visit, void* arg) {
-    auto* d = as<PyShStaticMethodDescrObject>(self);
-    Py_VISIT(as_obj(d->owner));
-    Py_VISIT(d->method);
-    return 0;
-}
-
-PyObject* static_repr(PyObject* self) {
-    auto* d = as<PyShStaticMethodDescrObject>(self);
-    return PyUnicode_FromFormat("<method '%s' of '%s' objects>", d->def->ml_name, d->owner->tp_name);
 }
 
 PyObject* static_get(PyObject* self, PyObject* obj, PyObject* type) {
@@ -159,49 +136,19 @@ PyObject* static_get(PyObject* self, PyObject* obj, PyObject* type) {
     if (owner_argument(obj, type, d->def->ml_name) == nullptr) {
         return nullptr;
     }
-    Py_INCREF(d->method);
-    return d->method;
+    return class_method(d);
 }
 
-PyObject* static_doc(PyObject* self, void*) {
-    return doc_or_none(as<PyShStaticMethodDescrObject>(self)->def->ml_doc);
-}
-
-PyGetSetDef static_getset[] = {{const_cast<char*>("__doc__"), static_doc, nullptr, nullptr, nullptr},
-                               {nullptr, nullptr, nullptr, nullptr, nullptr}};
-
-// ---------------------------------------------------------------------------------------
-// _MixMethodDescrType
-// ---------------------------------------------------------------------------------------
-
-void mix_dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    auto* d = as<PyShMixMethodDescrObject>(self);
-    Py_XDECREF(as_obj(d->owner));
-    Py_XDECREF(d->method);
-    PyObject_GC_Del(self);
-}
-
-int mix_traverse(PyObject* self, visitproc visit, void* arg) {
-    auto* d = as<PyShMixMethodDescrObject>(self);
-    Py_VISIT(as_obj(d->owner));
-    Py_VISIT(d->method);
-    return 0;
-}
-
-PyObject* mix_repr(PyObject* self) {
-    auto* d = as<PyShMixMethodDescrObject>(self);
-    return PyUnicode_FromFormat("<method '%s' of '%s' objects>", d->def->ml_name, d->owner->tp_name);
-}
-
-PyObject* mix_get(PyObject* self, PyObject* obj, PyObject* type) {
-    auto* d = as<PyShMixMethodDescrObject>(self);
+// Instance and mixed methods: through the class, the class method; through an instance
+// of the owner, a method object linked to that instance.
+template <class D>
+PyObject* bindable_get(PyObject* self, PyObject* obj, PyObject* type) {
+    auto* d = as<D>(self);
     if (obj == nullptr) {
         if (owner_argument(obj, type, d->def->ml_name) == nullptr) {
             return nullptr;
         }
-        Py_INCREF(d->method);
-        return d->method;
+        return class_method(d);
     }
     if (!check_applies(obj, d->owner, d->def->ml_name)) {
         return nullptr;
@@ -209,10 +156,34 @@ PyObject* mix_get(PyObject* self, PyObject* obj, PyObject* type) {
     return PyShCMethod_New(d->owner, d->def, obj);
 }
 
-PyObject* mix_doc(PyObject* self, void*) { return doc_or_none(as<PyShMixMethodDescrObject>(self)->def->ml_doc); }
-
-PyGetSetDef mix_getset[] = {{const_cast<char*>("__doc__"), mix_doc, nullptr, nullptr, nullptr},
-                            {nullptr, nullptr, nullptr, nullptr, nullptr}};
+// A new tracked descriptor of layout D on owner. Layouts that keep a prebuilt method
+// object get one made from class_def (static or unbound on owner).
+template <class D, class Def>
+PyObject* new_descr(PyTypeObject* type, PyTypeObject* owner, Def* def, PyMethodDef* class_def = nullptr) {
+    if (!ensure_ready(type)) {
+        return nullptr;
+    }
+    PyObject* method = nullptr;
+    if constexpr (holds_method<D>) {
+        method = PyShCMethod_New(owner, class_def, nullptr);
+        if (method == nullptr) {
+            return nullptr;
+        }
+    }
+    auto* d = PyObject_GC_New(D, type);
+    if (d == nullptr) {
+        Py_XDECREF(method);
+        return nullptr;
+    }
+    Py_INCREF(as_obj(owner));
+    d->owner = owner;
+    d->def = def;
+    if constexpr (holds_method<D>) {
+        d->method = method;
+    }
+    PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
+    return reinterpret_cast<PyObject*>(d);
+}
 
 // ---------------------------------------------------------------------------------------
 // _MethodObjectType
@@ -278,16 +249,20 @@ PyObject* cmethod_repr(PyObject* self) {
                                 m->owner->tp_name);
 }
 
-PyObject* cmethod_doc(PyObject* self, void*) { return doc_or_none(as<PyShCMethodObject>(self)->def->ml_doc); }
-
-PyGetSetDef cmethod_getset[] = {{const_cast<char*>("__doc__"), cmethod_doc, nullptr, nullptr, nullptr},
-                                {nullptr, nullptr, nullptr, nullptr, nullptr}};
-
 // ---------------------------------------------------------------------------------------
 // Call routines
 // ---------------------------------------------------------------------------------------
 
 PyShCMethodObject* method(PyObject* m) { return as<PyShCMethodObject>(m); }
+
+// TypeError "<name>() takes no keyword arguments" when keywords were given; true then.
+bool refuses_keywords(PyShCMethodObject* m, PyObject* kwds) {
+    if (!has_keywords(kwds)) {
+        return false;
+    }
+    PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", m->def->ml_name);
+    return true;
+}
 
 // The function with self and no argument, after the count and keyword checks.
 PyObject* call_no_args(PyShCMethodObject* m, PyObject* self, Py_ssize_t n, PyObject* kwds) {
@@ -295,8 +270,7 @@ PyObject* call_no_args(PyShCMethodObject* m, PyObject* self, Py_ssize_t n, PyObj
         PyErr_Format(PyExc_TypeError, "%.200s() takes no arguments (%zd given)", m->def->ml_name, n);
         return nullptr;
     }
-    if (has_keywords(kwds)) {
-        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", m->def->ml_name);
+    if (refuses_keywords(m, kwds)) {
         return nullptr;
     }
     return m->def->ml_meth(self, nullptr);
@@ -307,8 +281,7 @@ PyObject* call_o_arg(PyShCMethodObject* m, PyObject* self, Py_ssize_t n, PyObjec
         PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", m->def->ml_name, n);
         return nullptr;
     }
-    if (has_keywords(kwds)) {
-        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", m->def->ml_name);
+    if (refuses_keywords(m, kwds)) {
         return nullptr;
     }
     return m->def->ml_meth(self, arg);
@@ -321,8 +294,7 @@ PyObject* call_with_args(PyShCMethodObject* m, PyObject* self, PyObject* args, P
         auto fn = reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)(void)>(m->def->ml_meth));
         return fn(self, args, kwds);
     }
-    if (has_keywords(kwds)) {
-        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", m->def->ml_name);
+    if (refuses_keywords(m, kwds)) {
         return nullptr;
     }
     return m->def->ml_meth(self, args);
@@ -412,19 +384,25 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
     }
 
 SV_DESCR_TYPE(wrpPye_tyds_FieldDescr, "orlask.sheetvellum._FieldDescrType", PyShFieldDescrObject,
-              field_dealloc, field_repr, nullptr, nullptr, field_traverse, nullptr, 0, field_getset,
-              field_get);
+              descr_dealloc<PyShFieldDescrObject>, field_repr, nullptr, nullptr,
+              descr_traverse<PyShFieldDescrObject>, nullptr, 0, doc_getset<PyShFieldDescrObject>, field_get);
 SV_DESCR_TYPE(wrpPye_tyds_InstanceMethodDescr, "orlask.sheetvellum._InstanceMethodDescrType",
-              PyShInstanceMethodDescrObject, instance_dealloc, instance_repr, nullptr, nullptr,
-              instance_traverse, nullptr, 0, instance_getset, instance_get);
+              PyShInstanceMethodDescrObject, descr_dealloc<PyShInstanceMethodDescrObject>,
+              method_descr_repr<PyShInstanceMethodDescrObject>, nullptr, nullptr,
+              descr_traverse<PyShInstanceMethodDescrObject>, nullptr, 0,
+              doc_getset<PyShInstanceMethodDescrObject>, bindable_get<PyShInstanceMethodDescrObject>);
 SV_DESCR_TYPE(wrpPye_tyds_StaticMethodDescr, "orlask.sheetvellum._StaticMethodDescrType",
-              PyShStaticMethodDescrObject, static_dealloc, static_repr, nullptr, nullptr, static_traverse,
-              nullptr, 0, static_getset, static_get);
+              PyShStaticMethodDescrObject, descr_dealloc<PyShStaticMethodDescrObject>,
+              method_descr_repr<PyShStaticMethodDescrObject>, nullptr, nullptr,
+              descr_traverse<PyShStaticMethodDescrObject>, nullptr, 0, doc_getset<PyShStaticMethodDescrObject>,
+              static_get);
 SV_DESCR_TYPE(wrpPye_tyds_MixMethodDescr, "orlask.sheetvellum._MixMethodDescrType", PyShMixMethodDescrObject,
-              mix_dealloc, mix_repr, nullptr, nullptr, mix_traverse, nullptr, 0, mix_getset, mix_get);
+              descr_dealloc<PyShMixMethodDescrObject>, method_descr_repr<PyShMixMethodDescrObject>, nullptr,
+              nullptr, descr_traverse<PyShMixMethodDescrObject>, nullptr, 0, doc_getset<PyShMixMethodDescrObject>,
+              bindable_get<PyShMixMethodDescrObject>);
 SV_DESCR_TYPE(wrpPye_tyds_CMethod, "orlask.sheetvellum._MethodObjectType", PyShCMethodObject, cmethod_dealloc,
               cmethod_repr, cmethod_hash, cmethod_call, cmethod_traverse, cmethod_richcompare,
-              offsetof(PyShCMethodObject, weakreflist), cmethod_getset, nullptr);
+              offsetof(PyShCMethodObject, weakreflist), doc_getset<PyShCMethodObject>, nullptr);
 
 #undef SV_DESCR_TYPE
 
@@ -443,75 +421,19 @@ int PyShDescr_ReadyTypes(void) {
 }
 
 PyObject* PyShDescr_NewStaticField(PyTypeObject* owner, PyGetSetDef* def) {
-    if (!ensure_ready(&wrpPye_tyds_FieldDescr)) {
-        return nullptr;
-    }
-    auto* d = PyObject_GC_New(PyShFieldDescrObject, &wrpPye_tyds_FieldDescr);
-    if (d == nullptr) {
-        return nullptr;
-    }
-    Py_INCREF(as_obj(owner));
-    d->owner = owner;
-    d->def = def;
-    PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
-    return reinterpret_cast<PyObject*>(d);
+    return new_descr<PyShFieldDescrObject>(&wrpPye_tyds_FieldDescr, owner, def);
 }
 
 PyObject* PyShDescr_NewInstanceMethod(PyTypeObject* owner, PyMethodDef* def) {
-    if (!ensure_ready(&wrpPye_tyds_InstanceMethodDescr)) {
-        return nullptr;
-    }
-    auto* d = PyObject_GC_New(PyShInstanceMethodDescrObject, &wrpPye_tyds_InstanceMethodDescr);
-    if (d == nullptr) {
-        return nullptr;
-    }
-    Py_INCREF(as_obj(owner));
-    d->owner = owner;
-    d->def = def;
-    PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
-    return reinterpret_cast<PyObject*>(d);
+    return new_descr<PyShInstanceMethodDescrObject>(&wrpPye_tyds_InstanceMethodDescr, owner, def);
 }
 
 PyObject* PyShDescr_NewStaticMethod(PyTypeObject* owner, PyMethodDef* def) {
-    if (!ensure_ready(&wrpPye_tyds_StaticMethodDescr)) {
-        return nullptr;
-    }
-    PyObject* method = PyShCMethod_New(owner, def, nullptr);
-    if (method == nullptr) {
-        return nullptr;
-    }
-    auto* d = PyObject_GC_New(PyShStaticMethodDescrObject, &wrpPye_tyds_StaticMethodDescr);
-    if (d == nullptr) {
-        Py_DECREF(method);
-        return nullptr;
-    }
-    Py_INCREF(as_obj(owner));
-    d->owner = owner;
-    d->def = def;
-    d->method = method;
-    PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
-    return reinterpret_cast<PyObject*>(d);
+    return new_descr<PyShStaticMethodDescrObject>(&wrpPye_tyds_StaticMethodDescr, owner, def, def);
 }
 
 PyObject* PyShDescr_NewMixedMethod(PyTypeObject* owner, PyMethodDef* class_def, PyMethodDef* instance_def) {
-    if (!ensure_ready(&wrpPye_tyds_MixMethodDescr)) {
-        return nullptr;
-    }
-    PyObject* method = PyShCMethod_New(owner, class_def, nullptr);
-    if (method == nullptr) {
-        return nullptr;
-    }
-    auto* d = PyObject_GC_New(PyShMixMethodDescrObject, &wrpPye_tyds_MixMethodDescr);
-    if (d == nullptr) {
-        Py_DECREF(method);
-        return nullptr;
-    }
-    Py_INCREF(as_obj(owner));
-    d->owner = owner;
-    d->method = method;
-    d->def = instance_def;
-    PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
-    return reinterpret_cast<PyObject*>(d);
+    return new_descr<PyShMixMethodDescrObject>(&wrpPye_tyds_MixMethodDescr, owner, instance_def, class_def);
 }
 
 PyObject* PyShCMethod_New(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {

@@ -14,13 +14,8 @@ const PyHost_ph_Disposable* PyHost_ph_Disposable::get_instance() {
 }
 
 PyHost_ph_Disposable::PyHost_ph_Disposable()
-    : EntryPointTable("Orlask.Bindery.Interop.SiApiDisposable") {
-    static const char* const names[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
+    : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiDisposable") {
+    bind_builtins();
 }
 
 const PyHost_ph_Iter* PyHost_ph_Iter::get_instance() {
@@ -28,15 +23,10 @@ const PyHost_ph_Iter* PyHost_ph_Iter::get_instance() {
     return &instance;
 }
 
-PyHost_ph_Iter::PyHost_ph_Iter() : EntryPointTable("Orlask.Bindery.Interop.SiApiEnumerator") {
-    static const char* const names[] = {"MoveNext", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
-                                        "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_move_next),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
+PyHost_ph_Iter::PyHost_ph_Iter() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiEnumerator") {
+    static const char* const names[] = {"MoveNext"};
+    SV_BIND_TABLE(names, reinterpret_cast<void**>(&m_move_next));
+    bind_builtins();
 }
 
 const PyHost_ph_Iterable* PyHost_ph_Iterable::get_instance() {
@@ -45,17 +35,12 @@ const PyHost_ph_Iterable* PyHost_ph_Iterable::get_instance() {
 }
 
 PyHost_ph_Iterable::PyHost_ph_Iterable()
-    : EntryPointTable("Orlask.Bindery.Interop.SiApiEnumerable") {
-    static const char* const names[] = {"GetEnumerator", "CreateInstanceFromPyIterable",
-                                        "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
-                                        "btp_CastAs"};
+    : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiEnumerable") {
+    static const char* const names[] = {"GetEnumerator", "CreateInstanceFromPyIterable"};
     SV_BIND_TABLE(names,
                   reinterpret_cast<void**>(&m_get_enumerator),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
+                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable));
+    bind_builtins();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,58 +140,18 @@ PyMethodDef wrpPye_tymd_IterableWrapper[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-// The three types share every slot of the wrapper object except creation, iteration and
-// their method tables; none has a repr of its own.
-#define SV_ENUMERABLES_TYPE(name, tp_new_slot, tp_iter_slot, tp_iternext_slot, methods)        \
-    {                                                                                          \
-        PyVarObject_HEAD_INIT(nullptr, 0)                                                      \
-        name,                         /* tp_name */                                            \
-        sizeof(PyClrObject),          /* tp_basicsize */                                       \
-        0,                            /* tp_itemsize */                                        \
-        wrapClrObject_tp_dealloc,     /* tp_dealloc */                                         \
-        0,                            /* tp_print / tp_vectorcall_offset */                    \
-        nullptr,                      /* tp_getattr */                                         \
-        nullptr,                      /* tp_setattr */                                         \
-        nullptr,                      /* tp_as_async */                                        \
-        nullptr,                      /* tp_repr */                                            \
-        nullptr,                      /* tp_as_number */                                       \
-        nullptr,                      /* tp_as_sequence */                                     \
-        nullptr,                      /* tp_as_mapping */                                      \
-        wrapClrObject_hash,           /* tp_hash */                                            \
-        nullptr,                      /* tp_call */                                            \
-        nullptr,                      /* tp_str */                                             \
-        nullptr,                      /* tp_getattro */                                        \
-        nullptr,                      /* tp_setattro */                                        \
-        nullptr,                      /* tp_as_buffer */                                       \
-        Py_TPFLAGS_DEFAULT,           /* tp_flags */                                           \
-        nullptr,                      /* tp_doc */                                             \
-        nullptr,                      /* tp_traverse */                                        \
-        nullptr,                      /* tp_clear */                                           \
-        wrapClrObject_tp_richcompare, /* tp_richcompare */                                     \
-        0,                            /* tp_weaklistoffset */                                  \
-        tp_iter_slot,                 /* tp_iter */                                            \
-        tp_iternext_slot,             /* tp_iternext */                                        \
-        methods,                      /* tp_methods */                                         \
-        nullptr,                      /* tp_members */                                         \
-        nullptr,                      /* tp_getset */                                          \
-        nullptr,                      /* tp_base */                                            \
-        nullptr,                      /* tp_dict */                                            \
-        nullptr,                      /* tp_descr_get */                                       \
-        nullptr,                      /* tp_descr_set */                                       \
-        0,                            /* tp_dictoffset */                                      \
-        wrapClrObject_tp_init_fault,  /* tp_init */                                            \
-        nullptr,                      /* tp_alloc */                                           \
-        tp_new_slot,                  /* tp_new */                                             \
-    }
+// None of the three has a repr of its own.
+PyTypeObject wrpPye_tyds_IDisposableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._IDisposableWrapper", PyClrObject, nullptr, nullptr, nullptr, nullptr,
+    nullptr, wrpPygn_tymd_IDisposableWrapper, nullptr, wrapClrObject_tp_init_fault, nullptr,
+    wrpPye_tpsb_idisposable_tp_new);
 
-PyTypeObject wrpPye_tyds_IDisposableWrapper = SV_ENUMERABLES_TYPE(
-    "orlask.sheetvellum._bindery._interop._IDisposableWrapper", wrpPye_tpsb_idisposable_tp_new,
-    nullptr, nullptr, wrpPygn_tymd_IDisposableWrapper);
+PyTypeObject wrpPye_tyds_IterWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._IterWrapper", PyClrObject, nullptr, nullptr, nullptr,
+    wrpPye_bltp_iter_iter, wrpPye_bltp_iter_iternext, wrpPye_tymd_IterWrapper, nullptr,
+    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_iter_tp_new);
 
-PyTypeObject wrpPye_tyds_IterWrapper = SV_ENUMERABLES_TYPE(
-    "orlask.sheetvellum._bindery._interop._IterWrapper", wrpPye_tpsb_iter_tp_new,
-    wrpPye_bltp_iter_iter, wrpPye_bltp_iter_iternext, wrpPye_tymd_IterWrapper);
-
-PyTypeObject wrpPye_tyds_IterableWrapper = SV_ENUMERABLES_TYPE(
-    "orlask.sheetvellum._bindery._interop._IterableWrapper", wrpPye_tpsb_iterable_tp_new,
-    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IterableWrapper);
+PyTypeObject wrpPye_tyds_IterableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._IterableWrapper", PyClrObject, nullptr, nullptr, nullptr,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IterableWrapper, nullptr, wrapClrObject_tp_init_fault,
+    nullptr, wrpPye_tpsb_iterable_tp_new);

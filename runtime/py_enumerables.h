@@ -19,50 +19,32 @@
 // managed failure by leaving a Python exception pending.
 // ---------------------------------------------------------------------------------------
 
-// "Orlask.Bindery.Interop.SiApiDisposable"
-class PyHost_ph_Disposable : public EntryPointTable {
+// "Orlask.Bindery.Interop.SiApiDisposable": the four built-ins only.
+class PyHost_ph_Disposable : public PyShInterfaceTable {
 public:
     static const PyHost_ph_Disposable* get_instance();
 
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
-
 private:
     PyHost_ph_Disposable();
-
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
 };
 
 // "Orlask.Bindery.Interop.SiApiEnumerator"
-class PyHost_ph_Iter : public EntryPointTable {
+class PyHost_ph_Iter : public PyShInterfaceTable {
 public:
     static const PyHost_ph_Iter* get_instance();
 
     // 0: *item holds a new reference to the next item's Python value; 1: at the end; any
     // other status: failure with a Python exception pending.
     int32_t move_next(void* handle, PyObject** item) const { return m_move_next(handle, item); }
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
 
 private:
     PyHost_ph_Iter();
 
     int32_t (*m_move_next)(void*, PyObject**) = nullptr;
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
 };
 
 // "Orlask.Bindery.Interop.SiApiEnumerable"
-class PyHost_ph_Iterable : public EntryPointTable {
+class PyHost_ph_Iterable : public PyShInterfaceTable {
 public:
     static const PyHost_ph_Iterable* get_instance();
 
@@ -71,20 +53,12 @@ public:
     int32_t get_enumerator(void* handle, PyObjectOutArg* out) const { return m_get_enumerator(handle, out); }
     // Bound but not called by the runtime.
     int32_t create_instance_from_py_iterable(void* arg) const { return m_create_instance_from_py_iterable(arg); }
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
 
 private:
     PyHost_ph_Iterable();
 
     int32_t (*m_get_enumerator)(void*, PyObjectOutArg*) = nullptr;
     int32_t (*m_create_instance_from_py_iterable)(void*) = nullptr;
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

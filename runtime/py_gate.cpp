@@ -6,6 +6,18 @@
 
 #include "runtime/exchange_host.h"
 
+void PyShInterfaceTable::bind_builtins() {
+    if (is_not_valid()) {
+        return;
+    }
+    static const char* const names[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
+    SV_BIND_TABLE(names,
+                  reinterpret_cast<void**>(&m_btp_is_assignable),
+                  reinterpret_cast<void**>(&m_btp_type_of),
+                  reinterpret_cast<void**>(&m_btp_cast_to),
+                  reinterpret_cast<void**>(&m_btp_cast_as));
+}
+
 PyHostState fn_make_host_state(PyShValidityReport own,
                                std::initializer_list<PyShValidityReport> relied) {
     PyHostState state;
@@ -108,17 +120,21 @@ void fn_discard_out_handle(void* handle) {
     PyErr_Restore(type, value, traceback);
 }
 
-PyObject* fn_conv_clr_type_to_py_type(void* type_handle) {
-    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
-        fn_discard_out_handle(type_handle);
-        PyErr_SetString(PyExc_RuntimeError, "the type converter of orlask.specularium is not loaded");
+PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {
+    if (converter == nullptr) {
+        fn_discard_out_handle(handle);
+        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium is not loaded", what);
         return nullptr;
     }
-    PyObject* result = wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
+    PyObject* result = converter(handle);
     if (result == nullptr && !PyErr_Occurred()) {
-        PyErr_SetString(PyExc_RuntimeError, "the type converter of orlask.specularium failed without an error");
+        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium failed without an error", what);
     }
     return result;
+}
+
+PyObject* fn_conv_clr_type_to_py_type(void* type_handle) {
+    return fn_conv_clr_through_specularium(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type, type_handle, "type");
 }
 
 PyObject* fn_reinterpret_refused(PyObject* x, PyTypeObject* type) {

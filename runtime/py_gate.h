@@ -43,6 +43,7 @@
 #include <string>
 #include <type_traits>
 
+#include "runtime/exchange_host.h"
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
@@ -142,6 +143,29 @@ struct PyShEnumerationVariant {  // enumerations: 32-bit values out; traits add 
     using Value = int32_t;
 };
 
+// The table of an interface variant type: its own entry points, then the four type
+// built-ins "btp_IsAssignable", "btp_TypeOf", "btp_CastTo" and "btp_CastAs", which this
+// base holds. A derived constructor binds its own entry points and then calls
+// bind_builtins(), so that binding still stops at the first failure.
+class PyShInterfaceTable : public EntryPointTable {
+public:
+    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
+    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
+    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
+    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
+
+protected:
+    explicit PyShInterfaceTable(const char* class_name) : EntryPointTable(class_name) {}
+    // Binds the four built-ins unless an earlier entry point already failed.
+    void bind_builtins();
+
+private:
+    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
+    int32_t (*m_btp_type_of)(void**) = nullptr;
+    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
+};
+
 // Non-template pieces of the built-ins (py_gate.cpp).
 // Reads x in the given form: 1 accepted (record or handle written), 0 not accepted.
 int fn_read_builtin_arg(PyShArgForm form, PyObject* x, VariantArg* record, void** handle);
@@ -152,6 +176,11 @@ PyObject* fn_cast_result(int32_t status, PyObject* value);
 // Frees a handle that a failed or refused call wrote to its out slot (null: nothing),
 // keeping any pending exception.
 void fn_discard_out_handle(void* handle);
+// A managed handle (owned) as a Python object through a converter of orlask.specularium
+// (`what`: "type", "enum"). A missing converter frees the handle and raises RuntimeError
+// "the <what> converter of orlask.specularium is not loaded"; a converter that fails
+// without an error raises RuntimeError "... failed without an error".
+PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what);
 // The managed Type handle (owned) as its Python object, through orlask.specularium.
 PyObject* fn_conv_clr_type_to_py_type(void* type_handle);
 // The interface _reinterpret_obj: TypeError "cannot convert from  '%.100s' to '%.100s'".

@@ -360,19 +360,39 @@ struct PyShSizedProtocol {
         return read_length(self, &h, &n) ? PyLong_FromSsize_t(n) : nullptr;
     }
 
-    // 1, 0, or -1 with an error.
-    static int sq_contains(PyObject* self, PyObject* value) {
+    // `*result = call(h, &record)` on self's handle with `value` converted to a record:
+    // false with an error when there is no handle, the value does not convert or the
+    // managed call raised.
+    template <class Call>
+    static bool call_with_value(PyObject* self, PyObject* value, int32_t* result, Call call) {
         void* h = PyShClrObject_Handle(self);
         if (h == nullptr) {
-            return -1;
+            return false;
         }
         Value record;
         T::reset(&record);
         if (!T::convert(value, &record)) {
-            return -1;
+            return false;
         }
-        int32_t r = T::contains(h, &record);
-        if (PyErr_Occurred()) {
+        *result = call(h, &record);
+        return !PyErr_Occurred();
+    }
+
+    // A managed call without a result on self's handle: None, or null with an error.
+    template <class Call>
+    static PyObject* none_after(PyObject* self, Call call) {
+        void* h = PyShClrObject_Handle(self);
+        if (h == nullptr) {
+            return nullptr;
+        }
+        call(h);
+        return sv_list::none_or_null();
+    }
+
+    // 1, 0, or -1 with an error.
+    static int sq_contains(PyObject* self, PyObject* value) {
+        int32_t r = 0;
+        if (!call_with_value(self, value, &r, T::contains)) {
             return -1;
         }
         return r != 0 ? 1 : 0;
@@ -384,20 +404,43 @@ struct PyShSizedProtocol {
     }
 
     static PyObject* count(PyObject* self, PyObject* value) {
-        void* h = PyShClrObject_Handle(self);
-        if (h == nullptr) {
-            return nullptr;
-        }
-        Value record;
-        T::reset(&record);
-        if (!T::convert(value, &record)) {
-            return nullptr;
-        }
-        int32_t r = T::count_of(h, &record);
-        if (PyErr_Occurred()) {
+        int32_t r = 0;
+        if (!call_with_value(self, value, &r, T::count_of)) {
             return nullptr;
         }
         return PyLong_FromLong(r);
+    }
+
+    // ---- new lists ------------------------------------------------------------------------
+
+    // The items, then those of `other`, in a new list; `fill(h, list, n, 1)` reads the
+    // items into the first n places.
+    template <class Fill>
+    static PyObject* concat_items(PyObject* self, PyObject* other, Fill fill) {
+        void* h = nullptr;
+        Py_ssize_t n = 0;
+        if (!read_length(self, &h, &n)) {
+            return nullptr;
+        }
+        return sv_list::concat(n, other, [&](PyObject* list) { return fill(h, list, n, 1); });
+    }
+
+    // `count` copies of the items in a new list; `fill(h, list, n, k)` reads them (see
+    // sv_list::repeat).
+    template <class Fill>
+    static PyObject* repeat_items(PyObject* self, Py_ssize_t count, Fill fill) {
+        void* h = nullptr;
+        Py_ssize_t n = 0;
+        return sv_list::repeat(
+            count,
+            [&](Py_ssize_t* out) {
+                if (!read_length(self, &h, out)) {
+                    return false;
+                }
+                n = *out;
+                return true;
+            },
+            [&](PyObject* list, Py_ssize_t k) { return fill(h, list, n, k); });
     }
 };
 
@@ -409,29 +452,15 @@ struct PyShCollectionProtocol : PyShSizedProtocol<T> {
     using Base = PyShSizedProtocol<T>;
 
     static PyObject* sq_concat(PyObject* self, PyObject* other) {
-        void* h = nullptr;
-        Py_ssize_t n = 0;
-        if (!Base::read_length(self, &h, &n)) {
-            return nullptr;
-        }
-        return sv_list::concat(n, other, [&](PyObject* list) {
-            return sv_list::fill_by_iteration(self, list, n, 1);
+        return Base::concat_items(self, other, [self](void*, PyObject* list, Py_ssize_t n, Py_ssize_t k) {
+            return sv_list::fill_by_iteration(self, list, n, k);
         });
     }
 
     static PyObject* sq_repeat(PyObject* self, Py_ssize_t count) {
-        Py_ssize_t n = 0;
-        return sv_list::repeat(
-            count,
-            [&](Py_ssize_t* out) {
-                void* h = nullptr;
-                if (!Base::read_length(self, &h, out)) {
-                    return false;
-                }
-                n = *out;
-                return true;
-            },
-            [&](PyObject* list, Py_ssize_t k) { return sv_list::fill_by_iteration(self, list, n, k); });
+        return Base::repeat_items(self, count, [self](void*, PyObject* list, Py_ssize_t n, Py_ssize_t k) {
+            return sv_list::fill_by_iteration(self, list, n, k);
+        });
     }
 
     static PyObject* copy(PyObject* self, PyObject*) { return sq_repeat(self, 1); }
@@ -775,47 +804,19 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         if (key != Py_None) {
             return sv_list::value_error("custom sorting key is not supported");
         }
-        void* h = PyShClrObject_Handle(self);
-        if (h == nullptr) {
-            return nullptr;
-        }
-        T::sort(h, reverse != 0 ? 1 : 0);
-        return sv_list::none_or_null();
+        return Base::none_after(self, [reverse](void* h) { T::sort(h, reverse != 0 ? 1 : 0); });
     }
 
-    static PyObject* reverse(PyObject* self, PyObject*) {
-        void* h = PyShClrObject_Handle(self);
-        if (h == nullptr) {
-            return nullptr;
-        }
-        T::reverse(h);
-        return sv_list::none_or_null();
-    }
+    static PyObject* reverse(PyObject* self, PyObject*) { return Base::none_after(self, T::reverse); }
 
     // ---- new lists ------------------------------------------------------------------------
 
     static PyObject* sq_concat(PyObject* self, PyObject* other) {
-        void* h = nullptr;
-        Py_ssize_t n = 0;
-        if (!Base::read_length(self, &h, &n)) {
-            return nullptr;
-        }
-        return sv_list::concat(n, other, [&](PyObject* list) { return fill_by_index(h, list, n, 1); });
+        return Base::concat_items(self, other, fill_by_index);
     }
 
     static PyObject* sq_repeat(PyObject* self, Py_ssize_t count) {
-        void* h = nullptr;
-        Py_ssize_t n = 0;
-        return sv_list::repeat(
-            count,
-            [&](Py_ssize_t* out) {
-                if (!Base::read_length(self, &h, out)) {
-                    return false;
-                }
-                n = *out;
-                return true;
-            },
-            [&](PyObject* list, Py_ssize_t k) { return fill_by_index(h, list, n, k); });
+        return Base::repeat_items(self, count, fill_by_index);
     }
 
     static PyObject* copy(PyObject* self, PyObject*) { return sq_repeat(self, 1); }
@@ -971,17 +972,8 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
     }
 
     static PyObject* remove(PyObject* self, PyObject* value) {
-        void* h = PyShClrObject_Handle(self);
-        if (h == nullptr) {
-            return nullptr;
-        }
-        Value record;
-        T::reset(&record);
-        if (!T::convert(value, &record)) {
-            return nullptr;
-        }
-        int32_t r = T::remove(h, &record);
-        if (PyErr_Occurred()) {
+        int32_t r = 0;
+        if (!Base::call_with_value(self, value, &r, T::remove)) {
             return nullptr;
         }
         if (r == 0) {
@@ -1026,12 +1018,5 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         return sv_list::failed("Pop");
     }
 
-    static PyObject* clear(PyObject* self, PyObject*) {
-        void* h = PyShClrObject_Handle(self);
-        if (h == nullptr) {
-            return nullptr;
-        }
-        T::clear(h);
-        return sv_list::none_or_null();
-    }
+    static PyObject* clear(PyObject* self, PyObject*) { return Base::none_after(self, T::clear); }
 };

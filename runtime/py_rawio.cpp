@@ -30,12 +30,13 @@ bool end_loan(PyShlBufferView* view) {
     return false;
 }
 
-PyShlBufferView* new_view(void* buf, Py_ssize_t len, int32_t readonly) {
-    return reinterpret_cast<PyShlBufferView*>(fn_create_shlbuffer_view(buf, len, readonly));
-}
-
-// Calls file.<name>(view) and ends the loan. New reference to the result, or null.
-PyObject* call_with_view(PyObject* file, PyObject* name, PyShlBufferView* view) {
+// Calls file.<name>(view) over (buf, len) lent for the call, and ends the loan. New
+// reference to the result, or null.
+PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len, int32_t readonly) {
+    auto* view = reinterpret_cast<PyShlBufferView*>(fn_create_shlbuffer_view(buf, len, readonly));
+    if (view == nullptr) {
+        return nullptr;
+    }
     PyObject* result = PyObject_CallMethodObjArgs(file, name, reinterpret_cast<PyObject*>(view), nullptr);
     if (!end_loan(view)) {
         Py_XDECREF(result);
@@ -49,16 +50,40 @@ PyObject* call_with_view(PyObject* file, PyObject* name, PyShlBufferView* view) 
 // 1 with *out set; 0 with the error set.
 int read_count(PyObject* result, const char* method, int32_t requested, int32_t* out) {
     int32_t n = 0;
-    if (!fn_conv_py_long_to_clr_int32(result, &n)) {
-        return 0;
-    }
-    if (n < 0 || n > requested) {
-        PyErr_Format(PyExc_OSError, "%s() returned invalid length %d (should have been between 0 and %d)",
-                     method, static_cast<int>(n), static_cast<int>(requested));
+    if (!fn_conv_py_long_to_clr_int32(result, &n) || !fn_io_count_in_range(n, requested, method)) {
         return 0;
     }
     *out = n;
     return 1;
+}
+
+// file.readinto() over (buffer, count): 1 with *got the bytes read, 0 with the error set.
+int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
+    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0);
+    if (result == nullptr) {
+        return 0;
+    }
+    int ok;
+    if (result == Py_None) {
+        // No data available now (a non-blocking source): not the end of the stream.
+        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
+        ok = 0;
+    } else {
+        ok = read_count(result, "readinto()", count, got);
+    }
+    Py_DECREF(result);
+    return ok;
+}
+
+// Calls file.<name>(arg), or file.<name>() for a null arg, and drops the result. 0, or -1
+// with the error set.
+int32_t call_ignoring_result(PyObject* file, PyObject* name, PyObject* arg) {
+    PyObject* result = PyObject_CallMethodObjArgs(file, name, arg, nullptr);
+    if (result == nullptr) {
+        return -1;
+    }
+    Py_DECREF(result);
+    return 0;
 }
 
 // Calls file.<name>() and returns its result converted to int64; -1 with the error set.
@@ -119,6 +144,11 @@ int32_t closed_then_bool(PyObject* file, PyObject* name) {
     return call_bool(file, name);
 }
 
+int32_t negative_count(int32_t count) {
+    PyErr_Format(PyExc_ValueError, "negative byte count %d", static_cast<int>(count));
+    return -1;
+}
+
 const char kLengthError[] = "While calculating the length of the stream, an error occurred.";
 
 int64_t length_failed() {
@@ -152,6 +182,15 @@ PyTypeObject wrpPye_tyds_ShlBufferView = {
     &shl_buffer_view_as_buffer,                             // tp_as_buffer
     Py_TPFLAGS_DEFAULT,                                     // tp_flags
 };
+
+bool fn_io_count_in_range(int32_t n, int32_t requested, const char* what) {
+    if (n >= 0 && n <= requested) {
+        return true;
+    }
+    PyErr_Format(PyExc_OSError, "%s returned invalid length %d (should have been between 0 and %d)", what,
+                 static_cast<int>(n), static_cast<int>(requested));
+    return false;
+}
 
 int is_closed(PyObject* file) {
     PyObject* attr = PyObject_GetAttr(file, PyWrpIdRawIo_Closed);
@@ -204,19 +243,14 @@ void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* obj, Py_buffer*) {
 
 int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
     if (count < 0) {
-        PyErr_Format(PyExc_ValueError, "negative byte count %d", static_cast<int>(count));
-        return -1;
+        return negative_count(count);
     }
-    PyShlBufferView* view = new_view(const_cast<void*>(data), count, 1);
-    if (view == nullptr) {
-        return -1;
-    }
-    PyObject* result = call_with_view(file, PyWrpIdRawIo_Write, view);
+    PyObject* result = call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
     if (result == nullptr) {
         return -1;
     }
     int32_t written = 0;
-    int ok = result == Py_None ? 1 : read_count(result, "write", count, &written);
+    int ok = result == Py_None ? 1 : read_count(result, "write()", count, &written);
     Py_DECREF(result);
     return ok ? written : -1;
 }
@@ -228,50 +262,16 @@ int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) {
 
 int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) {
     if (count < 0) {
-        PyErr_Format(PyExc_ValueError, "negative byte count %d", static_cast<int>(count));
-        return -1;
-    }
-    PyShlBufferView* view = new_view(buffer, count, 0);
-    if (view == nullptr) {
-        return -1;
-    }
-    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, view);
-    if (result == nullptr) {
-        return -1;
+        return negative_count(count);
     }
     int32_t got = 0;
-    int ok;
-    if (result == Py_None) {
-        // No data available now (a non-blocking source): not the end of the stream.
-        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
-        ok = 0;
-    } else {
-        ok = read_count(result, "readinto", count, &got);
-    }
-    Py_DECREF(result);
-    return ok ? got : -1;
+    return read_into(file, buffer, count, &got) ? got : -1;
 }
 
 int32_t fn_clbk_rawio_readbyte(PyObject* file) {
     unsigned char byte = 0;
-    PyShlBufferView* view = new_view(&byte, 1, 0);
-    if (view == nullptr) {
-        return -2;
-    }
-    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, view);
-    if (result == nullptr) {
-        return -2;
-    }
     int32_t got = 0;
-    int ok;
-    if (result == Py_None) {
-        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
-        ok = 0;
-    } else {
-        ok = read_count(result, "readinto", 1, &got);
-    }
-    Py_DECREF(result);
-    if (!ok) {
+    if (!read_into(file, &byte, 1, &got)) {
         return -2;
     }
     return got == 0 ? -1 : static_cast<int32_t>(byte);
@@ -288,12 +288,11 @@ int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
     if (py_size == nullptr) {
         return -1;
     }
-    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Truncate, py_size, nullptr);
+    int32_t truncated = call_ignoring_result(file, PyWrpIdRawIo_Truncate, py_size);
     Py_DECREF(py_size);
-    if (result == nullptr) {
+    if (truncated < 0) {
         return -1;
     }
-    Py_DECREF(result);
     // Like SetLength: a position beyond the new end moves back to it. The truncation has
     // happened, so errors of this follow-up do not fail the row.
     bool ok = false;
@@ -311,14 +310,7 @@ int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
     return 0;
 }
 
-int32_t fn_clbk_rawio_flush(PyObject* file) {
-    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Flush, nullptr);
-    if (result == nullptr) {
-        return -1;
-    }
-    Py_DECREF(result);
-    return 0;
-}
+int32_t fn_clbk_rawio_flush(PyObject* file) { return call_ignoring_result(file, PyWrpIdRawIo_Flush, nullptr); }
 
 void fn_clbk_rawio_close(PyObject* file) {
     PyObject *type, *value, *traceback;

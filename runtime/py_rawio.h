@@ -52,3 +52,8 @@ int64_t fn_clbk_rawio_length(PyObject* file);
 // 1 closed, 0 open; -1 with the chained TypeError "An error occurred while checking if
 // the stream is closed" when `closed` is missing or not exactly a bool.
 int is_closed(PyObject* file);
+
+// A byte count that a read or write answered, checked against the request: true within
+// 0..requested, else false with OSError "<what> returned invalid length <n> (should have
+// been between 0 and <requested>)".
+bool fn_io_count_in_range(int32_t n, int32_t requested, const char* what);

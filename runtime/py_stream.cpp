@@ -7,6 +7,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_rawio.h"
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
@@ -86,6 +87,18 @@ bool seekable_check(void* handle) {
     return true;
 }
 
+// The handle of an open wrapper, or null with the error set (closed, or no handle).
+void* open_handle(PyObject* self) { return closed_check(self) ? nullptr : handle_of(self); }
+
+// As open_handle, for the operations that read lines.
+void* seekable_handle(PyObject* self) {
+    void* handle = open_handle(self);
+    return handle != nullptr && seekable_check(handle) ? handle : nullptr;
+}
+
+// A 64-bit answer of the managed side, or null when the call left an error pending.
+PyObject* int64_result(int64_t value) { return PyErr_Occurred() ? nullptr : PyLong_FromLongLong(value); }
+
 // [size]: -1 when absent or None.
 bool parse_optional_size(PyObject* args, const char* name, Py_ssize_t* size) {
     *size = -1;
@@ -104,12 +117,7 @@ Py_ssize_t read_chunk(void* handle, char* buffer, Py_ssize_t request) {
     if (PyErr_Occurred()) {
         return -1;
     }
-    if (n < 0 || n > ask) {
-        PyErr_Format(PyExc_OSError, "Read returned invalid length %d (should have been between 0 and %d)",
-                     static_cast<int>(n), static_cast<int>(ask));
-        return -1;
-    }
-    return n;
+    return fn_io_count_in_range(n, ask, "Read") ? n : -1;
 }
 
 // The capacity after a full buffer of `filled` bytes: +4096 up to 8 KiB, x3 up to 64 KiB,
@@ -140,10 +148,11 @@ bool grow(PyObject** bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* cap
     return true;
 }
 
-// Reads to the end of the stream; at most `size` bytes when size is not negative. A bounded
-// read starts small and grows like an unbounded one up to `size`, so a large size on a
-// short stream does not allocate the whole size up front.
-PyObject* read_all(void* handle, Py_ssize_t size) {
+// Reads to the end of the stream, at most `size` bytes when size is not negative; with
+// `one_line`, only up to and including the first b"\n", putting bytes read past it back
+// with a relative Seek. A bounded read starts small and grows like an unbounded one up to
+// `size`, so a large size on a short stream does not allocate the whole size up front.
+PyObject* read_bytes(void* handle, Py_ssize_t size, bool one_line) {
     Py_ssize_t limit = size < 0 ? kMaxBytes : size;
     Py_ssize_t capacity = std::min(limit, kReadAllStart);
     PyObject* bytes = PyBytes_FromStringAndSize(nullptr, capacity);
@@ -151,44 +160,7 @@ PyObject* read_all(void* handle, Py_ssize_t size) {
         return nullptr;
     }
     Py_ssize_t filled = 0;
-    for (;;) {
-        Py_ssize_t n = read_chunk(handle, PyBytes_AS_STRING(bytes) + filled, capacity - filled);
-        if (n < 0) {
-            Py_DECREF(bytes);
-            return nullptr;
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-        if (filled == size) {
-            break;
-        }
-        if (filled < capacity) {
-            continue;
-        }
-        if (!grow(&bytes, filled, limit, &capacity)) {
-            Py_XDECREF(bytes);
-            return nullptr;
-        }
-    }
-    if (filled < capacity && _PyBytes_Resize(&bytes, filled) < 0) {
-        return nullptr;
-    }
-    return bytes;
-}
-
-// Reads one line (up to and including b"\n"), at most `size` bytes when size is not
-// negative; bytes read past the line are put back with a relative Seek.
-PyObject* read_line(void* handle, Py_ssize_t size) {
-    Py_ssize_t limit = size < 0 ? kMaxBytes : size;
-    Py_ssize_t capacity = limit < kReadAllStart ? limit : kReadAllStart;
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, capacity);
-    if (bytes == nullptr) {
-        return nullptr;
-    }
-    Py_ssize_t filled = 0;
-    Py_ssize_t line_end = 0;
+    Py_ssize_t end = 0;  // length of the result; below `filled` only past a line end
     for (;;) {
         char* start = PyBytes_AS_STRING(bytes) + filled;
         Py_ssize_t n = read_chunk(handle, start, capacity - filled);
@@ -199,14 +171,14 @@ PyObject* read_line(void* handle, Py_ssize_t size) {
         if (n == 0) {
             break;
         }
-        const void* newline = std::memchr(start, '\n', static_cast<size_t>(n));
+        const void* newline = one_line ? std::memchr(start, '\n', static_cast<size_t>(n)) : nullptr;
         if (newline != nullptr) {
-            line_end = filled + (static_cast<const char*>(newline) - start) + 1;
+            end = filled + (static_cast<const char*>(newline) - start) + 1;
             filled += n;
             break;
         }
         filled += n;
-        line_end = filled;
+        end = filled;
         if (filled == size) {
             break;
         }
@@ -218,18 +190,21 @@ PyObject* read_line(void* handle, Py_ssize_t size) {
             return nullptr;
         }
     }
-    if (filled > line_end) {
-        table()->seek(handle, static_cast<int64_t>(line_end - filled), 1);
+    if (filled > end) {
+        table()->seek(handle, static_cast<int64_t>(end - filled), 1);
         if (PyErr_Occurred()) {
             Py_DECREF(bytes);
             return nullptr;
         }
     }
-    if (line_end < capacity && _PyBytes_Resize(&bytes, line_end) < 0) {
+    if (end < capacity && _PyBytes_Resize(&bytes, end) < 0) {
         return nullptr;
     }
     return bytes;
 }
+
+PyObject* read_all(void* handle, Py_ssize_t size) { return read_bytes(handle, size, false); }
+PyObject* read_line(void* handle, Py_ssize_t size) { return read_bytes(handle, size, true); }
 
 // ---------------------------------------------------------------------------------------
 // Methods
@@ -252,8 +227,8 @@ PyObject* stream_close(PyObject* self, PyObject*) {
 }
 
 PyObject* stream_flush(PyObject* self, PyObject*) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     table()->flush(handle);
@@ -264,8 +239,8 @@ PyObject* stream_flush(PyObject* self, PyObject*) {
 }
 
 PyObject* ask_bool(PyObject* self, bool (PyHost_ph_Stream::*ask)(void*) const) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     bool answer = (table()->*ask)(handle);
@@ -280,15 +255,11 @@ PyObject* stream_seekable(PyObject* self, PyObject*) { return ask_bool(self, &Py
 PyObject* stream_writable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_write); }
 
 PyObject* stream_tell(PyObject* self, PyObject*) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
-    int64_t position = table()->position(handle);
-    if (PyErr_Occurred()) {
-        return nullptr;
-    }
-    return PyLong_FromLongLong(position);
+    return int64_result(table()->position(handle));
 }
 
 PyObject* stream_seek(PyObject* self, PyObject* args) {
@@ -305,15 +276,11 @@ PyObject* stream_seek(PyObject* self, PyObject* args) {
         PyErr_Format(PyExc_ValueError, "negative seek value %zd", static_cast<Py_ssize_t>(offset));
         return nullptr;
     }
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
-    int64_t position = table()->seek(handle, offset, whence);
-    if (PyErr_Occurred()) {
-        return nullptr;
-    }
-    return PyLong_FromLongLong(position);
+    return int64_result(table()->seek(handle, offset, whence));
 }
 
 PyObject* stream_truncate(PyObject* self, PyObject* args) {
@@ -329,20 +296,16 @@ PyObject* stream_truncate(PyObject* self, PyObject* args) {
         }
         at_position = 0;
     }
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
-    int64_t result = table()->set_length(handle, at_position, size);
-    if (PyErr_Occurred()) {
-        return nullptr;
-    }
-    return PyLong_FromLongLong(result);
+    return int64_result(table()->set_length(handle, at_position, size));
 }
 
 PyObject* stream_write(PyObject* self, PyObject* data) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     Py_buffer view;
@@ -403,8 +366,8 @@ PyObject* stream_readline(PyObject* self, PyObject* args) {
     if (!parse_optional_size(args, "readline", &size)) {
         return nullptr;
     }
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+    void* handle = seekable_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     return read_line(handle, size);
@@ -415,8 +378,8 @@ PyObject* stream_readlines(PyObject* self, PyObject* args) {
     if (!parse_optional_size(args, "readlines", &hint)) {
         return nullptr;
     }
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+    void* handle = seekable_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     PyObject* lines = PyList_New(0);
@@ -460,8 +423,8 @@ PyObject* stream_readlines(PyObject* self, PyObject* args) {
 }
 
 PyObject* stream_readinto(PyObject* self, PyObject* target) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     Py_buffer view;
@@ -500,8 +463,8 @@ PyObject* stream_read(PyObject* self, PyObject* args) {
     if (!parse_optional_size(args, "read", &size)) {
         return nullptr;
     }
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     if (size < 0 || size > kMaxChunk) {
@@ -523,8 +486,8 @@ PyObject* stream_read(PyObject* self, PyObject* args) {
 }
 
 PyObject* stream_readall(PyObject* self, PyObject*) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr) {
+    void* handle = open_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     return read_all(handle, -1);
@@ -569,8 +532,8 @@ PyObject* stream_exit(PyObject* self, PyObject* args) {
 PyObject* stream_get_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed != 0); }
 
 PyObject* stream_iter(PyObject* self) {
-    void* handle;
-    if (closed_check(self) || (handle = handle_of(self)) == nullptr || !seekable_check(handle)) {
+    void* handle = seekable_handle(self);
+    if (handle == nullptr) {
         return nullptr;
     }
     Py_INCREF(self);
@@ -623,48 +586,10 @@ PyMethodDef wrpPye_tymd_StreamWrapper[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-// Fields up to tp_new have the same order in every supported interpreter; the slot after
-// tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
-PyTypeObject wrpPye_tyds_StreamWrapper = {
-    PyVarObject_HEAD_INIT(nullptr, 0)
-    "orlask.sheetvellum._bindery._interop._StreamWrapper",  // tp_name
-    sizeof(PyShStreamObject),                               // tp_basicsize
-    0,                                                      // tp_itemsize
-    wrapClrObject_tp_dealloc,                               // tp_dealloc
-    0,                                                      // tp_print / tp_vectorcall_offset
-    nullptr,                                                // tp_getattr
-    nullptr,                                                // tp_setattr
-    nullptr,                                                // tp_as_async
-    nullptr,                                                // tp_repr
-    nullptr,                                                // tp_as_number
-    nullptr,                                                // tp_as_sequence
-    nullptr,                                                // tp_as_mapping
-    wrapClrObject_hash,                                     // tp_hash
-    nullptr,                                                // tp_call
-    nullptr,                                                // tp_str
-    nullptr,                                                // tp_getattro
-    nullptr,                                                // tp_setattro
-    nullptr,                                                // tp_as_buffer
-    Py_TPFLAGS_DEFAULT,                                     // tp_flags
-    nullptr,                                                // tp_doc
-    nullptr,                                                // tp_traverse
-    nullptr,                                                // tp_clear
-    wrapClrObject_tp_richcompare,                           // tp_richcompare
-    0,                                                      // tp_weaklistoffset
-    stream_iter,                                            // tp_iter
-    stream_iternext,                                        // tp_iternext
-    wrpPye_tymd_StreamWrapper,                              // tp_methods
-    nullptr,                                                // tp_members
-    stream_getset,                                          // tp_getset
-    nullptr,                                                // tp_base
-    nullptr,                                                // tp_dict
-    nullptr,                                                // tp_descr_get
-    nullptr,                                                // tp_descr_set
-    0,                                                      // tp_dictoffset
-    wrapClrObject_tp_init_fault,                            // tp_init
-    nullptr,                                                // tp_alloc
-    wrpPye_tpsb_stream_tp_new,                              // tp_new
-};
+PyTypeObject wrpPye_tyds_StreamWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._StreamWrapper", PyShStreamObject, nullptr, nullptr, nullptr,
+    stream_iter, stream_iternext, wrpPye_tymd_StreamWrapper, stream_getset, wrapClrObject_tp_init_fault, nullptr,
+    wrpPye_tpsb_stream_tp_new);
 
 // ---------------------------------------------------------------------------------------
 // Conversions

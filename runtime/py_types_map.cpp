@@ -13,6 +13,36 @@
 // Registry
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+using IdMap = std::unordered_map<int64_t, PyTypeObject*>;
+
+template <class Map>
+bool find_entry(const Map& map, const typename Map::key_type& key, PyTypeObject*& out) {
+    auto it = map.find(key);
+    if (it == map.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+bool find_locked(const IdMap& map, std::mutex& mutex, int64_t id, PyTypeObject*& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return find_entry(map, id, out);
+}
+
+// A cache entry that cannot be stored only costs a later look-up by name.
+void store_locked(IdMap& map, std::mutex& mutex, int64_t id, PyTypeObject* type) {
+    try {
+        std::lock_guard<std::mutex> lock(mutex);
+        map[id] = type;
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 PyWrpTypesMap::PyWrpTypesMap() {
     m_names.max_load_factor(1.0f);
     m_ids.max_load_factor(1.0f);
@@ -40,49 +70,19 @@ void PyWrpTypesMap::add(const char16_t* name, PyTypeObject* type) {
 }
 
 bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& out) const {
-    auto it = m_names.find(name);
-    if (it == m_names.end()) {
-        return false;
-    }
-    out = it->second;
-    return true;
+    return find_entry(m_names, name, out);
 }
 
-void PyWrpTypesMap::add(int64_t id, PyTypeObject* type) {
-    // A cache entry that cannot be stored only costs a later look-up by name.
-    try {
-        std::lock_guard<std::mutex> lock(m_ids_mutex);
-        m_ids[id] = type;
-    } catch (...) {
-    }
-}
+void PyWrpTypesMap::add(int64_t id, PyTypeObject* type) { store_locked(m_ids, m_ids_mutex, id, type); }
 
-bool PyWrpTypesMap::find(int64_t id, PyTypeObject*& out) {
-    std::lock_guard<std::mutex> lock(m_ids_mutex);
-    auto it = m_ids.find(id);
-    if (it == m_ids.end()) {
-        return false;
-    }
-    out = it->second;
-    return true;
-}
+bool PyWrpTypesMap::find(int64_t id, PyTypeObject*& out) { return find_locked(m_ids, m_ids_mutex, id, out); }
 
 void PyWrpTypesMap::add_weak(int64_t id, PyTypeObject* type) {
-    try {
-        std::lock_guard<std::mutex> lock(m_weak_ids_mutex);
-        m_weak_ids[id] = type;
-    } catch (...) {
-    }
+    store_locked(m_weak_ids, m_weak_ids_mutex, id, type);
 }
 
 bool PyWrpTypesMap::find_weak(int64_t id, PyTypeObject*& out) {
-    std::lock_guard<std::mutex> lock(m_weak_ids_mutex);
-    auto it = m_weak_ids.find(id);
-    if (it == m_weak_ids.end()) {
-        return false;
-    }
-    out = it->second;
-    return true;
+    return find_locked(m_weak_ids, m_weak_ids_mutex, id, out);
 }
 
 void PyWrpTypesMap::reserve(int n) {
@@ -116,26 +116,21 @@ PyTypeObject* find_by_name(void* handle) {
     return nullptr;
 }
 
+// The registered type through the weak id cache (misses remembered), or null; a C++
+// failure counts as a miss.
 PyTypeObject* weak_lookup(void* handle, int64_t id) {
-    PyWrpTypesMap* map = PyWrpTypesMap::get_instance();
-    PyTypeObject* type = nullptr;
-    if (map->find_weak(id, type)) {
+    try {
+        PyWrpTypesMap* map = PyWrpTypesMap::get_instance();
+        PyTypeObject* type = nullptr;
+        if (map->find_weak(id, type)) {
+            return type;
+        }
+        type = find_by_name(handle);
+        map->add_weak(id, type);
         return type;
+    } catch (...) {
+        return nullptr;
     }
-    type = find_by_name(handle);
-    map->add_weak(id, type);
-    return type;
-}
-
-// Frees a handle that no wrapper will own, keeping any pending exception.
-void free_unowned(void* handle) {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    ExchangeHost::get_instance()->free_instance(handle);
-    if (PyErr_Occurred()) {
-        PyErr_WriteUnraisable(Py_None);
-    }
-    PyErr_Restore(type, value, traceback);
 }
 
 }  // namespace
@@ -166,13 +161,13 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id) {
     try {
         PyTypeObject* type = get_py_type_object_by_obj(handle, id);
         if (type == nullptr) {
-            free_unowned(handle);
+            fn_discard_out_handle(handle);
             PyErr_SetString(PyExc_TypeError, "unknown wrapper type");
             return nullptr;
         }
         return fn_py_clr_type_generic_new(handle, type);
     } catch (...) {
-        free_unowned(handle);
+        fn_discard_out_handle(handle);
         PyErr_NoMemory();
         return nullptr;
     }
@@ -187,7 +182,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
     try {
         PyTypeObject* type = get_py_type_object_by_obj(handle, id);
         if (type == nullptr) {
-            free_unowned(handle);
+            fn_discard_out_handle(handle);
             return 0;
         }
         PyObject* obj = fn_py_clr_type_generic_new(handle, type);
@@ -197,7 +192,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
         *out = obj;
         return 1;
     } catch (...) {
-        free_unowned(handle);
+        fn_discard_out_handle(handle);
         PyErr_NoMemory();
         return -1;
     }
@@ -226,13 +221,15 @@ PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
 namespace {
 
 PyObject* wrap_weak_typed(void* handle, int64_t id, PyTypeObject* declared) {
-    PyTypeObject* type = nullptr;
-    try {
-        type = weak_lookup(handle, id);
-    } catch (...) {
-        type = nullptr;
-    }
+    PyTypeObject* type = weak_lookup(handle, id);
     return fn_py_clr_type_generic_new(handle, type != nullptr ? type : declared);
+}
+
+// A kind 2 payload is a Python object, handed back as itself (new reference).
+PyObject* python_payload(const PyCollectionArg& value) {
+    PyObject* obj = static_cast<PyObject*>(value.payload);
+    Py_INCREF(obj);
+    return obj;
 }
 
 }  // namespace
@@ -242,9 +239,7 @@ PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& value, PyTypeOb
         Py_RETURN_NONE;
     }
     if (value.kind == 2) {
-        PyObject* obj = static_cast<PyObject*>(value.payload);
-        Py_INCREF(obj);
-        return obj;
+        return python_payload(value);
     }
     return wrap_weak_typed(value.payload, value.type_id, declared);
 }
@@ -253,12 +248,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& value, PyTypeO
     if (value.handle == nullptr) {
         Py_RETURN_NONE;
     }
-    PyTypeObject* type = nullptr;
-    try {
-        type = weak_lookup(value.handle, value.type_id);
-    } catch (...) {
-        type = nullptr;
-    }
+    PyTypeObject* type = weak_lookup(value.handle, value.type_id);
     if (type == nullptr || !fn_contains_implicit_ifc_markattr(type, declared)) {
         type = declared;
     }
@@ -270,16 +260,9 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, Py
         Py_RETURN_NONE;
     }
     if (value.kind == 2) {
-        PyObject* obj = static_cast<PyObject*>(value.payload);
-        Py_INCREF(obj);
-        return obj;
+        return python_payload(value);
     }
-    PyTypeObject* type = nullptr;
-    try {
-        type = weak_lookup(value.payload, value.type_id);
-    } catch (...) {
-        type = nullptr;
-    }
+    PyTypeObject* type = weak_lookup(value.payload, value.type_id);
     if (type != nullptr && fn_contains_implicit_ifc_markattr(type, declared)) {
         return fn_py_clr_type_generic_new(value.payload, type);
     }
@@ -288,9 +271,9 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, Py
         // A struct falls back to the declared interface as a boxed managed object; the
         // struct handle itself is released here.
         handle = ExchangeHost::get_instance()->box_stc_target(value.payload);
-        free_unowned(value.payload);
+        fn_discard_out_handle(value.payload);
         if (PyErr_Occurred()) {
-            free_unowned(handle);
+            fn_discard_out_handle(handle);
             return nullptr;
         }
         if (handle == nullptr) {
@@ -305,10 +288,8 @@ PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& value, PyTypeOb
         Py_RETURN_NONE;
     }
     if (value.kind == 2) {
-        // A Python object is handed back as itself, never wrapped as a managed handle.
-        PyObject* obj = static_cast<PyObject*>(value.payload);
-        Py_INCREF(obj);
-        return obj;
+        // Never wrapped as a managed handle.
+        return python_payload(value);
     }
     if (value.kind == 1) {
         return wrap_weak_typed(value.payload, value.type_id, declared);

@@ -15,24 +15,13 @@
 #include "host/pal.nix.h"
 #include "host/str_utils.h"
 #include "host/utils.h"
+#include "tests/cpp/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 const char wrap_name[] = "liborlask.embed.coreclrwrap.so";
-
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "svhost-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string str() const { return path.string(); }
-};
 
 void touch(const fs::path& path)
 {

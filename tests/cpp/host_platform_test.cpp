@@ -16,22 +16,12 @@
 #include "host/host_trace.h"
 #include "host/pal.nix.h"
 #include "host/utils.h"
+#include "tests/cpp/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "svhost-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Captures what is written to a file descriptor (1 or 2) while `body` runs.
 template <typename Body>
 std::string capture_fd(int fd, Body body)

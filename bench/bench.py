@@ -1,0 +1,393 @@
+"""Per-call and bulk costs of orlask.sheetvellum, each beside a floor measured in the same
+run. Run through scripts/bench, which builds, sets the paths and picks the interpreter.
+
+  (a) calls through the module against the same call shapes into a trivial C type
+      (_svbench.Floor, the Python-call floor) and the same entry point called in a C++
+      loop (the managed-transition floor);
+  (b) an overloaded method resolved at a later overload against an earlier one, with
+      identical managed work;
+  (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size;
+  (d) creating and freeing wrapper objects.
+
+Every figure is the best of several interleaved rounds, timed with time.perf_counter, after
+a warm-up. Python-level per-call figures are net of the empty timing loop. The numbers are written to the JSON
+file named on the command line; the change against the previous file is printed.
+"""
+import gc
+import io
+import itertools
+import json
+import os
+import platform
+import random
+import sys
+import tempfile
+import time
+
+import orlask.sheetvellum as sv
+import _svbench
+
+REPEAT = 15            # rounds; each loop keeps its best
+MIN_REPEAT = 3         # rounds for loops too slow for REPEAT within BUDGET
+BUDGET = 0.4           # seconds of timed rounds per loop at most (but MIN_REPEAT rounds)
+TARGET = 0.02          # seconds per timed round
+WARM = 0.08            # seconds of warming per loop and pass
+MIB = 1 << 20
+BULK_SIZES = (1 * MIB, 32 * MIB)
+CHUNK = 81920          # the buffer size of .NET Stream.CopyTo
+
+
+# ---------------------------------------------------------------------------------------
+# Timing
+# ---------------------------------------------------------------------------------------
+
+def python_loop(stmt, **names):
+    """A function f(n) running `stmt` n times, with `names` as fast locals."""
+    params = "".join(", %s=%s" % (k, k) for k in names)
+    src = ("def make(%s):\n"
+           "    def f(_n, _repeat=_repeat%s):\n"
+           "        for _ in _repeat(None, _n):\n"
+           "            %s\n"
+           "    return f\n") % (", ".join(names), params, stmt)
+    scope = {"_repeat": itertools.repeat}
+    exec(compile(src, "<bench %s>" % stmt, "exec"), scope)
+    return scope["make"](**names)
+
+
+def timed(f, n):
+    t0 = time.perf_counter()
+    f(n)
+    return time.perf_counter() - t0
+
+
+def calibrate(f):
+    """(n, seconds for n): the iteration count that makes one round last about TARGET
+    seconds (at least one iteration)."""
+    n = 1
+    while True:
+        t = timed(f, n)
+        if t >= TARGET / 10:
+            break
+        n *= 10 if t < TARGET / 1000 else 4
+    # The first calls after other work can be much slower than the rest; the best of a
+    # few batches gives the steady cost.
+    t = min([t] + [timed(f, n) for _ in range(3)])
+    m = max(1, int(n * TARGET / t))
+    return m, t * m / n
+
+
+def warm(f, seconds=WARM):
+    """Runs f for about `seconds`."""
+    n, spent = 1, 0.0
+    while spent < seconds:
+        t = timed(f, n)
+        spent += t
+        if t < seconds / 20:
+            n *= 4
+
+
+class Bench(object):
+    """Collects the loops, warms every one of them up, then measures them in rounds: each
+    round times every loop once, in a shuffled order, so a noisy moment of the machine
+    touches all of them alike, and each loop keeps its best round."""
+
+    def __init__(self):
+        self.loops = {}      # key -> (f, python level)
+        self.order = []
+
+    def add(self, key, f, python=False):
+        self.loops[key] = (f, python)
+        self.order.append(key)
+
+    def run(self):
+        empty = "(empty loop)"
+        self.add(empty, python_loop("pass"))
+        # Managed methods start unoptimised; the runtime recompiles the ones called often
+        # in the background once no new method has been compiled for a while. Two warm
+        # passes with pauses let every path reach that state before anything is timed.
+        for _ in range(2):
+            for key in self.order:
+                warm(self.loops[key][0])
+            time.sleep(0.5)
+        counts, rounds = {}, {}
+        for key in self.order:
+            counts[key], per_round = calibrate(self.loops[key][0])
+            rounds[key] = max(MIN_REPEAT, min(REPEAT, int(BUDGET / per_round)))
+        times = dict((key, []) for key in self.order)
+        gc_was = gc.isenabled()
+        gc.disable()
+        try:
+            shuffle = random.Random(20240611).shuffle
+            for r in range(REPEAT):
+                # A fresh order each round, so that work the runtime does at a fixed point
+                # of the allocation cycle (a collection, giving memory back) does not land
+                # on the same loop every round.
+                order = list(self.order)
+                shuffle(order)
+                for key in order:
+                    if r < rounds[key]:
+                        n = counts[key]
+                        times[key].append(timed(self.loops[key][0], n) / n)
+        finally:
+            if gc_was:
+                gc.enable()
+        base = min(times.pop(empty))
+        results, spread = {}, {}
+        for key, t in times.items():
+            net = base if self.loops[key][1] else 0.0
+            best, median = min(t) - net, sorted(t)[len(t) // 2] - net
+            results[key] = max(best, 0.0)
+            spread[key] = median / best - 1.0 if best > 0 else None
+        return results, base, rounds, spread
+
+
+# ---------------------------------------------------------------------------------------
+# The benchmarks
+# ---------------------------------------------------------------------------------------
+
+def build(tmp):
+    """Two benches: the per-call ones, then the bulk ones, which churn the managed large
+    object heap and so are kept apart from the calls."""
+    b = Bench()
+    bulk = Bench()
+    floor = _svbench.Floor()
+    wb = sv.VellumWorkbook()
+    settings = sv.WeftWorkbookSettings()
+    cache = sv.VellumWorkbook.cache_imp
+    VellumWorkbook = sv.VellumWorkbook
+    Floor = _svbench.Floor
+    CSV = sv.WeftLoadFormat.CSV
+    keep = []   # objects that must outlive the loops
+
+    # (a) per call
+    b.add("a.max_iteration", python_loop("s.max_iteration", s=settings), True)
+    b.add("a.floor.value", python_loop("f.value", f=floor), True)
+    b.add("a.clr.max_iteration", lambda n: _svbench.clr_max_iteration(settings, n))
+
+    cache.save_stream(io.BytesIO(b"0123456789"), "bench-tell")
+    small = cache.load_stream("bench-tell")
+    keep.append(small)
+    b.add("a.tell", python_loop("s.tell()", s=small), True)
+    b.add("a.floor.noargs", python_loop("f.noargs()", f=floor), True)
+    b.add("a.clr.position", lambda n: _svbench.clr_position(small, n))
+
+    b.add("a.error_json", python_loop("w.error_json('x')", w=wb), True)
+    b.add("a.error_json.kw", python_loop("w.error_json(msg='x')", w=wb), True)
+    b.add("a.floor.one_str", python_loop("f.one_str('x')", f=floor), True)
+    b.add("a.floor.one_str.kw", python_loop("f.one_str(msg='x')", f=floor), True)
+    b.add("a.clr.error_json", lambda n: _svbench.clr_error_json(wb, "x", n))
+
+    # (b) overloads, with the same managed work on both sides
+    path = os.path.join(tmp, "tiny.csv")
+    with open(path, "w") as f:
+        f.write("a,b\n1,2\n")
+    loader = sv.VellumWorkbook()
+    b.add("b.import.000", python_loop("w.import_excel_file(None, p, None)", w=loader, p=path), True)
+    b.add("b.import.002", python_loop("w.import_excel_file(p)", w=loader, p=path), True)
+    data = io.BytesIO(b"a,b\n1,2\n")
+    b.add("b.import.003", python_loop("d.seek(0); w.import_excel_file(None, d, F, None)",
+                                      w=loader, d=data, F=CSV), True)
+    b.add("b.import.006", python_loop("d.seek(0); w.import_excel_file(d, F)",
+                                      w=loader, d=data, F=CSV), True)
+    # An empty workbook has no file name, so both overloads write the same JSON.
+    empty = sv.VellumWorkbook()
+    b.add("b.export.000", python_loop("w.export_to_json(None)", w=empty), True)
+    b.add("b.export.001", python_loop("w.export_to_json()", w=empty), True)
+
+    # (d) wrapper objects
+    b.add("d.workbook", python_loop("V()", V=VellumWorkbook), True)
+    b.add("d.floor", python_loop("F()", F=Floor), True)
+    b.add("d.clr.ctor_free", lambda n: _svbench.clr_ctor_free(n))
+    b.add("d.wrap_free", lambda n: _svbench.wrap_free(VellumWorkbook, n))
+
+    # (c) bulk
+    for size in BULK_SIZES:
+        tag = "%dMiB" % (size // MIB)
+        payload = os.urandom(size)
+        cache.save_stream(io.BytesIO(payload), "bench-" + tag)
+        stream = cache.load_stream("bench-" + tag)
+        target = bytearray(size)
+        source = io.BytesIO(payload)
+        sink = io.BytesIO(bytes(size))
+        keep.extend((stream, target, source, sink))
+        bulk.add("c.memcpy." + tag, lambda n, size=size: _svbench.memcpy_loop(size, n))
+        bulk.add("c.pycopy." + tag, python_loop("bytes(t)", t=target), True)
+        bulk.add("c.read." + tag, python_loop("s.seek(0); s.read()", s=stream), True)
+        bulk.add("c.read_n." + tag, python_loop("s.seek(0); s.read(z)", s=stream, z=size), True)
+        bulk.add("c.readinto." + tag, python_loop("s.seek(0); s.readinto(t)", s=stream, t=target), True)
+        bulk.add("c.row_read." + tag, lambda n, src=source, size=size: _svbench.rawio(src, 3, size, CHUNK, n))
+        bulk.add("c.row_read1." + tag, lambda n, src=source, size=size: _svbench.rawio(src, 3, size, size, n))
+        bulk.add("c.row_write." + tag, lambda n, dst=sink, size=size: _svbench.rawio(dst, 1, size, CHUNK, n))
+        bulk.add("c.copyto." + tag, python_loop("d.seek(0); c.save_stream(d, u)", d=source, c=cache,
+                                                u="bench-copy"), True)
+    return (b, bulk), keep
+
+
+# ---------------------------------------------------------------------------------------
+# Rows of the table
+# ---------------------------------------------------------------------------------------
+
+NS = 1e9
+
+
+def rows_of(r, spread):
+    """(section title, [row dict]) in print order. A row: id, what, unit, value, spread
+    (median round over best round, minus 1), floors [(label, value)], ratios
+    [value / floor], added (ns above the sum of the floors) or None."""
+    out = []
+
+    def call_row(rid, what, key, floors):
+        value = r[key] * NS
+        fl = [(label, r[k] * NS) for label, k in floors]
+        return {"id": rid, "what": what, "unit": "ns", "value": value, "spread": spread[key],
+                "floors": fl,
+                "ratios": [value / v if v > 0 else None for _, v in fl],
+                "added": value - sum(v for _, v in fl)}
+
+    out.append(("(a) per call, ns; floors: py = same call shape into _svbench.Floor, "
+                "clr = the same entry point in a C++ loop", [
+        call_row("a1", "WeftWorkbookSettings.max_iteration (getter)", "a.max_iteration",
+                 [("py", "a.floor.value"), ("clr", "a.clr.max_iteration")]),
+        call_row("a2", "_StreamWrapper.tell() (METH_NOARGS)", "a.tell",
+                 [("py", "a.floor.noargs"), ("clr", "a.clr.position")]),
+        call_row("a3", "VellumWorkbook.error_json('x')", "a.error_json",
+                 [("py", "a.floor.one_str"), ("clr", "a.clr.error_json")]),
+        call_row("a4", "VellumWorkbook.error_json(msg='x')", "a.error_json.kw",
+                 [("py", "a.floor.one_str.kw"), ("clr", "a.clr.error_json")]),
+    ]))
+    out.append(("(b) overloads, ns; floor = an earlier overload of the same method doing the "
+                "same managed work (import of a 2-line CSV; JSON of an empty workbook)", [
+        call_row("b1", "import_excel_file(path): overload 3 of 7", "b.import.002",
+                 [("1st", "b.import.000")]),
+        call_row("b2", "import_excel_file(bio, CSV): overload 7 of 7", "b.import.006",
+                 [("4th", "b.import.003")]),
+        call_row("b3", "export_to_json(): overload 2 of 2", "b.export.001",
+                 [("1st", "b.export.000")]),
+    ]))
+
+    bulk = []
+    for size in BULK_SIZES:
+        tag = "%dMiB" % (size // MIB)
+        memcpy = size / r["c.memcpy." + tag] / 1e6
+        pycopy = size / r["c.pycopy." + tag] / 1e6
+        for key, what, fresh in (("read", "_StreamWrapper.read()", True),
+                                 ("read_n", "_StreamWrapper.read(n)", True),
+                                 ("readinto", "_StreamWrapper.readinto(bytearray)", False),
+                                 ("row_read", "raw I/O read row, 80 KiB chunks", False),
+                                 ("row_read1", "raw I/O read row, one chunk", False),
+                                 ("row_write", "raw I/O write row, 80 KiB chunks", False),
+                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", False)):
+            k = "c.%s.%s" % (key, tag)
+            rate = size / r[k] / 1e6
+            floors = [("memcpy", memcpy)] + ([("bytes()", pycopy)] if fresh else [])
+            bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
+                         "value": rate, "spread": spread[k], "floors": floors,
+                         "ratios": [rate / v for _, v in floors], "added": None})
+    for i, row in enumerate(bulk):
+        row["id"] = "c%d" % (i + 1)
+    out.append(("(c) bulk bytes, MB/s; floors: memcpy of the same size (C++, warm buffers), "
+                "and for results that are new bytes objects bytes(bytearray) of the same size "
+                "(allocation + copy); ratio = share of the floor's speed", bulk))
+
+    out.append(("(d) wrapper objects, ns per create + free", [
+        call_row("d1", "VellumWorkbook() + del", "d.workbook",
+                 [("py", "d.floor"), ("clr", "d.clr.ctor_free")]),
+        call_row("d2", "generic wrap + free (C++ loop)", "d.wrap_free",
+                 [("clr", "d.clr.ctor_free")]),
+    ]))
+    return out
+
+
+def fmt(v, unit):
+    if v is None:
+        return "-"
+    if unit == "MB/s":
+        return "%.0f" % v
+    return "%.1f" % v if abs(v) < 1000 else "%.0f" % v
+
+
+def change(new, old):
+    if old in (None, 0) or new is None:
+        return "-"
+    return "%+.1f%%" % ((new - old) / old * 100.0)
+
+
+def print_table(sections, previous):
+    prev_rows = previous.get("rows", {}) if previous else {}
+    for title, rows in sections:
+        print()
+        print(title)
+        print("  %-4s %-44s %8s %6s  %-26s %-13s %7s  %8s %8s" % (
+            "id", "measured", "value", "spread", "floors", "ratios", "added", "d value",
+            "d ratio"))
+        for row in rows:
+            floors = " ".join("%s %s" % (label, fmt(v, row["unit"])) for label, v in row["floors"])
+            ratios = " ".join("x%.2f" % q if q is not None else "-" for q in row["ratios"])
+            old = prev_rows.get(row["id"] + " " + row["what"])
+            d_value = change(row["value"], old and old.get("value"))
+            d_ratio = change(row["ratios"][0], old and (old.get("ratios") or [None])[0])
+            sp = "%+.0f%%" % (row["spread"] * 100) if row["spread"] is not None else "-"
+            print("  %-4s %-44s %8s %6s  %-26s %-13s %7s  %8s %8s" % (
+                row["id"], row["what"], fmt(row["value"], row["unit"]), sp, floors, ratios,
+                fmt(row["added"], row["unit"]), d_value, d_ratio))
+
+
+def main(argv):
+    out_path = argv[1] if len(argv) > 1 else None
+    previous = None
+    if out_path and os.path.exists(out_path):
+        try:
+            with open(out_path) as f:
+                previous = json.load(f)
+        except (OSError, ValueError):
+            previous = None
+    started = time.perf_counter()
+    tmp = tempfile.mkdtemp(prefix="svbench-")
+    try:
+        benches, keep = build(tmp)
+        results, rounds, spread = {}, {}, {}
+        for bench in benches:
+            r, empty, n, sp = bench.run()
+            results.update(r)
+            rounds.update(n)
+            spread.update(sp)
+        del keep
+    finally:
+        for name in os.listdir(tmp):
+            os.unlink(os.path.join(tmp, name))
+        os.rmdir(tmp)
+    sections = rows_of(results, spread)
+    pyver = platform.python_version()
+    print("orlask.sheetvellum benchmarks on CPython %s (%s): best of %d-%d interleaved "
+          "rounds; Python-level calls net of the empty loop (%.1f ns)" % (
+              pyver, sys.executable, min(rounds.values()), max(rounds.values()), empty * NS))
+    print("spread: how much slower the median round was than the best (machine noise); "
+          "added: value minus the sum of its floors")
+    if previous:
+        note = "" if previous.get("python") == pyver else (
+            " (that run used CPython %s)" % previous.get("python"))
+        print("d value / d ratio: change since the run of %s%s; ns: lower is faster, "
+              "MB/s: higher is faster" % (previous.get("date", "?"), note))
+    print_table(sections, previous)
+    print()
+    print("whole run: %.1f s" % (time.perf_counter() - started))
+    if out_path:
+        record = {"python": pyver, "executable": sys.executable,
+                  "date": time.strftime("%Y-%m-%d %H:%M:%S"), "rounds": rounds,
+                  "empty_loop_ns": empty * NS,
+                  "raw_seconds": results,
+                  "rows": dict((row["id"] + " " + row["what"],
+                                {"unit": row["unit"], "value": row["value"],
+                                 "spread": row["spread"],
+                                 "floors": dict(row["floors"]), "ratios": row["ratios"],
+                                 "added": row["added"]})
+                               for _, rows in sections for row in rows)}
+        os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
+        with open(out_path, "w") as f:
+            json.dump(record, f, indent=1, sort_keys=True)
+        print("numbers kept in %s" % out_path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
