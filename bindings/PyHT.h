@@ -417,8 +417,10 @@ struct ObjByRef {
 // Argument records of one overload and their parsing
 // ---------------------------------------------------------------------------------------
 
-// "O&" repeated n times (n <= 8).
-const char* fn_overload_format(size_t n);
+// "O&" repeated n times (n <= 8): the tail of the longest.
+constexpr const char* fn_overload_format(size_t n) {
+    return "O&O&O&O&O&O&O&O&" + 2 * (8 - n);
+}
 
 template <class... K>
 class Args {
@@ -483,6 +485,7 @@ private:
 // keyword list.
 template <class Res, class Entry, class... K>
 struct Overload {
+    static constexpr Py_ssize_t arity = sizeof...(K);
     Entry entry;
     const char* kwlist[sizeof...(K) + 1];
 };
@@ -494,23 +497,74 @@ constexpr Overload<Res, Entry, K...> overload(Entry entry, Names... names) {
     return Overload<Res, Entry, K...>{entry, {names..., nullptr}};
 }
 
-// The error values kept from the overloads that did not parse. Each is normalised when
-// kept, so its text does not depend on how lazily the interpreter built it.
+// Why the parser refuses an overload (every parameter required, "O&" each) before it
+// converts any argument: more arguments than parameters, or no positional argument and the
+// first keyword not given. The parser of every supported interpreter makes both checks
+// before its first conversion, so an overload refused so may be passed over unparsed.
+enum class Refusal : int8_t { none, too_many, first_missing };
+
+// Whether `name` may be among the keys of `kwds` (a dict with at least one key): false only
+// when every key is an exact str and none equals it, so that no key's code can run.
+bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
+
+// The number of keys of a dict (PyDict_GET_SIZE, which CPython 3.6 and 3.7 lack).
+inline Py_ssize_t fn_dict_size(PyObject* dict) {
+    return reinterpret_cast<PyDictObject*>(dict)->ma_used;
+}
+
+// The refusal of an overload with these arguments as they are now; `nkw` receives the
+// number of keywords given.
+inline Refusal fn_overload_refusal(PyObject* args, PyObject* kwds, const char* const* kwlist,
+                                   Py_ssize_t arity, Py_ssize_t& nkw) {
+    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    nkw = kwds != nullptr ? fn_dict_size(kwds) : 0;
+    if (nargs + nkw > arity) {
+        return Refusal::too_many;
+    }
+    if (nargs == 0 && arity > 0 && (nkw == 0 || !fn_keyword_may_be_given(kwds, kwlist[0]))) {
+        return Refusal::first_missing;
+    }
+    return Refusal::none;
+}
+
+// The errors of the overloads of a chain that did not parse, in overload order. A parse
+// error is kept as fetched; an overload refused without parsing keeps what decided it (and
+// the number of keywords then given). Only when every overload failed are the refused ones
+// parsed, which fails them again before any conversion and gives the parser's own text, and
+// each error normalised, so that its text does not depend on how lazily it was built.
 class OverloadErrors {
 public:
     static constexpr int kMax = 8;
     OverloadErrors() = default;
     OverloadErrors(const OverloadErrors&) = delete;
     OverloadErrors& operator=(const OverloadErrors&) = delete;
-    ~OverloadErrors();
+    ~OverloadErrors() {
+        if (m_count != 0) {
+            release();
+        }
+    }
 
     // Takes the pending error over.
     void keep();
-    // TypeError whose single argument is the list of the kept texts, in order; null.
-    PyObject* raise();
+    // Records an overload refused without parsing.
+    void refuse(Refusal why, Py_ssize_t nkw);
+    // TypeError whose single argument is the list of the texts, in order; null. `kwlists`
+    // and `arities` are those of the overloads, in order.
+    PyObject* raise(PyObject* args, PyObject* kwds, const char* const* const* kwlists,
+                    const Py_ssize_t* arities);
 
 private:
-    PyObject* m_values[kMax] = {};
+    struct Kept {
+        PyObject* type;   // null on 3.12 and later, where `value` is the exception itself
+        PyObject* value;  // both null when no error was pending
+        Refusal refused;
+        Py_ssize_t nkw;
+    };
+    void fill(Kept& kept);
+    PyObject* text_of(Kept& kept);
+    void release();
+
+    Kept m_kept[kMax];  // the first m_count are set
     int m_count = 0;
 };
 
@@ -582,7 +636,9 @@ struct Methods {
 
     // The first overload that parses is called and ends the chain, whether or not its
     // managed call succeeds. A single overload's parse error stands as it is; when several
-    // all fail, TypeError carries the list of their texts.
+    // all fail, TypeError carries the list of their texts. An overload that the parser would
+    // refuse before converting anything is passed over unparsed (the arguments are read
+    // afresh for each, as converters may run code that changes the keyword dict).
     template <bool Static, class... O>
     static PyObject* chain(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
         static_assert(sizeof...(O) >= 1 && sizeof...(O) <= OverloadErrors::kMax, "1 to 8 overloads");
@@ -597,14 +653,23 @@ struct Methods {
                 if (chosen) {
                     return;
                 }
-                if (attempt<Static>(ov, self, args, kwds, result)) {
+                Py_ssize_t nkw;
+                Refusal why = fn_overload_refusal(args, kwds, ov.kwlist, ov.arity, nkw);
+                if (why != Refusal::none) {
+                    errors.refuse(why, nkw);
+                } else if (attempt<Static>(ov, self, args, kwds, result)) {
                     chosen = true;
                 } else {
                     errors.keep();
                 }
             };
             (step(o), ...);
-            return chosen ? result : errors.raise();
+            if (chosen) {
+                return result;
+            }
+            const char* const* kwlists[] = {o.kwlist...};
+            static constexpr Py_ssize_t arities[] = {O::arity...};
+            return errors.raise(args, kwds, kwlists, arities);
         }
     }
 };

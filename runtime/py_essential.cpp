@@ -294,6 +294,25 @@ int fn_conv_py_float_to_clr_float(PyObject* obj, float* out) {
     *out = static_cast<float>(value);
     return 1;
 }
+// The str as UTF-16 bytes (a byte-order mark, then the code units in native order): a new
+// bytes object, or null with an exception set.
+PyObject* fn_encode_py_string_utf16(PyObject* str) {
+    PyObject* encoded = PyUnicode_AsUTF16String(str);
+    if (encoded == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
+        }
+        return nullptr;
+    }
+    if (!PyBytes_Check(encoded)) {
+        PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
+                     Py_TYPE(encoded)->tp_name);
+        Py_DECREF(encoded);
+        return nullptr;
+    }
+    return encoded;
+}
+
 
 int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
     if (!PyUnicode_Check(obj)) {
@@ -303,17 +322,8 @@ int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
     if (!ensure_str_ready(obj)) {
         return 0;
     }
-    PyObject* encoded = PyUnicode_AsUTF16String(obj);
+    PyObject* encoded = fn_encode_py_string_utf16(obj);
     if (encoded == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
-        }
-        return 0;
-    }
-    if (!PyBytes_Check(encoded)) {
-        PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
-                     Py_TYPE(encoded)->tp_name);
-        Py_DECREF(encoded);
         return 0;
     }
     // A byte-order mark followed by exactly one code unit in native order.

@@ -179,4 +179,8 @@ int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view);
 // for a negative count, a null source with a positive count, or an allocation failure.
 void* fn_create_u16_buffer(const char16_t* src, int32_t count);
 
+// The str as UTF-16 bytes (byte-order mark first): a new bytes object, or null with an
+// exception set.
+PyObject* fn_encode_py_string_utf16(PyObject* str);
+
 }  // extern "C"

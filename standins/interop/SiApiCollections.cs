@@ -3,7 +3,6 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Linq;
 using System.Runtime.InteropServices;
-using System.Text;
 using Orlask.Bindery.Core;
 
 namespace Orlask.Bindery.Interop
@@ -54,26 +53,33 @@ namespace Orlask.Bindery.Interop
 
     /// <summary>
     /// Python values of a <see cref="VariantArg"/> (object-parameter kinds 0-16) as managed
-    /// values: handles give their object, str, bool, int, float, bytes-like and UUID values
-    /// are read through the module's read and buffer rows when registered, else through the
-    /// interpreter's own functions. Ints become long (ulong above long.MaxValue). Decimal,
-    /// date and time kinds need the module's decimal and date rows, and lists and tuples its
-    /// list and sequence rows: without them they are refused with NotSupportedException.
-    /// A failure inside the interpreter throws <see cref="PyErrorPendingException"/>.
+    /// values, read only through the module's callback rows: handles give their object;
+    /// str, bool, int, float, Decimal and DecimalTuple, datetime, date, time, timedelta and
+    /// UUID values their read rows; bytes-like values the buffer rows; lists the list rows
+    /// (a List&lt;object?&gt; copy) and tuples the sequence rows (an object?[] copy). Ints
+    /// become long (ulong above long.MaxValue); a naive datetime, a date and a naive time
+    /// become DateTime (a time on 0001-01-01), aware ones DateTimeOffset; a timedelta
+    /// TimeSpan. A failure inside a row throws <see cref="PyErrorPendingException"/>.
     /// </summary>
     internal static unsafe class VariantValues
     {
         public const int KindNone = 0, KindClass = 1, KindStruct = 2, KindStr = 3, KindBytes = 4,
-            KindBool = 5, KindInt = 6, KindFloat = 7, KindUuid = 14;
+            KindBool = 5, KindInt = 6, KindFloat = 7, KindDecimal = 8, KindDecimalTuple = 9, KindDateTime = 10,
+            KindDate = 11, KindTime = 12, KindTimeDelta = 13, KindUuid = 14, KindList = 15, KindTuple = 16;
 
-        // Read table (static table 0), 0-based rows.
-        private const int RowString = 0, RowBool = 1, RowLong = 2, RowDouble = 3, RowGuid = 10;
+        /// <summary>Nesting depth of lists and tuples being read (a list may contain itself).</summary>
+        [ThreadStatic] private static int _depth;
+        private const int MaxDepth = 64;
 
         public static object? ToManaged(VariantArg* value)
         {
             if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
-            IntPtr obj = value->Payload;
-            switch (value->Kind)
+            return ToManaged(value->Kind, value->Payload);
+        }
+
+        public static object? ToManaged(int kind, IntPtr obj)
+        {
+            switch (kind)
             {
                 case KindNone:
                     return null;
@@ -82,206 +88,166 @@ namespace Orlask.Bindery.Interop
                     return Handles.Get(obj);
                 case KindStr:
                     return ReadString(obj);
+                case KindBytes:
+                    return ReadBytes(obj);
                 case KindBool:
-                    return ReadBool(obj);
+                    return PyRows.ReadBool(obj) != 0;
                 case KindInt:
                     return ReadInt(obj);
                 case KindFloat:
-                    return ReadDouble(obj);
-                case KindBytes:
-                    return ReadBytes(obj);
+                {
+                    double d;
+                    if (PyRows.ReadDouble(obj, &d) == 0) throw new PyErrorPendingException("Reading a float");
+                    return d;
+                }
+                case KindDecimal:
+                case KindDecimalTuple:
+                    return ReadDecimal(kind, obj);
+                case KindDateTime:
+                case KindTime:
+                {
+                    long* words = stackalloc long[2];
+                    int code = (kind == KindDateTime ? PyRows.ReadDateTime : PyRows.ReadTime)(obj, words);
+                    return code switch
+                    {
+                        1 => PyValues.DateTimeOfWord(words[0]),
+                        2 => (object)new DateTimeOffset(PyValues.DateTimeOfWord(words[0]).Ticks, new TimeSpan(words[1])),
+                        _ => throw new PyErrorPendingException("Reading a datetime or time"),
+                    };
+                }
+                case KindDate:
+                {
+                    long word;
+                    if (PyRows.ReadDate(obj, &word) == 0) throw new PyErrorPendingException("Reading a date");
+                    return PyValues.DateTimeOfWord(word);
+                }
+                case KindTimeDelta:
+                {
+                    long ticks;
+                    if (PyRows.ReadTimeDelta(obj, &ticks) == 0) throw new PyErrorPendingException("Reading a timedelta");
+                    return new TimeSpan(ticks);
+                }
                 case KindUuid:
-                    return ReadGuid(obj);
+                {
+                    // The row has no result: only values classified as UUIDs come here.
+                    byte* raw = stackalloc byte[16];
+                    new Span<byte>(raw, 16).Clear();
+                    PyRows.ReadGuid(obj, raw);
+                    return new Guid(new ReadOnlySpan<byte>(raw, 16));
+                }
+                case KindList:
+                    return ReadList(obj);
+                case KindTuple:
+                    return ReadTuple(obj);
                 default:
-                    throw new NotSupportedException($"A value of variant kind {value->Kind} cannot be read here.");
+                    throw new NotSupportedException($"A value of variant kind {kind} cannot be read here.");
             }
         }
-
-        private static IntPtr Row(int row) => PyApi.StaticRow(0, row);
 
         private static string ReadString(IntPtr obj)
         {
-            var row = (delegate* unmanaged<IntPtr, PyStringArg*, int>)Row(RowString);
-            if (row != null)
-            {
-                PyStringArg arg = default;
-                arg.Length = -1;
-                if (row(obj, &arg) == 0) throw new PyErrorPendingException("Reading a str");
-                return PyApi.Decode(arg) ?? string.Empty;
-            }
-            IntPtr units = Py.Checked(Py.EncodeString(obj, "utf-16-le", "surrogatepass"));
-            try
-            {
-                return new string((char*)Py.BytesData(units), 0, (int)(Py.BytesSize(units) / 2));
-            }
-            finally
-            {
-                Py.DecRef(units);
-            }
-        }
-
-        private static bool ReadBool(IntPtr obj)
-        {
-            var row = (delegate* unmanaged<IntPtr, byte>)Row(RowBool);
-            if (row != null) return row(obj) != 0;
-            int r = Py.IsTrue(obj);
-            if (r < 0) throw new PyErrorPendingException("Reading a bool");
-            return r != 0;
+            PyStringArg arg = default;
+            arg.Length = -1;
+            if (PyRows.ReadString(obj, &arg) == 0) throw new PyErrorPendingException("Reading a str");
+            return PyApi.Decode(arg) ?? string.Empty;
         }
 
         private static object ReadInt(IntPtr obj)
         {
-            var row = (delegate* unmanaged<IntPtr, long*, int>)Row(RowLong);
-            if (row != null)
+            long v;
+            return PyRows.ReadLong(obj, &v) switch
             {
-                long v;
-                int code = row(obj, &v);
-                return code switch
-                {
-                    1 or 2 => v,
-                    3 => (object)unchecked((ulong)v),
-                    _ => throw new PyErrorPendingException("Reading an int"),
-                };
-            }
-            int overflow;
-            long value = Py.LongAsLongLongAndOverflow(obj, &overflow);
-            if (overflow == 0)
-            {
-                if (value == -1 && Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading an int");
-                return value;
-            }
-            if (overflow > 0)
-            {
-                ulong u = Py.LongAsUnsignedLongLong(obj);
-                if (u == ulong.MaxValue && Py.ErrOccurred() != IntPtr.Zero)
-                {
-                    Py.ErrClear();
-                    throw new OverflowException("The int is out of the range of a 64-bit integer.");
-                }
-                return u;
-            }
-            throw new OverflowException("The int is out of the range of a 64-bit integer.");
+                1 or 2 => v,
+                3 => (object)unchecked((ulong)v),
+                _ => throw new PyErrorPendingException("Reading an int"),
+            };
         }
 
-        private static double ReadDouble(IntPtr obj)
+        private static decimal ReadDecimal(int kind, IntPtr obj)
         {
-            var row = (delegate* unmanaged<IntPtr, double*, int>)Row(RowDouble);
-            if (row != null)
-            {
-                double d;
-                if (row(obj, &d) == 0) throw new PyErrorPendingException("Reading a float");
-                return d;
-            }
-            double value = Py.FloatAsDouble(obj);
-            if (value == -1.0 && Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading a float");
-            return value;
+            int* words = stackalloc int[4];
+            var row = kind == KindDecimal ? PyRows.ReadDecimal : PyRows.ReadDecimalTuple;
+            if (row(obj, (uint*)words) == 0) throw new PyErrorPendingException("Reading a Decimal");
+            return new decimal(new ReadOnlySpan<int>(words, 4));
         }
 
+        /// <summary>The bytes of a bytes-like value, through a buffer acquired and released by
+        /// the buffer rows in memory of this side.</summary>
         private static byte[] ReadBytes(IntPtr obj)
         {
-            IntPtr bytes = Py.Checked(Py.BytesFromObject(obj));
+            void* view = NativeMemory.Alloc((nuint)PyRows.BufferSize());
+            PyBytesArg arg = default;
             try
             {
-                return new ReadOnlySpan<byte>((void*)Py.BytesData(bytes), checked((int)Py.BytesSize(bytes))).ToArray();
+                PyRows.BufferCreate(view);
+                if (PyRows.BufferRead(obj, view, &arg) == 0) throw new PyErrorPendingException("Reading a bytes-like value");
+                return new ReadOnlySpan<byte>(arg.Data, arg.Length).ToArray();
             }
             finally
             {
-                Py.DecRef(bytes);
+                if (arg.Acquired != 0) PyRows.BufferRelease(view);
+                NativeMemory.Free(view);
             }
         }
 
-        private static Guid ReadGuid(IntPtr obj)
+        private static List<object?> ReadList(IntPtr list)
         {
-            byte* raw = stackalloc byte[16];
-            var row = (delegate* unmanaged<IntPtr, byte*, void>)Row(RowGuid);
-            if (row != null)
+            using var nesting = Nesting.Enter();
+            int n = PyRows.ListLength(list);
+            if (n < 0) throw new PyErrorPendingException("Reading the length of a list");
+            var items = new List<object?>(n);
+            for (int i = 0; i < n; i++)
             {
-                row(obj, raw);
-                if (Py.ErrOccurred() != IntPtr.Zero) throw new PyErrorPendingException("Reading a UUID");
-                return new Guid(new ReadOnlySpan<byte>(raw, 16));
+                VariantArg item;
+                if (PyRows.ListGetItem(list, i, &item) != 0) throw new PyErrorPendingException("Reading a list item");
+                items.Add(ToManaged(&item));
             }
-            IntPtr le = Py.Checked(Py.GetAttrString(obj, "bytes_le"));
+            return items;
+        }
+
+        private static object?[] ReadTuple(IntPtr sequence)
+        {
+            using var nesting = Nesting.Enter();
+            int n = PyRows.SequenceLength(sequence);
+            if (n < 0) throw new PyErrorPendingException("Reading the length of a sequence");
+            var items = new object?[n];
+            for (int i = 0; i < n; i++) items[i] = SequenceItem(sequence, i, ToManaged);
+            return items;
+        }
+
+        /// <summary>Item i of a Python sequence, read by <paramref name="read"/> (kind and
+        /// payload); a Python-object payload is released afterwards, as the sequence row
+        /// hands it over as a new reference.</summary>
+        public static T SequenceItem<T>(IntPtr sequence, int i, Func<int, IntPtr, T> read)
+        {
+            VariantArg item;
+            if (PyRows.SequenceGetItem(sequence, i, &item) != 0) throw new PyErrorPendingException("Reading a sequence item");
             try
             {
-                IntPtr data = Py.BytesData(le);
-                if (data == IntPtr.Zero) throw new PyErrorPendingException("Reading a UUID");
-                if (Py.BytesSize(le) != 16) throw new ArgumentException("bytes_le is not 16 bytes long.");
-                return new Guid(new ReadOnlySpan<byte>((void*)data, 16));
+                return read(item.Kind, item.Payload);
             }
             finally
             {
-                Py.DecRef(le);
+                if (item.Kind != KindClass && item.Kind != KindStruct) PyApi.DecRef(item.Payload);
             }
         }
 
-        /// <summary>str(obj), for probes: the text, or null when it cannot be made.</summary>
-        public static string? Text(IntPtr obj)
+        private readonly struct Nesting : IDisposable
         {
-            IntPtr s = Py.Str(obj);
-            if (s == IntPtr.Zero)
+            public static Nesting Enter()
             {
-                Py.ErrClear();
-                return null;
+                if (_depth >= MaxDepth)
+                    throw new InvalidOperationException("Lists and tuples are nested too deeply to be read.");
+                _depth++;
+                return default;
             }
-            try
-            {
-                return ReadString(s);
-            }
-            finally
-            {
-                Py.DecRef(s);
-            }
+
+            public void Dispose() => _depth--;
         }
 
-        /// <summary>The interpreter's C API, found in the running process.</summary>
-        private static class Py
-        {
-            private static readonly IntPtr Process = NativeLibrary.GetMainProgramHandle();
-            private static IntPtr Export(string name) => NativeLibrary.GetExport(Process, name);
-
-            public static readonly delegate* unmanaged<IntPtr> ErrOccurred =
-                (delegate* unmanaged<IntPtr>)Export("PyErr_Occurred");
-            public static readonly delegate* unmanaged<void> ErrClear =
-                (delegate* unmanaged<void>)Export("PyErr_Clear");
-            public static readonly delegate* unmanaged<IntPtr, void> DecRef =
-                (delegate* unmanaged<IntPtr, void>)Export("Py_DecRef");
-            public static readonly delegate* unmanaged<IntPtr, int> IsTrue =
-                (delegate* unmanaged<IntPtr, int>)Export("PyObject_IsTrue");
-            public static readonly delegate* unmanaged<IntPtr, int*, long> LongAsLongLongAndOverflow =
-                (delegate* unmanaged<IntPtr, int*, long>)Export("PyLong_AsLongLongAndOverflow");
-            public static readonly delegate* unmanaged<IntPtr, ulong> LongAsUnsignedLongLong =
-                (delegate* unmanaged<IntPtr, ulong>)Export("PyLong_AsUnsignedLongLong");
-            public static readonly delegate* unmanaged<IntPtr, double> FloatAsDouble =
-                (delegate* unmanaged<IntPtr, double>)Export("PyFloat_AsDouble");
-            public static readonly delegate* unmanaged<IntPtr, IntPtr> BytesFromObject =
-                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyBytes_FromObject");
-            public static readonly delegate* unmanaged<IntPtr, IntPtr> BytesData =
-                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyBytes_AsString");
-            public static readonly delegate* unmanaged<IntPtr, nint> BytesSize =
-                (delegate* unmanaged<IntPtr, nint>)Export("PyBytes_Size");
-            public static readonly delegate* unmanaged<IntPtr, IntPtr> Str =
-                (delegate* unmanaged<IntPtr, IntPtr>)Export("PyObject_Str");
-            private static readonly delegate* unmanaged<IntPtr, byte*, byte*, IntPtr> AsEncodedString =
-                (delegate* unmanaged<IntPtr, byte*, byte*, IntPtr>)Export("PyUnicode_AsEncodedString");
-            private static readonly delegate* unmanaged<IntPtr, byte*, IntPtr> GetAttr =
-                (delegate* unmanaged<IntPtr, byte*, IntPtr>)Export("PyObject_GetAttrString");
-
-            public static IntPtr EncodeString(IntPtr obj, string encoding, string errors)
-            {
-                byte[] e = Encoding.ASCII.GetBytes(encoding + "\0");
-                byte[] r = Encoding.ASCII.GetBytes(errors + "\0");
-                fixed (byte* pe = e, pr = r) return AsEncodedString(obj, pe, pr);
-            }
-
-            public static IntPtr GetAttrString(IntPtr obj, string name)
-            {
-                byte[] n = Encoding.ASCII.GetBytes(name + "\0");
-                fixed (byte* pn = n) return GetAttr(obj, pn);
-            }
-
-            public static IntPtr Checked(IntPtr obj) =>
-                obj != IntPtr.Zero ? obj : throw new PyErrorPendingException("A Python C API call");
-        }
+        /// <summary>str(obj) as Python would print it, rebuilt by .NET from what the rows
+        /// hand over (see <see cref="PyText"/>); null when it cannot be read.</summary>
+        public static string? Text(IntPtr obj) => PyText.StrOrNull(obj);
     }
 
     /// <summary>

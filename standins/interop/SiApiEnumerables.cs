@@ -229,17 +229,17 @@ namespace Orlask.Bindery.Interop
     }
 
     /// <summary>
-    /// Managed values handed back to Python as Python objects: through the module's write
-    /// callback rows when they are registered, otherwise (rows the module does not serve
-    /// yet) through the interpreter's own constructors. Strings use the str builder, null
-    /// gives None, and any other object becomes a wrapper through write row 1 (which frees
-    /// the handle and raises TypeError "unknown wrapper type" for an unregistered type).
-    /// Every failure throws <see cref="PyErrorPendingException"/> with the error pending.
+    /// Managed values handed back to Python as Python objects, built only through the
+    /// module's callbacks: null gives None, strings the str builder, and the value types the
+    /// write rows of their native form (bool, the integer widths, float and double, decimal,
+    /// DateTime, DateTimeOffset, TimeSpan, Guid, char); any other object becomes a wrapper
+    /// through write row 1 (which frees the handle and raises TypeError "unknown wrapper
+    /// type" for an unregistered type). Every failure throws
+    /// <see cref="PyErrorPendingException"/> with the error pending.
     /// </summary>
     public static unsafe class PyValues
     {
-        // Write table (static table 1), 0-based rows.
-        private const int RowTpo = 0, RowBool = 1, RowLongLong = 4, RowULongLong = 5, RowDouble = 6;
+        private const long TicksMask = 0x3FFFFFFFFFFFFFFF;
 
         public static IntPtr FromManaged(object? value)
         {
@@ -247,66 +247,65 @@ namespace Orlask.Bindery.Interop
             {
                 case null: return PyApi.None();
                 case string s: return PyApi.NewStr(s);
-                case char c: return PyApi.NewStr(c.ToString());
-                case bool b: return Checked(WriteBool(b));
-                case sbyte or byte or short or ushort or int or uint or long:
-                    return Checked(WriteLongLong(Convert.ToInt64(value)));
-                case ulong u: return Checked(WriteULongLong(u));
-                case float or double: return Checked(WriteDouble(Convert.ToDouble(value)));
+                case char c: return Checked(PyRows.WriteChar(c));
+                case bool b: return Checked(PyRows.WriteBool(b ? (byte)1 : (byte)0));
+                case sbyte or short or int: return Checked(PyRows.WriteInt32(Convert.ToInt32(value)));
+                case byte or ushort or uint: return Checked(PyRows.WriteUInt32(Convert.ToUInt32(value)));
+                case long l: return Checked(PyRows.WriteInt64(l));
+                case ulong u: return Checked(PyRows.WriteUInt64(u));
+                case float or double: return Checked(PyRows.WriteDouble(Convert.ToDouble(value)));
+                case decimal m:
+                {
+                    int* words = stackalloc int[4];
+                    decimal.GetBits(m, new Span<int>(words, 4));
+                    return Checked(PyRows.WriteDecimal((uint*)words));
+                }
+                case DateTime dt:
+                {
+                    long* words = stackalloc long[2];
+                    DateTimeWords(dt, words);
+                    return Checked(PyRows.WriteDateTime(words));
+                }
+                case DateTimeOffset dto:
+                {
+                    long* words = stackalloc long[2];
+                    words[0] = dto.Ticks;
+                    words[1] = dto.Offset.Ticks;
+                    return Checked(PyRows.WriteDateTimeOffset(words));
+                }
+                case TimeSpan ts: return Checked(PyRows.WriteTimeSpan(ts.Ticks));
+                case Guid g:
+                {
+                    byte* bytes = stackalloc byte[16];
+                    g.TryWriteBytes(new Span<byte>(bytes, 16));
+                    return Checked(PyRows.WriteGuid(bytes));
+                }
                 default:
                 {
-                    var row = (delegate* unmanaged<IntPtr, long, IntPtr>)Row(RowTpo);
-                    if (row == null) throw new InvalidOperationException("The object write row is not registered.");
+                    var row = PyRows.WriteObject;
                     long typeId = TypeIds.OfObject(value);
                     return Checked(row(Handles.Add(value), typeId));
                 }
             }
         }
 
-        private static IntPtr Checked(IntPtr obj) =>
-            obj != IntPtr.Zero ? obj : throw new PyErrorPendingException("Building a Python value");
-
-        private static IntPtr WriteBool(bool b)
+        /// <summary>The two words of a DateTime: ticks with the kind in bits 62-63 (0
+        /// Unspecified, 1 Utc, 2 Local), and for a Local value its UTC offset.</summary>
+        public static void DateTimeWords(DateTime dt, long* words)
         {
-            var row = (delegate* unmanaged<byte, IntPtr>)Row(RowBool);
-            return row != null ? row(b ? (byte)1 : (byte)0) : Interpreter.BoolFromLong(b ? 1 : 0);
+            long kind = dt.Kind switch { DateTimeKind.Utc => 1, DateTimeKind.Local => 2, _ => 0 };
+            words[0] = dt.Ticks | (kind << 62);
+            words[1] = dt.Kind == DateTimeKind.Local ? TimeZoneInfo.Local.GetUtcOffset(dt).Ticks : 0;
         }
 
-        private static IntPtr WriteLongLong(long v)
+        /// <summary>A DateTime from its word (the kind bits decide the kind).</summary>
+        public static DateTime DateTimeOfWord(long word)
         {
-            var row = (delegate* unmanaged<long, IntPtr>)Row(RowLongLong);
-            return row != null ? row(v) : Interpreter.LongFromLongLong(v);
+            long kind = (word >> 62) & 3;
+            return new DateTime(word & TicksMask,
+                kind == 0 ? DateTimeKind.Unspecified : kind == 1 ? DateTimeKind.Utc : DateTimeKind.Local);
         }
 
-        private static IntPtr WriteULongLong(ulong v)
-        {
-            var row = (delegate* unmanaged<ulong, IntPtr>)Row(RowULongLong);
-            return row != null ? row(v) : Interpreter.LongFromUnsignedLongLong(v);
-        }
-
-        private static IntPtr WriteDouble(double v)
-        {
-            var row = (delegate* unmanaged<double, IntPtr>)Row(RowDouble);
-            return row != null ? row(v) : Interpreter.FloatFromDouble(v);
-        }
-
-        private static IntPtr Row(int row) => (IntPtr)PyApi.StaticRow(1, row);
-
-        /// <summary>The interpreter's value constructors, found in the running process.</summary>
-        private static class Interpreter
-        {
-            private static readonly IntPtr Process = NativeLibrary.GetMainProgramHandle();
-
-            public static readonly delegate* unmanaged<long, IntPtr> BoolFromLong =
-                (delegate* unmanaged<long, IntPtr>)Export("PyBool_FromLong");
-            public static readonly delegate* unmanaged<long, IntPtr> LongFromLongLong =
-                (delegate* unmanaged<long, IntPtr>)Export("PyLong_FromLongLong");
-            public static readonly delegate* unmanaged<ulong, IntPtr> LongFromUnsignedLongLong =
-                (delegate* unmanaged<ulong, IntPtr>)Export("PyLong_FromUnsignedLongLong");
-            public static readonly delegate* unmanaged<double, IntPtr> FloatFromDouble =
-                (delegate* unmanaged<double, IntPtr>)Export("PyFloat_FromDouble");
-
-            private static IntPtr Export(string name) => NativeLibrary.GetExport(Process, name);
-        }
+        private static IntPtr Checked(IntPtr obj) => PyRows.Checked(obj, "Building a Python value");
     }
 }

@@ -238,4 +238,106 @@ namespace Orlask.Bindery.Core
             }
         }
     }
+    /// <summary>
+    /// Typed rows of the static callback tables, fetched anew on every use (registration may
+    /// be repeated). Rows are numbered from 1 as in the module's tables; a row the module
+    /// does not serve (a null entry) throws <see cref="InvalidOperationException"/>. The
+    /// codes and ownership rules are the module's: a Python object handed back is a new
+    /// reference (released with <see cref="PyApi.DecRef"/>), an item handed in is a new
+    /// reference the row consumes, and a failure code leaves the Python exception pending.
+    /// </summary>
+    public static unsafe class PyRows
+    {
+        public const int ReadTable = 0, WriteTable = 1, BufferTable = 2, TypeObjectTable = 3, IterTable = 4,
+            UColTable = 5, OListTable = 6, OSeqTable = 7, RawIoTable = 8;
+
+        public static IntPtr Row(int table, int row)
+        {
+            IntPtr p = PyApi.StaticRow(table, row - 1);
+            if (p == IntPtr.Zero)
+                throw new InvalidOperationException($"Row {row} of callback table {table + 1} is not served by the module.");
+            return p;
+        }
+
+        // ---- Read table: (value, out) -> positive code, or 0 with the error pending ----------
+        public static delegate* unmanaged<IntPtr, PyStringArg*, int> ReadString => (delegate* unmanaged<IntPtr, PyStringArg*, int>)Row(ReadTable, 1);
+        /// <summary>The truth value as 0 or 1 (a test that raised reads as 1, error pending).</summary>
+        public static delegate* unmanaged<IntPtr, byte> ReadBool => (delegate* unmanaged<IntPtr, byte>)Row(ReadTable, 2);
+        /// <summary>1 int32, 2 int64, 3 uint64 bits, 0.</summary>
+        public static delegate* unmanaged<IntPtr, long*, int> ReadLong => (delegate* unmanaged<IntPtr, long*, int>)Row(ReadTable, 3);
+        public static delegate* unmanaged<IntPtr, double*, int> ReadDouble => (delegate* unmanaged<IntPtr, double*, int>)Row(ReadTable, 4);
+        /// <summary>Four words as decimal.GetBits gives them.</summary>
+        public static delegate* unmanaged<IntPtr, uint*, int> ReadDecimal => (delegate* unmanaged<IntPtr, uint*, int>)Row(ReadTable, 5);
+        public static delegate* unmanaged<IntPtr, uint*, int> ReadDecimalTuple => (delegate* unmanaged<IntPtr, uint*, int>)Row(ReadTable, 6);
+        /// <summary>Two words: 1 DateTime (word 0), 2 DateTimeOffset (word 0 wall clock, word 1 offset).</summary>
+        public static delegate* unmanaged<IntPtr, long*, int> ReadDateTime => (delegate* unmanaged<IntPtr, long*, int>)Row(ReadTable, 7);
+        public static delegate* unmanaged<IntPtr, long*, int> ReadDate => (delegate* unmanaged<IntPtr, long*, int>)Row(ReadTable, 8);
+        public static delegate* unmanaged<IntPtr, long*, int> ReadTime => (delegate* unmanaged<IntPtr, long*, int>)Row(ReadTable, 9);
+        public static delegate* unmanaged<IntPtr, long*, int> ReadTimeDelta => (delegate* unmanaged<IntPtr, long*, int>)Row(ReadTable, 10);
+        /// <summary>16 bytes in Guid order; no result.</summary>
+        public static delegate* unmanaged<IntPtr, byte*, void> ReadGuid => (delegate* unmanaged<IntPtr, byte*, void>)Row(ReadTable, 11);
+
+        // ---- Write table: native value -> new reference, or null with the error pending -----
+        public static delegate* unmanaged<IntPtr, long, IntPtr> WriteObject => (delegate* unmanaged<IntPtr, long, IntPtr>)Row(WriteTable, 1);
+        public static delegate* unmanaged<byte, IntPtr> WriteBool => (delegate* unmanaged<byte, IntPtr>)Row(WriteTable, 2);
+        public static delegate* unmanaged<int, IntPtr> WriteInt32 => (delegate* unmanaged<int, IntPtr>)Row(WriteTable, 3);
+        public static delegate* unmanaged<uint, IntPtr> WriteUInt32 => (delegate* unmanaged<uint, IntPtr>)Row(WriteTable, 4);
+        public static delegate* unmanaged<long, IntPtr> WriteInt64 => (delegate* unmanaged<long, IntPtr>)Row(WriteTable, 5);
+        public static delegate* unmanaged<ulong, IntPtr> WriteUInt64 => (delegate* unmanaged<ulong, IntPtr>)Row(WriteTable, 6);
+        public static delegate* unmanaged<double, IntPtr> WriteDouble => (delegate* unmanaged<double, IntPtr>)Row(WriteTable, 7);
+        public static delegate* unmanaged<uint*, IntPtr> WriteDecimal => (delegate* unmanaged<uint*, IntPtr>)Row(WriteTable, 8);
+        public static delegate* unmanaged<long*, IntPtr> WriteDateTime => (delegate* unmanaged<long*, IntPtr>)Row(WriteTable, 9);
+        public static delegate* unmanaged<long*, IntPtr> WriteDateTimeOffset => (delegate* unmanaged<long*, IntPtr>)Row(WriteTable, 10);
+        public static delegate* unmanaged<long, IntPtr> WriteTimeSpan => (delegate* unmanaged<long, IntPtr>)Row(WriteTable, 11);
+        public static delegate* unmanaged<char*, int, long, IntPtr> WriteTimeZone => (delegate* unmanaged<char*, int, long, IntPtr>)Row(WriteTable, 12);
+        public static delegate* unmanaged<byte*, IntPtr> WriteGuid => (delegate* unmanaged<byte*, IntPtr>)Row(WriteTable, 13);
+        public static delegate* unmanaged<ushort, IntPtr> WriteChar => (delegate* unmanaged<ushort, IntPtr>)Row(WriteTable, 14);
+
+        // ---- Buffer table ------------------------------------------------------------------
+        public static delegate* unmanaged<int> BufferSize => (delegate* unmanaged<int>)Row(BufferTable, 1);
+        public static delegate* unmanaged<void*, void> BufferCreate => (delegate* unmanaged<void*, void>)Row(BufferTable, 2);
+        /// <summary>1, or 0 with BufferError; Acquired = 1 means BufferRelease is due either way.</summary>
+        public static delegate* unmanaged<IntPtr, void*, PyBytesArg*, int> BufferRead => (delegate* unmanaged<IntPtr, void*, PyBytesArg*, int>)Row(BufferTable, 3);
+        public static delegate* unmanaged<void*, void> BufferRelease => (delegate* unmanaged<void*, void>)Row(BufferTable, 4);
+
+        // ---- Iterator table: 0 item (a new reference), 1 exhausted, 2 error ----------------
+        public static delegate* unmanaged<IntPtr, IntPtr*, VariantArg*, int> IterNext => (delegate* unmanaged<IntPtr, IntPtr*, VariantArg*, int>)Row(IterTable, 1);
+
+        // ---- Untyped-collection table --------------------------------------------------------
+        public static delegate* unmanaged<IntPtr, int> ListLength => (delegate* unmanaged<IntPtr, int>)Row(UColTable, 1);
+        public static delegate* unmanaged<IntPtr, long> ListLongLength => (delegate* unmanaged<IntPtr, long>)Row(UColTable, 2);
+        public static delegate* unmanaged<IntPtr, int, int> ListRemoveAt => (delegate* unmanaged<IntPtr, int, int>)Row(UColTable, 3);
+        public static delegate* unmanaged<IntPtr, int> Clear => (delegate* unmanaged<IntPtr, int>)Row(UColTable, 4);
+        public static delegate* unmanaged<IntPtr, int> SequenceLength => (delegate* unmanaged<IntPtr, int>)Row(UColTable, 5);
+        public static delegate* unmanaged<IntPtr, long> SequenceLongLength => (delegate* unmanaged<IntPtr, long>)Row(UColTable, 6);
+        public static delegate* unmanaged<IntPtr, IntPtr> GetIterator => (delegate* unmanaged<IntPtr, IntPtr>)Row(UColTable, 7);
+        public static delegate* unmanaged<IntPtr, int> ObjectLength => (delegate* unmanaged<IntPtr, int>)Row(UColTable, 8);
+        /// <summary>The item array of a new list stored through the out pointer; for a count of
+        /// 0 the array is null while the list exists.</summary>
+        public static delegate* unmanaged<int, IntPtr*, IntPtr*> NewFastList => (delegate* unmanaged<int, IntPtr*, IntPtr*>)Row(UColTable, 9);
+        public static delegate* unmanaged<long, IntPtr*, IntPtr*> NewFastLongList => (delegate* unmanaged<long, IntPtr*, IntPtr*>)Row(UColTable, 10);
+        public static delegate* unmanaged<IntPtr, IntPtr*, int*, char**, int> UnicodeUnits => (delegate* unmanaged<IntPtr, IntPtr*, int*, char**, int>)Row(UColTable, 11);
+
+        // ---- List table ----------------------------------------------------------------------
+        public static delegate* unmanaged<IntPtr, int, VariantArg*, int> ListGetItem => (delegate* unmanaged<IntPtr, int, VariantArg*, int>)Row(OListTable, 1);
+        public static delegate* unmanaged<IntPtr, int, IntPtr, int> ListSetItem => (delegate* unmanaged<IntPtr, int, IntPtr, int>)Row(OListTable, 2);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> ListAdd => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OListTable, 3);
+        public static delegate* unmanaged<IntPtr, int, IntPtr, int> ListInsert => (delegate* unmanaged<IntPtr, int, IntPtr, int>)Row(OListTable, 4);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> ListRemove => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OListTable, 5);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> ListContains => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OListTable, 6);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> ListIndexOf => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OListTable, 7);
+        public static delegate* unmanaged<IntPtr*, int, IntPtr, void> SetFastItem => (delegate* unmanaged<IntPtr*, int, IntPtr, void>)Row(OListTable, 8);
+        public static delegate* unmanaged<IntPtr, IntPtr> WrapIList => (delegate* unmanaged<IntPtr, IntPtr>)Row(OListTable, 9);
+
+        // ---- Sequence table ------------------------------------------------------------------
+        /// <summary>0 with the item described; for Python-object kinds the payload is a new
+        /// reference that the caller releases after reading it.</summary>
+        public static delegate* unmanaged<IntPtr, int, VariantArg*, int> SequenceGetItem => (delegate* unmanaged<IntPtr, int, VariantArg*, int>)Row(OSeqTable, 1);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> SequenceContains => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OSeqTable, 2);
+        public static delegate* unmanaged<IntPtr, IntPtr, int> SequenceIndexOf => (delegate* unmanaged<IntPtr, IntPtr, int>)Row(OSeqTable, 3);
+
+        /// <summary>The object of a write row, or <see cref="PyErrorPendingException"/>.</summary>
+        public static IntPtr Checked(IntPtr obj, string what) =>
+            obj != IntPtr.Zero ? obj : throw new PyErrorPendingException(what);
+    }
 }

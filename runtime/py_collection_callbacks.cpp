@@ -1,0 +1,377 @@
+// Iterator, untyped-collection, list and sequence rows of the callback tables.
+#include "runtime/py_collection_callbacks.h"
+
+#include <cstring>
+
+#include "runtime/py_base.h"
+#include "runtime/py_clr_object.h"
+#include "runtime/py_collections.h"
+#include "runtime/py_variant.h"
+
+namespace {
+
+// A length for the managed side: the value, or -1 with the interpreter's error or with
+// OverflowError when it does not fit 32 bits.
+int32_t int32_length(Py_ssize_t n) {
+    if (n < 0) {
+        return -1;
+    }
+    if (n > INT32_MAX) {
+        PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", n);
+        return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+// An index found by a search: the value, or -2 with OverflowError when it does not fit.
+int32_t int32_index(Py_ssize_t i) {
+    if (i < INT32_MIN || i > INT32_MAX) {
+        PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", i);
+        return -2;
+    }
+    return static_cast<int32_t>(i);
+}
+
+// The code of a failed indexed operation: -2 for IndexError (left pending), else -1.
+int32_t index_failure() {
+    return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+}
+
+// `collection.method(arg)` (arg may be null for no argument); new reference or null.
+PyObject* call_method(PyObject* collection, PyObject* name, PyObject* arg) {
+    return PyObject_CallMethodObjArgs(collection, name, arg, nullptr);
+}
+
+// An element that could not be fetched: IndexError "item is null" unless the interpreter
+// already said why.
+void element_missing() {
+    if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_IndexError, "item is null");
+    }
+}
+
+bool is_handle_kind(const VariantArg* out) {
+    return out->kind == PyShVariant_ClassHandle || out->kind == PyShVariant_StructHandle;
+}
+
+// The last sequence item whose managed handle went out in a record while this row held the
+// only reference to it: releasing it at once would free the handle before the managed side
+// has read it. It is released at the next call of the sequence item row.
+PyObject* g_kept_sequence_item = nullptr;
+
+void release_kept_sequence_item() {
+    PyObject* kept = g_kept_sequence_item;
+    g_kept_sequence_item = nullptr;
+    Py_XDECREF(kept);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------
+// Iterator
+// ---------------------------------------------------------------------------------------
+
+int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* out) {
+    *item = nullptr;
+    if (!PyIter_Check(iterator)) {
+        PyErr_Format(PyExc_TypeError, "'%.200s' object is not an iterator", Py_TYPE(iterator)->tp_name);
+        return 2;
+    }
+    PyObject* next = PyIter_Next(iterator);
+    if (next == nullptr) {
+        return PyErr_Occurred() ? 2 : 1;
+    }
+    if (!fn_conv_py_variant_to_clr_variant(next, out)) {
+        Py_DECREF(next);
+        return 2;
+    }
+    *item = next;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Untyped collections
+// ---------------------------------------------------------------------------------------
+
+int32_t fn_clbk_ucol_list_length(PyObject* list) { return int32_length(PyList_Size(list)); }
+
+int64_t fn_clbk_ucol_list_longlength(PyObject* list) { return PyList_Size(list); }
+
+int32_t fn_clbk_ucol_remove_at(PyObject* list, int32_t index) {
+    PyObject* position = PyLong_FromLong(index);
+    if (position == nullptr) {
+        return -1;
+    }
+    PyObject* popped = call_method(list, PyWrpIdList_Pop, position);
+    Py_DECREF(position);
+    if (popped == nullptr) {
+        return index_failure();
+    }
+    Py_DECREF(popped);
+    return 0;
+}
+
+int32_t fn_clbk_ucol_clear(PyObject* collection) {
+    PyObject* result = call_method(collection, PyWrpIdList_Clear, nullptr);
+    if (result == nullptr) {
+        return -1;
+    }
+    Py_DECREF(result);
+    return 0;
+}
+
+int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) { return int32_length(PySequence_Size(sequence)); }
+
+int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) { return PySequence_Size(sequence); }
+
+PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
+    PyObject* iterator = PyObject_GetIter(obj);
+    if (iterator == nullptr && PyErr_Occurred()) {
+        return nullptr;
+    }
+    // Also refuses an iterator type whose next slot is missing or the placeholder that
+    // only raises.
+    if (iterator == nullptr || !PyIter_Check(iterator)) {
+        Py_XDECREF(iterator);
+        PyErr_Format(PyExc_TypeError, "No iterator in '%s'", Py_TYPE(obj)->tp_name);
+        return nullptr;
+    }
+    return iterator;
+}
+
+int32_t fn_clbk_ucol_object_length(PyObject* obj) { return int32_length(PyObject_Size(obj)); }
+
+PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list_out) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
+    *list_out = list;
+    if (list == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<PyListObject*>(list)->ob_item;
+}
+
+PyObject** fn_clbk_ucol_create_fast_list(int32_t count, PyObject** list_out) {
+    return fn_clbk_ucol_create_fast_longlist(count, list_out);
+}
+
+int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** keeper, int32_t* count,
+                                       const char16_t** data) {
+    *keeper = nullptr;
+    if (!PyUnicode_Check(str)) {
+        PyErr_Format(PyExc_TypeError, "can't build Char from '%s'", Py_TYPE(str)->tp_name);
+        return 0;
+    }
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyUnicode_READY(str) != 0) {
+        PyErr_Clear();
+        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
+        return 0;
+    }
+#endif
+    PyObject* encoded = fn_encode_py_string_utf16(str);
+    if (encoded == nullptr) {
+        return 0;
+    }
+    // A byte-order mark, then the code units in native order.
+    Py_ssize_t units = (PyBytes_GET_SIZE(encoded) - 2) / 2;
+    if (int32_length(units) < 0) {
+        Py_DECREF(encoded);
+        return 0;
+    }
+    *count = static_cast<int32_t>(units);
+    *data = reinterpret_cast<const char16_t*>(PyBytes_AS_STRING(encoded) + 2);
+    *keeper = encoded;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------------------
+
+int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) {
+    PyObject* item = PyList_GetItem(list, index);
+    if (item == nullptr) {
+        return index_failure();
+    }
+    // Classifying may run Python code (an instance check reads __class__), which could
+    // drop the item from the list: hold it meanwhile, and refuse a record whose payload
+    // the list no longer keeps alive.
+    Py_INCREF(item);
+    int ok = fn_conv_py_variant_to_clr_variant(item, out);
+    bool kept = index < PyList_GET_SIZE(list) && PyList_GET_ITEM(list, index) == item;
+    Py_DECREF(item);
+    if (!ok) {
+        return -1;
+    }
+    if (!kept) {
+        PyErr_SetString(PyExc_RuntimeError, "list changed while its item was read");
+        return -1;
+    }
+    return 0;
+}
+
+int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* item) {
+    // Takes the item reference also when it fails.
+    if (PyList_SetItem(list, index, item) != 0) {
+        return index_failure();
+    }
+    return 0;
+}
+
+int32_t fn_clbk_olist_add(PyObject* list, PyObject* item) {
+    int rc = PyList_Append(list, item);
+    Py_DECREF(item);
+    if (rc != 0) {
+        return -1;
+    }
+    return int32_length(PyList_GET_SIZE(list));
+}
+
+int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* item) {
+    int rc = PyList_Insert(list, index, item);
+    Py_DECREF(item);
+    if (rc != 0) {
+        return index_failure();
+    }
+    return 0;
+}
+
+int32_t fn_clbk_olist_remove(PyObject* list, PyObject* item) {
+    PyObject* result = call_method(list, PyWrpIdList_Remove, item);
+    Py_DECREF(item);
+    if (result == nullptr) {
+        return -1;
+    }
+    Py_DECREF(result);
+    return 0;
+}
+
+int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
+    PyObject* result = call_method(list, PyWrpIdList_Index, item);
+    Py_DECREF(item);
+    if (result != nullptr) {
+        Py_DECREF(result);
+        return 1;
+    }
+    if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+        PyErr_Clear();
+        return 0;
+    }
+    return -1;
+}
+
+int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
+    PyObject* result = call_method(list, PyWrpIdList_Index, item);
+    Py_DECREF(item);
+    if (result == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+            PyErr_Clear();
+            return -1;
+        }
+        return -2;
+    }
+    Py_ssize_t index = 0;
+    int ok = fn_conv_py_obj_to_ssize_t(result, &index);
+    Py_DECREF(result);
+    if (!ok) {
+        return -2;
+    }
+    return int32_index(index);
+}
+
+void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item) {
+    items[index] = item;
+}
+
+PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
+    return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sequences
+// ---------------------------------------------------------------------------------------
+
+int32_t fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) {
+    release_kept_sequence_item();
+    PyObject* item = PySequence_GetItem(sequence, index);
+    if (item == nullptr) {
+        return index_failure();
+    }
+    if (!fn_conv_py_variant_to_clr_variant(item, out)) {
+        Py_DECREF(item);
+        return -1;
+    }
+    if (is_handle_kind(out)) {
+        // The record carries the wrapper's handle, not the item, so the managed side
+        // cannot release the item. Release it now when something else keeps the wrapper
+        // (and its handle) alive; otherwise keep it until the next call.
+        if (Py_REFCNT(item) > 1) {
+            Py_DECREF(item);
+        } else {
+            g_kept_sequence_item = item;
+        }
+    }
+    // Python-object kinds: the payload is the item, whose reference goes to the managed side.
+    return 0;
+}
+
+int32_t fn_clbk_oseq_contains(PyObject* sequence, PyObject* item) {
+    int32_t result = 0;
+    for (Py_ssize_t i = 0;; ++i) {
+        Py_ssize_t n = PySequence_Size(sequence);
+        if (n < 0) {
+            result = -1;
+            break;
+        }
+        if (i >= n) {
+            result = 0;
+            break;
+        }
+        PyObject* element = PySequence_GetItem(sequence, i);
+        if (element == nullptr) {
+            element_missing();
+            result = -1;
+            break;
+        }
+        int equal = PyObject_RichCompareBool(element, item, Py_EQ);
+        Py_DECREF(element);
+        if (equal != 0) {
+            result = equal > 0 ? 1 : -1;
+            break;
+        }
+    }
+    Py_DECREF(item);
+    return result;
+}
+
+int32_t fn_clbk_oseq_index_of(PyObject* sequence, PyObject* item) {
+    int32_t result = -1;
+    Py_ssize_t n = PySequence_Size(sequence);
+    if (n < 0) {
+        result = -2;
+    }
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* element = PySequence_GetItem(sequence, i);
+        if (element == nullptr) {
+            element_missing();
+            result = -2;
+            break;
+        }
+        int equal = PyObject_RichCompareBool(element, item, Py_EQ);
+        Py_DECREF(element);
+        if (equal < 0) {
+            result = -2;
+            break;
+        }
+        if (equal > 0) {
+            result = int32_index(i);
+            break;
+        }
+    }
+    Py_DECREF(item);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,105 @@
+"""The texts in the all-fail list of an overloaded method are the interpreter's own: for each
+overload the argument parser refuses before converting anything (too many arguments, or no
+positional argument and its first keyword missing), the item is what the parser says for it,
+as checked here against the parser itself called through ctypes; and an error a converter
+raised is shown normalised."""
+import ctypes
+import io
+import unittest
+
+import orlask.sheetvellum as sv
+from support import HandleAccounting
+
+W = sv.WeftLoadFormat
+
+# The keyword lists of the overloads, in order.
+IMPORT = [("uid", "file_name", "password"), ("uid", "file_name"), ("file_name",),
+          ("uid", "filestream", "format", "password"), ("uid", "filestream", "format"),
+          ("filestream", "format", "password"), ("filestream", "format")]
+EXPORT = [("filename",), ()]
+
+_CONVERTER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_converted = []
+_ACCEPT = _CONVERTER(lambda obj, record: _converted.append(obj) or 1)
+
+
+def parser_refusal(args, kwargs, names):
+    """What the parser says for an "O&..." format over the keyword list `names` when it fails
+    before running any converter; None when it converts something or parses."""
+    kwlist = (ctypes.c_char_p * (len(names) + 1))(*[n.encode() for n in names] + [None])
+    pairs = []
+    for _ in names:
+        pairs += [_ACCEPT, ctypes.c_void_p()]
+    del _converted[:]
+    try:
+        ctypes.pythonapi.PyArg_ParseTupleAndKeywords(
+            ctypes.py_object(tuple(args)),
+            ctypes.py_object(kwargs) if kwargs else ctypes.c_void_p(),
+            ("O&" * len(names)).encode(), kwlist, *pairs)
+    except TypeError as e:
+        return None if _converted else str(e)
+    return None
+
+
+class Shifty(object):
+    """Not a stream: the stream converter's isinstance checks read its __class__, which runs
+    `action` first."""
+    def __init__(self, action):
+        self.action = action
+
+    @property
+    def __class__(self):
+        self.action()
+        return Shifty
+
+
+class OverloadTextsTest(HandleAccounting, unittest.TestCase):
+    def all_fail(self, method, args, kwargs):
+        with self.assertRaises(TypeError) as cm:
+            method(*args, **kwargs)
+        (texts,) = cm.exception.args
+        return texts
+
+    def test_refused_overloads_carry_the_parsers_text(self):
+        wb = sv.VellumWorkbook()
+        cases = [
+            (wb.import_excel_file, IMPORT, (), {}),
+            (wb.import_excel_file, IMPORT, (None,) * 5, {}),
+            (wb.import_excel_file, IMPORT, (), {"bogus": 1}),
+            (wb.import_excel_file, IMPORT, (), dict.fromkeys("abcde")),
+            (wb.import_excel_file, IMPORT, (), {"filestream": 1, "format": 2, "uid": 3}),
+            (wb.import_excel_file, IMPORT, (io.StringIO(), W.CSV), {}),
+            (wb.import_excel_file, IMPORT, (1,), {"file_name": None, "x": 2}),
+            (wb.export_to_json, EXPORT, (1, 2), {}),
+            (wb.export_to_json, EXPORT, (), {"x": 1}),
+            (wb.export_to_json, EXPORT, (), {"filename": 1, "x": 2}),
+        ]
+        for method, kwlists, args, kwargs in cases:
+            with self.subTest(method=method.__name__, args=args, kwargs=kwargs):
+                texts = self.all_fail(method, args, kwargs)
+                self.assertEqual(len(texts), len(kwlists))
+                expected = [parser_refusal(args, kwargs, names) for names in kwlists]
+                self.assertTrue(any(expected))
+                self.assertEqual([t if e else None for t, e in zip(texts, expected)], expected)
+
+    def test_refused_text_is_that_of_the_arguments_when_refused(self):
+        # Where the interpreter hands the caller's dict over (f(**d) up to 3.8), a converter
+        # of a later overload grows it; the overloads refused before still report the
+        # number of arguments they were given.
+        wb = sv.VellumWorkbook()
+        kwargs = {"x": 1}
+        args = (Shifty(lambda: kwargs.setdefault("y", 2)), W.CSV)
+        expected = [parser_refusal(args, {"x": 1}, IMPORT[i]) for i in (1, 2)]
+        texts = self.all_fail(wb.import_excel_file, args, kwargs)
+        self.assertEqual(texts[1:3], expected)
+        self.assertEqual(texts[5], "can't build Stream from 'Shifty'")
+
+    def test_converter_errors_are_shown_normalised(self):
+        # A KeyError raised by the interpreter carries its key in a tuple until normalised.
+        wb = sv.VellumWorkbook()
+        texts = self.all_fail(wb.import_excel_file, (Shifty(lambda: {}["k"]), W.CSV), {})
+        self.assertEqual(texts[5:], ["'k'", "'k'"])
+
+
+if __name__ == "__main__":
+    unittest.main()
