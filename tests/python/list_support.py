@@ -4,7 +4,8 @@ stand-in probes (call log, decline switch, variant reader) and of the module's e
 converters. No tests here."""
 import contextlib
 import ctypes
-import os
+
+from support import managed_entry_address
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -49,20 +50,9 @@ class PyParamByRef(ctypes.Structure):
 # The module's own exports (the interpreter lock is held and a pending error raised).
 MODULE = ctypes.PyDLL(sv.__file__)
 
-_WRAPPER = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
-_create_delegate = _WRAPPER.coreclr_wrap_create_delegate
-_create_delegate.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
-_create_delegate.restype = ctypes.c_int
-
-
 def bind_probe(method, proto, cls="CollectionProbes"):
     """A managed probe of Orlask.Bindery.Interop.<cls>, called with the interpreter lock held."""
-    fn = ctypes.c_void_p()
-    rc = _create_delegate(b"WrpInterop.Orlask.SheetVellum", ("Orlask.Bindery.Interop." + cls).encode(),
-                          method.encode(), ctypes.byref(fn))
-    if rc != 0:
-        raise RuntimeError("cannot bind %s.%s (%d)" % (cls, method, rc))
-    return proto(fn.value)
+    return proto(managed_entry_address(cls, method))
 
 
 def take_new_reference(address):

@@ -2,10 +2,11 @@
 exported functions through ctypes, managed probes bound through the resident CoreCLR
 wrapper, and wrappers of stand-in objects."""
 import ctypes
-import os
 
 import orlask.sheetvellum as sv
 import _svprobe
+
+from support import managed_probe
 
 interop = sv._bindery._interop
 
@@ -14,7 +15,6 @@ HELLO, LIST, THROWER, HASH_MINUS_ONE, MEMORY_STREAM, POINT, BOXED_INT, NULL_TO_S
 # ObjectProbes.MakeObject kinds.
 EQUALS_NULL, ITEM, OTHER_ITEM = range(3)
 
-ASSEMBLY = b"WrpInterop.Orlask.SheetVellum"
 
 # The extension module itself; PyDLL keeps the GIL held and raises a pending exception.
 module_lib = ctypes.PyDLL(sv.__file__)
@@ -46,24 +46,6 @@ def call_new_ref(name, *args, **kw):
     argtypes = kw.get("argtypes") or [ctypes.py_object] * len(args)
     fn = module_function(name, ctypes.c_void_p, *argtypes)
     return take_new_ref(fn(*args))
-
-
-_wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOW | os.RTLD_NOLOAD)
-_create_delegate = _wrapper.coreclr_wrap_create_delegate
-_create_delegate.restype = ctypes.c_int
-_create_delegate.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
-                             ctypes.POINTER(ctypes.c_void_p)]
-
-
-def managed_probe(cls, method, restype, *argtypes):
-    """A managed probe entry point as a ctypes function that holds the GIL and raises the
-    exception it leaves pending."""
-    fn = ctypes.c_void_p()
-    rc = _create_delegate(ASSEMBLY, ("Orlask.Bindery.Interop." + cls).encode(), method.encode(),
-                          ctypes.byref(fn))
-    if rc != 0 or not fn.value:
-        raise RuntimeError("cannot bind %s.%s (rc %d)" % (cls, method, rc))
-    return ctypes.PYFUNCTYPE(restype, *argtypes)(fn.value)
 
 
 handle_type_id = managed_probe("StubProbes", "HandleTypeId", ctypes.c_int64, ctypes.c_void_p)

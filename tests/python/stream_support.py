@@ -2,6 +2,8 @@
 as `_StreamWrapper`, and ctypes bindings of the module's stream converter and of the
 stand-in's stream probes, which drive streams and Python file objects with real .NET code."""
 import ctypes
+
+from support import managed_probe
 import os
 
 import orlask.sheetvellum as sv
@@ -56,19 +58,7 @@ def managed(method, restype, *argtypes):
     held; a Python error pending after the call is raised."""
     key = ("StreamProbes", method)
     if key not in _bound:
-        if "wrapper" not in _bound:
-            wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
-            wrapper.coreclr_wrap_create_delegate.argtypes = (
-                ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p))
-            wrapper.coreclr_wrap_create_delegate.restype = ctypes.c_int
-            _bound["wrapper"] = wrapper
-        fn = ctypes.c_void_p()
-        rc = _bound["wrapper"].coreclr_wrap_create_delegate(
-            b"WrpInterop.Orlask.SheetVellum", b"Orlask.Bindery.Interop.StreamProbes",
-            method.encode(), ctypes.byref(fn))
-        if rc != 0 or not fn.value:
-            raise RuntimeError("cannot bind StreamProbes.%s (%d)" % (method, rc))
-        _bound[key] = ctypes.PYFUNCTYPE(restype, *argtypes)(fn.value)
+        _bound[key] = managed_probe("StreamProbes", method, restype, *argtypes)
     return _bound[key]
 
 

@@ -93,3 +93,32 @@ class HandleAccounting(object):
         if (live, bad) != (start_live, start_bad):
             raise AssertionError("managed handles: %d live (was %d), %d bad frees (was %d)"
                                  % (live, start_live, bad, start_bad))
+
+
+_wrapper_library = []
+
+
+def managed_entry_address(cls, method):
+    """The native entry point of Orlask.Bindery.Interop.<cls>.<method> in the stand-in
+    assembly, bound through the wrapper library the module has loaded."""
+    import ctypes
+    if not _wrapper_library:
+        lib = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
+        lib.coreclr_wrap_create_delegate.argtypes = (
+            ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p))
+        lib.coreclr_wrap_create_delegate.restype = ctypes.c_int
+        _wrapper_library.append(lib)
+    fn = ctypes.c_void_p()
+    rc = _wrapper_library[0].coreclr_wrap_create_delegate(
+        b"WrpInterop.Orlask.SheetVellum", ("Orlask.Bindery.Interop." + cls).encode(),
+        method.encode(), ctypes.byref(fn))
+    if rc != 0 or not fn.value:
+        raise RuntimeError("cannot bind %s.%s (rc %d)" % (cls, method, rc))
+    return fn.value
+
+
+def managed_probe(cls, method, restype, *argtypes):
+    """A managed probe as a ctypes function called with the interpreter lock held, so an
+    error it leaves pending is raised."""
+    import ctypes
+    return ctypes.PYFUNCTYPE(restype, *argtypes)(managed_entry_address(cls, method))

@@ -3,9 +3,10 @@ the converters fill are handed to managed probes (Orlask.Bindery.Interop.ValuePr
 answer .NET's own text of the value, and records that .NET builds from a parsed text are
 converted back and compared with the Python value of the same text."""
 import ctypes
+
+from support import managed_probe
 import datetime as dt
 import decimal
-import os
 import random
 import time
 import unittest
@@ -72,19 +73,7 @@ def _probe(method, *argtypes):
     """A ValueProbes entry point, called with the interpreter lock held; the error it
     reports is raised."""
     if method not in _probes:
-        if "wrapper" not in _probes:
-            wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
-            wrapper.coreclr_wrap_create_delegate.argtypes = (
-                ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p))
-            wrapper.coreclr_wrap_create_delegate.restype = ctypes.c_int
-            _probes["wrapper"] = wrapper
-        fn = ctypes.c_void_p()
-        rc = _probes["wrapper"].coreclr_wrap_create_delegate(
-            b"WrpInterop.Orlask.SheetVellum", b"Orlask.Bindery.Interop.ValueProbes",
-            method.encode(), ctypes.byref(fn))
-        if rc != 0 or not fn.value:
-            raise RuntimeError("cannot bind ValueProbes.%s (%d)" % (method, rc))
-        _probes[method] = ctypes.PYFUNCTYPE(ctypes.c_int, *argtypes)(fn.value)
+        _probes[method] = managed_probe("ValueProbes", method, ctypes.c_int, *argtypes)
     return _probes[method]
 
 

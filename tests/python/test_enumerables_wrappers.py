@@ -11,7 +11,7 @@ import unittest
 import orlask.sheetvellum as sv
 import _svprobe
 
-from support import HandleAccounting, child_env, run_python
+from support import HandleAccounting, child_env, managed_probe, run_python
 
 interop = sv._bindery._interop
 PROBES = "EnumerableProbes"
@@ -20,14 +20,7 @@ PROBES = "EnumerableProbes"
 def probe(method, restype, *argtypes):
     """A probe entry point of Orlask.Bindery.Interop.EnumerableProbes, called with the
     interpreter lock held (a reported managed error raises)."""
-    wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so")  # already loaded by the module
-    fn = ctypes.c_void_p()
-    rc = wrapper.coreclr_wrap_create_delegate(
-        b"WrpInterop.Orlask.SheetVellum", b"Orlask.Bindery.Interop." + PROBES.encode(),
-        method.encode(), ctypes.byref(fn))
-    if rc != 0:
-        raise AssertionError("cannot bind %s (rc %d)" % (method, rc))
-    return ctypes.PYFUNCTYPE(restype, *argtypes)(fn.value)
+    return managed_probe(PROBES, method, restype, *argtypes)
 
 
 dispose_calls = probe("DisposeCalls", ctypes.c_int, ctypes.c_void_p)

@@ -10,7 +10,7 @@ import unittest
 import orlask.sheetvellum as sv
 import _svprobe
 
-from support import HandleAccounting, child_env, run_python
+from support import HandleAccounting, child_env, managed_probe, run_python
 
 ET = sv.WeftExceptionType
 LF = sv.WeftLoadFormat
@@ -43,14 +43,7 @@ BOXED_XLSX, BOXED_INT_6, BOXED_IO, TEXT, BOXED_LF_7 = range(5)
 
 
 def _probe(method, restype, *argtypes):
-    wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so")  # already loaded by the module
-    fn = ctypes.c_void_p()
-    rc = wrapper.coreclr_wrap_create_delegate(
-        ASSEMBLY.encode(), b"Orlask.Bindery.Interop.EnumerationProbes", method.encode(),
-        ctypes.byref(fn))
-    if rc != 0:
-        raise AssertionError("cannot bind %s (rc %d)" % (method, rc))
-    return ctypes.PYFUNCTYPE(restype, *argtypes)(fn.value)
+    return managed_probe("EnumerationProbes", method, restype, *argtypes)
 
 
 _take_calls = _probe("TakeCalls", ctypes.c_int, ctypes.POINTER(ctypes.c_void_p))
