@@ -2,6 +2,7 @@
 // the life of the process, so the managed side keeps the pointers. Rows that the
 // runtime does not serve yet are null.
 #include "runtime/clr_host_init.h"
+#include "runtime/py_arrays.h"
 #include "runtime/py_types_map.h"
 #include "runtime/py_collection_callbacks.h"
 #include "runtime/py_rawio.h"
@@ -34,13 +35,13 @@ void* m_py_ucol_callbacks[11] = {
     reinterpret_cast<void*>(fn_clbk_ucol_get_enumerator),    reinterpret_cast<void*>(fn_clbk_ucol_object_length),
     reinterpret_cast<void*>(fn_clbk_ucol_create_fast_list),  reinterpret_cast<void*>(fn_clbk_ucol_create_fast_longlist),
     reinterpret_cast<void*>(fn_clbk_ucol_get_unicode_bytes)};
-// Rows 10 and 11 (the array-list and array wrappers) stay null until those wrapper types exist.
 void* m_py_olist_callbacks[11] = {
     reinterpret_cast<void*>(fn_clbk_olist_get_item),     reinterpret_cast<void*>(fn_clbk_olist_set_item),
     reinterpret_cast<void*>(fn_clbk_olist_add),          reinterpret_cast<void*>(fn_clbk_olist_insert),
     reinterpret_cast<void*>(fn_clbk_olist_remove),       reinterpret_cast<void*>(fn_clbk_olist_contains),
     reinterpret_cast<void*>(fn_clbk_olist_index_of),     reinterpret_cast<void*>(fn_clbk_olist_set_fast_item),
-    reinterpret_cast<void*>(fn_clbk_olist_write_clr_ilist)};
+    reinterpret_cast<void*>(fn_clbk_olist_write_clr_ilist),  reinterpret_cast<void*>(fn_clbk_olist_write_clr_arrlist),
+    reinterpret_cast<void*>(fn_clbk_olist_write_clr_array)};
 void* m_py_oseq_callbacks[3] = {
     reinterpret_cast<void*>(fn_clbk_oseq_get_item), reinterpret_cast<void*>(fn_clbk_oseq_contains),
     reinterpret_cast<void*>(fn_clbk_oseq_index_of)};

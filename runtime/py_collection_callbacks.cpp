@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/py_arrays.h"
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_collections.h"
@@ -287,6 +288,14 @@ void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item
 
 PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);
+}
+
+PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) {
+    return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_ArrListWrapper);
+}
+
+PyObject* fn_clbk_olist_write_clr_array(void* handle) {
+    return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_ArrayWrapper);
 }
 
 // ---------------------------------------------------------------------------------------

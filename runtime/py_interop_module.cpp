@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "runtime/py_arrays.h"
 #include "runtime/py_base.h"
+#include "runtime/py_colbase.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
@@ -40,6 +42,13 @@ const InteropType kInteropTypes[] = {
     {&wrpPye_tyds_IterableWrapper, 0, {}, true},
     {&wrpPye_tyds_IColWrapper, 1, {&wrpPye_tyds_IterableWrapper}, true},
     {&wrpPye_tyds_IListWrapper, 2, {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper}, true},
+    {&wrpPye_tyds_RoColBaseWrapper, 2, {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper}, true},
+    {&wrpPye_tyds_ColBaseWrapper, 3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
+    {&wrpPye_tyds_ArrayWrapper, 3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
+    {&wrpPye_tyds_ArrListWrapper, 3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
     {&wrpPye_tyds_ShlBufferView, 0, {}, false},
     {&wrpPye_tyds_StreamWrapper, 1, {&wrpPye_tyds_IDisposableWrapper}, true},
 };

@@ -1,0 +1,368 @@
+// Array and array-list wrappers: `_ArrayWrapper` (a managed one-dimensional array, fixed
+// length) and `_ArrListWrapper` (a managed ArrayList). Their operations are the shared
+// protocol of runtime/py_list_protocol.h over the SiApiArray and SiApiArrayList tables.
+#include "runtime/py_arrays.h"
+
+#include "runtime/py_clr_object.h"
+#include "runtime/py_enumerables.h"
+#include "runtime/py_list_protocol.h"
+#include "runtime/py_types_map.h"
+
+// ---------------------------------------------------------------------------------------
+// Entry-point tables. "btp_IsAssignable" is bound after the two creation entry points,
+// although its field stands before them.
+// ---------------------------------------------------------------------------------------
+const PyHost_ph_Array* PyHost_ph_Array::get_instance() {
+    static const PyHost_ph_Array instance;
+    return &instance;
+}
+
+PyHost_ph_Array::PyHost_ph_Array() : PyShArrayClassTable("Orlask.Bindery.Interop.SiApiArray") {
+    static const char* const names[] = {
+        "SqLength",  "SqContains", "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek",
+        "MpSetItems", "Reverse",   "Sort",      "IndexBy",          "CountOf",
+        "CreateInstanceFromPyList", "CreateInstanceFromPySequence", "btp_IsAssignable",
+        "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs"};
+    SV_BIND_TABLE(names,
+                  reinterpret_cast<void**>(&m_sq_length),
+                  reinterpret_cast<void**>(&m_sq_contains),
+                  reinterpret_cast<void**>(&m_sq_item),
+                  reinterpret_cast<void**>(&m_sq_item_nocheck),
+                  reinterpret_cast<void**>(&m_sq_ssitem),
+                  reinterpret_cast<void**>(&m_sq_ssitem_nocheck),
+                  reinterpret_cast<void**>(&m_mp_subscript),
+                  reinterpret_cast<void**>(&m_reverse),
+                  reinterpret_cast<void**>(&m_sort),
+                  reinterpret_cast<void**>(&m_index_by),
+                  reinterpret_cast<void**>(&m_count_of),
+                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
+                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
+                  reinterpret_cast<void**>(&m_btp_is_assignable),
+                  reinterpret_cast<void**>(&m_btp_type_of),
+                  reinterpret_cast<void**>(&m_btp_cast_to),
+                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
+                  reinterpret_cast<void**>(&m_btp_cast_as));
+}
+
+const PyHost_ph_ArrList* PyHost_ph_ArrList::get_instance() {
+    static const PyHost_ph_ArrList instance;
+    return &instance;
+}
+
+PyHost_ph_ArrList::PyHost_ph_ArrList() : PyShArrayClassTable("Orlask.Bindery.Interop.SiApiArrayList") {
+    static const char* const names[] = {
+        "SqLength",        "Add",             "Remove",          "Clear",
+        "SqContains",      "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",
+        "SqSetItemNoChek", "Insert",          "RemoveAt",        "Pop",
+        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems",      "MpRemoveItems",
+        "Reverse",         "Sort",            "IndexBy",         "CountOf",
+        "EnsureCapacity",  "CreateInstanceFromPyList", "CreateInstanceFromPySequence",
+        "btp_IsAssignable", "btp_TypeOf",     "btp_CastTo",      "btp_ReInterpretObj",
+        "btp_CastAs"};
+    SV_BIND_TABLE(names,
+                  reinterpret_cast<void**>(&m_sq_length),
+                  reinterpret_cast<void**>(&m_add),
+                  reinterpret_cast<void**>(&m_remove),
+                  reinterpret_cast<void**>(&m_clear),
+                  reinterpret_cast<void**>(&m_sq_contains),
+                  reinterpret_cast<void**>(&m_sq_item),
+                  reinterpret_cast<void**>(&m_sq_item_nocheck),
+                  reinterpret_cast<void**>(&m_sq_ssitem),
+                  reinterpret_cast<void**>(&m_sq_ssitem_nocheck),
+                  reinterpret_cast<void**>(&m_insert),
+                  reinterpret_cast<void**>(&m_remove_at),
+                  reinterpret_cast<void**>(&m_pop),
+                  reinterpret_cast<void**>(&m_sq_inplace_concat),
+                  reinterpret_cast<void**>(&m_sq_inplace_repeat),
+                  reinterpret_cast<void**>(&m_mp_subscript),
+                  reinterpret_cast<void**>(&m_mp_remove),
+                  reinterpret_cast<void**>(&m_reverse),
+                  reinterpret_cast<void**>(&m_sort),
+                  reinterpret_cast<void**>(&m_index_by),
+                  reinterpret_cast<void**>(&m_count_of),
+                  reinterpret_cast<void**>(&m_ensure_capacity),
+                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
+                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
+                  reinterpret_cast<void**>(&m_btp_is_assignable),
+                  reinterpret_cast<void**>(&m_btp_type_of),
+                  reinterpret_cast<void**>(&m_btp_cast_to),
+                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
+                  reinterpret_cast<void**>(&m_btp_cast_as));
+}
+
+// ---------------------------------------------------------------------------------------
+// Validity, creation and the type built-ins (class variant). Iteration comes from the
+// enumerable table, the only table either type relies on.
+// ---------------------------------------------------------------------------------------
+SV_DEFINE_BUILTIN_WRAPPER(array, wrpPye_tyds_ArrayWrapper, PyShBuiltinClassVariant, PyHost_ph_Array,
+                          &fn_table_is_not_valid<PyHost_ph_Iterable>)
+SV_DEFINE_BUILTIN_WRAPPER(arrlist, wrpPye_tyds_ArrListWrapper, PyShBuiltinClassVariant, PyHost_ph_ArrList,
+                          &fn_table_is_not_valid<PyHost_ph_Iterable>)
+
+const PyHostState& wrpPye_aufn_array_get_aggregate_host_state() {
+    return wrpPye_uafn_array_get_aggregate_host_state();
+}
+
+SV_DEFINE_STATE_REPORT(wrpPye_bltp_array_is_not_valid, array)
+SV_DEFINE_STATE_REPORT(wrpPye_bltp_arrlist_is_not_valid, arrlist)
+
+// ---------------------------------------------------------------------------------------
+// Argument converters
+// ---------------------------------------------------------------------------------------
+namespace {
+
+template <class Table>
+int conv_to_managed(PyObject* obj, VariantArg* out, PyTypeObject* type, bool (*gate)(), const char* what) {
+    if (obj == Py_None) {
+        *out = VariantArg{0, nullptr};
+        return 1;
+    }
+    if (PyObject_TypeCheck(obj, type)) {
+        *out = VariantArg{0, reinterpret_cast<PyClrObject*>(obj)->handle};
+        return 1;
+    }
+    void* handle = nullptr;
+    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle) == 1) {
+        if (gate()) {
+            return 0;
+        }
+        int32_t ok = Table::get_instance()->btp_IsAssignable(handle);
+        if (PyErr_Occurred()) {
+            return 0;
+        }
+        if (ok != 0) {
+            *out = VariantArg{0, handle};
+            return 1;
+        }
+    } else if (PyList_Check(obj)) {
+        *out = VariantArg{2, obj};
+        return 1;
+    } else if (PySequence_Check(obj) && Py_TYPE(obj)->tp_as_sequence != nullptr &&
+               Py_TYPE(obj)->tp_as_sequence->sq_length != nullptr) {
+        *out = VariantArg{3, obj};
+        return 1;
+    }
+    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", what, Py_TYPE(obj)->tp_name);
+    return 0;
+}
+
+}  // namespace
+
+int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out) {
+    return conv_to_managed<PyHost_ph_Array>(obj, out, &wrpPye_tyds_ArrayWrapper, wrpPye_uafn_array_invalidate,
+                                            "Array");
+}
+
+int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
+    return conv_to_managed<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
+                                              wrpPye_uafn_arrlist_invalidate, "ArrayList");
+}
+
+// ---------------------------------------------------------------------------------------
+// Protocol traits
+// ---------------------------------------------------------------------------------------
+namespace {
+
+const PyHost_ph_Array* arr() { return PyHost_ph_Array::get_instance(); }
+const PyHost_ph_ArrList* arl() { return PyHost_ph_ArrList::get_instance(); }
+
+// A fixed-length array: no element is ever added or removed.
+struct ArrayTraits : PyShVariantValue {
+    static constexpr PyShListDeletion deletion = PyShListDeletion::Refused;
+    static constexpr bool reserves_on_extend = false;
+
+    static int32_t length(void* h) { return arr()->sq_length(h); }
+    static int32_t contains(void* h, Value* v) { return arr()->sq_contains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return arr()->count_of(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return arr()->sq_item(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return arr()->sq_item_nocheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return arr()->sq_ssitem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return arr()->sq_ssitem_nocheck(h, i, v); }
+    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
+        return arr()->mp_subscript(h, src, start, count, step);
+    }
+    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
+        return arr()->index_by(h, has_start, start, has_stop, stop, v);
+    }
+    static int32_t reverse(void* h) { return arr()->reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return arr()->sort(h, rev); }
+};
+
+// An ArrayList: reserves capacity before bulk extension and hands a contiguous slice
+// over by its lowest index.
+struct ArrListTraits : PyShVariantValue {
+    static constexpr PyShListDeletion deletion = PyShListDeletion::LowestIfContiguous;
+    static constexpr bool reserves_on_extend = true;
+
+    static int32_t length(void* h) { return arl()->sq_length(h); }
+    static int32_t contains(void* h, Value* v) { return arl()->sq_contains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return arl()->count_of(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return arl()->sq_item(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return arl()->sq_item_nocheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return arl()->sq_ssitem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return arl()->sq_ssitem_nocheck(h, i, v); }
+    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
+        return arl()->mp_subscript(h, src, start, count, step);
+    }
+    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
+        return arl()->index_by(h, has_start, start, has_stop, stop, v);
+    }
+    static int32_t reverse(void* h) { return arl()->reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return arl()->sort(h, rev); }
+    static int32_t add(void* h, Value* v) { return arl()->add(h, v); }
+    static int32_t insert(void* h, int32_t i, Value* v) { return arl()->insert(h, i, v); }
+    static int32_t remove(void* h, Value* v) { return arl()->remove(h, v); }
+    static int32_t remove_at(void* h, int32_t i) { return arl()->remove_at(h, i); }
+    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
+        return arl()->pop(h, has_index, i, out);
+    }
+    static int32_t clear(void* h) { return arl()->clear(h); }
+    static int32_t inplace_concat(void* h, VariantArg* src) { return arl()->sq_inplace_concat(h, src); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return arl()->sq_inplace_repeat(h, count); }
+    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
+        return arl()->mp_remove(h, start, count, step);
+    }
+    static int32_t ensure_capacity(void* h, int32_t count) { return arl()->ensure_capacity(h, count); }
+};
+
+using Arr = PyShListProtocol<ArrayTraits>;
+using ArrL = PyShListProtocol<ArrListTraits>;
+
+// Array slots and methods.
+Py_ssize_t array_sq_length(PyObject* s) { return Arr::sq_length(s); }
+PyObject* array_length(PyObject* s, void* c) { return Arr::length(s, c); }
+PyObject* array_sq_concat(PyObject* s, PyObject* o) { return Arr::sq_concat(s, o); }
+PyObject* array_sq_repeat(PyObject* s, Py_ssize_t n) { return Arr::sq_repeat(s, n); }
+PyObject* array_sq_item(PyObject* s, Py_ssize_t i) { return Arr::sq_item(s, i); }
+int array_sq_ssitem(PyObject* s, Py_ssize_t i, PyObject* v) { return Arr::sq_ssitem(s, i, v); }
+int array_sq_contains(PyObject* s, PyObject* v) { return Arr::sq_contains(s, v); }
+PyObject* array_mp_subscript(PyObject* s, PyObject* k) { return Arr::mp_subscript(s, k); }
+int array_mp_ssubscript(PyObject* s, PyObject* k, PyObject* v) { return Arr::mp_ssubscript(s, k, v); }
+PyObject* array_index(PyObject* s, PyObject* a) { return Arr::index_by(s, a); }
+PyObject* array_count(PyObject* s, PyObject* v) { return Arr::count(s, v); }
+PyObject* array_sort(PyObject* s, PyObject* a, PyObject* k) { return Arr::sort(s, a, k); }
+PyObject* array_reverse(PyObject* s, PyObject* x) { return Arr::reverse(s, x); }
+PyObject* array_copy(PyObject* s, PyObject* x) { return Arr::copy(s, x); }
+PyObject* array_contains(PyObject* s, PyObject* v) { return Arr::contains(s, v); }
+
+// Array-list slots and methods.
+Py_ssize_t arrlist_sq_length(PyObject* s) { return ArrL::sq_length(s); }
+PyObject* arrlist_length(PyObject* s, void* c) { return ArrL::length(s, c); }
+PyObject* arrlist_sq_concat(PyObject* s, PyObject* o) { return ArrL::sq_concat(s, o); }
+PyObject* arrlist_sq_repeat(PyObject* s, Py_ssize_t n) { return ArrL::sq_repeat(s, n); }
+PyObject* arrlist_sq_item(PyObject* s, Py_ssize_t i) { return ArrL::sq_item(s, i); }
+int arrlist_sq_ssitem(PyObject* s, Py_ssize_t i, PyObject* v) { return ArrL::sq_ssitem(s, i, v); }
+int arrlist_sq_contains(PyObject* s, PyObject* v) { return ArrL::sq_contains(s, v); }
+PyObject* arrlist_sq_inplace_concat(PyObject* s, PyObject* o) { return ArrL::sq_inplace_concat(s, o); }
+PyObject* arrlist_sq_inplace_repeat(PyObject* s, Py_ssize_t n) { return ArrL::sq_inplace_repeat(s, n); }
+PyObject* arrlist_mp_subscript(PyObject* s, PyObject* k) { return ArrL::mp_subscript(s, k); }
+int arrlist_mp_ssubscript(PyObject* s, PyObject* k, PyObject* v) { return ArrL::mp_ssubscript(s, k, v); }
+PyObject* arrlist_extend(PyObject* s, PyObject* x) { return ArrL::extend(s, x); }
+PyObject* arrlist_append(PyObject* s, PyObject* v) { return ArrL::append(s, v); }
+PyObject* arrlist_insert(PyObject* s, PyObject* a) { return ArrL::insert(s, a); }
+PyObject* arrlist_remove(PyObject* s, PyObject* v) { return ArrL::remove(s, v); }
+PyObject* arrlist_pop(PyObject* s, PyObject* a) { return ArrL::pop(s, a); }
+PyObject* arrlist_clear(PyObject* s, PyObject* x) { return ArrL::clear(s, x); }
+PyObject* arrlist_index(PyObject* s, PyObject* a) { return ArrL::index_by(s, a); }
+PyObject* arrlist_count(PyObject* s, PyObject* v) { return ArrL::count(s, v); }
+PyObject* arrlist_sort(PyObject* s, PyObject* a, PyObject* k) { return ArrL::sort(s, a, k); }
+PyObject* arrlist_reverse(PyObject* s, PyObject* x) { return ArrL::reverse(s, x); }
+PyObject* arrlist_copy(PyObject* s, PyObject* x) { return ArrL::copy(s, x); }
+PyObject* arrlist_contains(PyObject* s, PyObject* v) { return ArrL::contains(s, v); }
+
+PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Type objects
+// ---------------------------------------------------------------------------------------
+PySequenceMethods wrpPye_tysd_ArrayWrapper = {
+    array_sq_length,    /* sq_length */
+    array_sq_concat,    /* sq_concat */
+    array_sq_repeat,    /* sq_repeat */
+    array_sq_item,      /* sq_item */
+    nullptr,            /* was_sq_slice */
+    array_sq_ssitem,    /* sq_ass_item */
+    nullptr,            /* was_sq_ass_slice */
+    array_sq_contains,  /* sq_contains */
+    nullptr,            /* sq_inplace_concat: a += x binds a new list */
+    nullptr,            /* sq_inplace_repeat: a *= n binds a new list */
+};
+
+PyMappingMethods wrpPye_tygd_ArrayWrapper = {
+    array_sq_length,      /* mp_length */
+    array_mp_subscript,   /* mp_subscript */
+    array_mp_ssubscript,  /* mp_ass_subscript */
+};
+
+PyGetSetDef wrpPye_typd_ArrayWrapper[] = {
+    {const_cast<char*>("length"), array_length, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_ArrayWrapper[] = {
+    {"index", array_index, METH_VARARGS, nullptr},
+    {"count", array_count, METH_O, nullptr},
+    {"sort", with_keywords(array_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"reverse", array_reverse, METH_NOARGS, nullptr},
+    {"copy", array_copy, METH_NOARGS, nullptr},
+    {"contains", array_contains, METH_O, nullptr},
+    SV_WRAPPER_GET_TYPE_METHOD,
+    SV_WRAPPER_BUILTIN_METHODS(array),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PySequenceMethods wrpPye_tysd_ArrListWrapper = {
+    arrlist_sq_length,          /* sq_length */
+    arrlist_sq_concat,          /* sq_concat */
+    arrlist_sq_repeat,          /* sq_repeat */
+    arrlist_sq_item,            /* sq_item */
+    nullptr,                    /* was_sq_slice */
+    arrlist_sq_ssitem,          /* sq_ass_item */
+    nullptr,                    /* was_sq_ass_slice */
+    arrlist_sq_contains,        /* sq_contains */
+    arrlist_sq_inplace_concat,  /* sq_inplace_concat */
+    arrlist_sq_inplace_repeat,  /* sq_inplace_repeat */
+};
+
+PyMappingMethods wrpPye_tygd_ArrListWrapper = {
+    arrlist_sq_length,      /* mp_length */
+    arrlist_mp_subscript,   /* mp_subscript */
+    arrlist_mp_ssubscript,  /* mp_ass_subscript */
+};
+
+PyGetSetDef wrpPye_typd_ArrListWrapper[] = {
+    {const_cast<char*>("length"), arrlist_length, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_ArrListWrapper[] = {
+    {"extend", arrlist_extend, METH_O, nullptr},
+    {"append", arrlist_append, METH_O, nullptr},
+    {"insert", arrlist_insert, METH_VARARGS, nullptr},
+    {"remove", arrlist_remove, METH_O, nullptr},
+    {"pop", arrlist_pop, METH_VARARGS, nullptr},
+    {"clear", arrlist_clear, METH_NOARGS, nullptr},
+    {"index", arrlist_index, METH_VARARGS, nullptr},
+    {"count", arrlist_count, METH_O, nullptr},
+    {"sort", with_keywords(arrlist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"reverse", arrlist_reverse, METH_NOARGS, nullptr},
+    {"copy", arrlist_copy, METH_NOARGS, nullptr},
+    {"contains", arrlist_contains, METH_O, nullptr},
+    SV_WRAPPER_GET_TYPE_METHOD,
+    SV_WRAPPER_BUILTIN_METHODS(arrlist),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject wrpPye_tyds_ArrayWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._ArrayWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrayWrapper,
+    &wrpPye_tygd_ArrayWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrayWrapper,
+    wrpPye_typd_ArrayWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_array_tp_new);
+
+PyTypeObject wrpPye_tyds_ArrListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
+    "orlask.sheetvellum._bindery._interop._ArrListWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrListWrapper,
+    &wrpPye_tygd_ArrListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrListWrapper,
+    wrpPye_typd_ArrListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_arrlist_tp_new);
