@@ -163,66 +163,54 @@ int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
 // ---------------------------------------------------------------------------------------
 namespace {
 
-const PyHost_ph_Array* arr() { return PyHost_ph_Array::get_instance(); }
-const PyHost_ph_ArrList* arl() { return PyHost_ph_ArrList::get_instance(); }
+// The element operations both indexed tables offer under the same names.
+template <class Table>
+struct IndexedTableTraits : PyShVariantValue {
+    static const Table* t() { return Table::get_instance(); }
 
-// A fixed-length array: no element is ever added or removed.
-struct ArrayTraits : PyShVariantValue {
-    static constexpr PyShListDeletion deletion = PyShListDeletion::Refused;
-    static constexpr bool reserves_on_extend = false;
-
-    static int32_t length(void* h) { return arr()->sq_length(h); }
-    static int32_t contains(void* h, Value* v) { return arr()->sq_contains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return arr()->count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return arr()->sq_item(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return arr()->sq_item_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return arr()->sq_ssitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return arr()->sq_ssitem_nocheck(h, i, v); }
+    static int32_t length(void* h) { return t()->sq_length(h); }
+    static int32_t contains(void* h, Value* v) { return t()->sq_contains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return t()->count_of(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return t()->sq_item(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return t()->sq_item_nocheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return t()->sq_ssitem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return t()->sq_ssitem_nocheck(h, i, v); }
     static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return arr()->mp_subscript(h, src, start, count, step);
+        return t()->mp_subscript(h, src, start, count, step);
     }
     static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return arr()->index_by(h, has_start, start, has_stop, stop, v);
+        return t()->index_by(h, has_start, start, has_stop, stop, v);
     }
-    static int32_t reverse(void* h) { return arr()->reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return arr()->sort(h, rev); }
+    static int32_t reverse(void* h) { return t()->reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return t()->sort(h, rev); }
+};
+
+// A fixed-length array: no element is ever added or removed.
+struct ArrayTraits : IndexedTableTraits<PyHost_ph_Array> {
+    static constexpr PyShListDeletion deletion = PyShListDeletion::Refused;
+    static constexpr bool reserves_on_extend = false;
 };
 
 // An ArrayList: reserves capacity before bulk extension and hands a contiguous slice
 // over by its lowest index.
-struct ArrListTraits : PyShVariantValue {
+struct ArrListTraits : IndexedTableTraits<PyHost_ph_ArrList> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::LowestIfContiguous;
     static constexpr bool reserves_on_extend = true;
 
-    static int32_t length(void* h) { return arl()->sq_length(h); }
-    static int32_t contains(void* h, Value* v) { return arl()->sq_contains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return arl()->count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return arl()->sq_item(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return arl()->sq_item_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return arl()->sq_ssitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return arl()->sq_ssitem_nocheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return arl()->mp_subscript(h, src, start, count, step);
-    }
-    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return arl()->index_by(h, has_start, start, has_stop, stop, v);
-    }
-    static int32_t reverse(void* h) { return arl()->reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return arl()->sort(h, rev); }
-    static int32_t add(void* h, Value* v) { return arl()->add(h, v); }
-    static int32_t insert(void* h, int32_t i, Value* v) { return arl()->insert(h, i, v); }
-    static int32_t remove(void* h, Value* v) { return arl()->remove(h, v); }
-    static int32_t remove_at(void* h, int32_t i) { return arl()->remove_at(h, i); }
+    static int32_t add(void* h, Value* v) { return t()->add(h, v); }
+    static int32_t insert(void* h, int32_t i, Value* v) { return t()->insert(h, i, v); }
+    static int32_t remove(void* h, Value* v) { return t()->remove(h, v); }
+    static int32_t remove_at(void* h, int32_t i) { return t()->remove_at(h, i); }
     static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return arl()->pop(h, has_index, i, out);
+        return t()->pop(h, has_index, i, out);
     }
-    static int32_t clear(void* h) { return arl()->clear(h); }
-    static int32_t inplace_concat(void* h, VariantArg* src) { return arl()->sq_inplace_concat(h, src); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return arl()->sq_inplace_repeat(h, count); }
+    static int32_t clear(void* h) { return t()->clear(h); }
+    static int32_t inplace_concat(void* h, VariantArg* src) { return t()->sq_inplace_concat(h, src); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return t()->sq_inplace_repeat(h, count); }
     static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return arl()->mp_remove(h, start, count, step);
+        return t()->mp_remove(h, start, count, step);
     }
-    static int32_t ensure_capacity(void* h, int32_t count) { return arl()->ensure_capacity(h, count); }
+    static int32_t ensure_capacity(void* h, int32_t count) { return t()->ensure_capacity(h, count); }
 };
 
 using Arr = PyShListProtocol<ArrayTraits>;
