@@ -2,7 +2,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$ROOT/build"
 STAGE="$BUILD/stage"
-SV_VERSIONS="3.6 3.7 3.8 3.9 3.10 3.11 3.12 3.13"
+SV_VERSIONS="${SV_VERSIONS:-3.6 3.7 3.8 3.9 3.10 3.11 3.12 3.13}"
 export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
 
 # Prints the interpreter path for version $1 (newest pyenv install of it), or nothing.
