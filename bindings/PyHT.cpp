@@ -153,14 +153,7 @@ void OverloadErrors::release() {
 
 // Moves the pending error into `kept`, unnormalised.
 void OverloadErrors::fill(Kept& kept) {
-#if PY_VERSION_HEX >= 0x030C0000
-    kept.type = nullptr;
-    kept.value = PyErr_GetRaisedException();
-#else
-    PyObject* traceback;
-    PyErr_Fetch(&kept.type, &kept.value, &traceback);
-    Py_XDECREF(traceback);
-#endif
+    PyShErr_FetchLazy(kept.type, kept.value);
 }
 
 void OverloadErrors::keep() {
@@ -181,13 +174,7 @@ void OverloadErrors::refuse(Refusal why, Py_ssize_t nkw) {
 
 // The text of one error: str() of its normalised value; a new reference, or null.
 PyObject* OverloadErrors::text_of(Kept& kept) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (kept.type != nullptr) {
-        PyObject* traceback = nullptr;
-        PyErr_NormalizeException(&kept.type, &kept.value, &traceback);
-        Py_XDECREF(traceback);
-    }
-#endif
+    PyShErr_NormalizeLazy(kept.type, kept.value);
     // A converter that failed without raising leaves no value; it is shown as such.
     return kept.value != nullptr ? PyObject_Str(kept.value)
                                  : PyUnicode_FromString("the overload failed without an error");

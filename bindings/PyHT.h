@@ -33,6 +33,7 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
+#include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_stream.h"
@@ -507,10 +508,8 @@ enum class Refusal : int8_t { none, too_many, first_missing };
 // when every key is an exact str and none equals it, so that no key's code can run.
 bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
 
-// The number of keys of a dict (PyDict_GET_SIZE, which CPython 3.6 and 3.7 lack).
-inline Py_ssize_t fn_dict_size(PyObject* dict) {
-    return reinterpret_cast<PyDictObject*>(dict)->ma_used;
-}
+// The number of keys of a dict.
+inline Py_ssize_t fn_dict_size(PyObject* dict) { return PyShDict_Size(dict); }
 
 // The refusal of an overload with these arguments as they are now; `nkw` receives the
 // number of keywords given.

@@ -4,6 +4,7 @@
 #include "bindings/PyC_classes.h"
 #include "bindings/PyJ_sheetvel_B4299C94.h"
 #include "runtime/clr_host_init.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_base.h"
 #include "runtime/py_descr.h"
 #include "runtime/py_gate.h"
@@ -203,8 +204,9 @@ PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
 }
 
 namespace {
-PyObject* fail(int code, PyObject* module = nullptr) {
-    Py_XDECREF(module);
+// Releases what the import made and raises its ImportError with the step's code.
+PyObject* fail(int code, PyObject*& module) {
+    Py_CLEAR(module);
     PyShlErr_ModulePyInitError(kModuleName, code);
     return nullptr;
 }
@@ -219,36 +221,61 @@ int add_version(PyObject* module, const char* name, int major, int minor, int pa
     }
     return 0;
 }
-}  // namespace
 
-PyMODINIT_FUNC PyInit_sheetvellum() {
+// The import steps. `code` follows the step under way, so that a C++ exception thrown in
+// a step is reported with that step's code; `module` is set once the module exists.
+PyObject* import_steps(int& code, PyObject*& module) {
     fn_intern_identifiers();
 
-    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(-1009);
+    code = -1009;
+    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code, module);
 
+    code = -1008;
     PyObject* fallow = PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4);
-    if (!fallow) return fail(-1008);
+    if (!fallow) return fail(code, module);
     void** cast_api = static_cast<void**>(PyCapsule_Import("orlask.fallow._C_APIF", 0));
     if (!cast_api) {
         Py_DECREF(fallow);
         PyShlErr_CapsuleImportError("orlask.fallow._C_APIF");
-        return fail(-1008);
+        return fail(code, module);
     }
     PyShCastOpResult_New = reinterpret_cast<decltype(PyShCastOpResult_New)>(cast_api[0]);
     Py_DECREF(fallow);
 
+    code = -1007;
     if (initialize_clr_host(std::string(), kAssemblyName, false, "orlask", "sheetvellum") < 0)
-        return fail(-1007);
+        return fail(code, module);
 
-    PyObject* module = wrpPy_mlit_B4299C94_sheetvellum();
-    if (!module) return fail(-1006);
+    code = -1006;
+    module = wrpPy_mlit_B4299C94_sheetvellum();
+    if (!module) return fail(code, module);
 
-    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module)) return fail(-1005, module);
+    code = -1005;
+    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module)) return fail(code, module);
 
+    code = -1004;
     if (PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
-        return fail(-1004, module);
-    if (add_version(module, "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(-1001, module);
+        return fail(code, module);
+    code = -1001;
+    if (add_version(module, "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(code, module);
+    code = -1019;
     if (add_version(module, "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, 0, 0, "22.6.0.0") < 0)
-        return fail(-1019, module);
-    return module;
+        return fail(code, module);
+    PyObject* done = module;
+    module = nullptr;
+    return done;
+}
+}  // namespace
+
+// A C++ exception never leaves the import: it becomes the ImportError of the step in which
+// it was thrown, caused by a RuntimeError (MemoryError for a failed allocation).
+PyMODINIT_FUNC PyInit_sheetvellum() {
+    int code = -1009;
+    PyObject* module = nullptr;
+    try {
+        return import_steps(code, module);
+    } catch (...) {
+        fn_raise_cpp_exception();
+        return fail(code, module);
+    }
 }

@@ -10,6 +10,7 @@
 #include "host/host_environment.h"
 #include "runtime/exchange_host.h"
 #include "runtime/object_host.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_essential.h"
 
 namespace {
@@ -28,8 +29,9 @@ void raise_host_failure(const char* what) {
 bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
 }  // namespace
 
-int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
-                        std::string module) {
+namespace {
+int start_bridge(const std::string& text, const char* assembly, bool debug,
+                 const std::string& host, const std::string& module) {
     try {
         HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr,
                                   nullptr);
@@ -75,4 +77,10 @@ int initialize_clr_host(std::string text, const char* assembly, bool debug, std:
         return -1;
     }
     return 0;
+}
+}  // namespace
+
+int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
+                        std::string module) {
+    return fn_guard_cpp(-1, [&] { return start_bridge(text, assembly, debug, host, module); });
 }

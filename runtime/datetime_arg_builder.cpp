@@ -27,11 +27,7 @@ const char kDateTimeOffsetRange[] = "value too large or too small for .Net DateT
 // Imports the shared C API pointer and makes it this unit's own PyDateTimeAPI, which the
 // header's check and constructor macros use.
 bool import_api() {
-    if (!PyShDateTime_ImportAPI()) {
-        return false;
-    }
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyShDateTimeAPI);
-    return true;
+    return PyShDateTime_IMPORT_UNIT();
 }
 
 int refuse(const char* what, PyObject* obj) {

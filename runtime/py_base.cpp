@@ -2,6 +2,8 @@
 // capsule service globals.
 #include "runtime/py_base.h"
 
+#include "runtime/py_compat.h"
+
 // ---------------------------------------------------------------------------------------
 // Interned identifiers
 // ---------------------------------------------------------------------------------------
@@ -307,50 +309,13 @@ bool PyShlObject_HasIter(PyObject* obj)
 // ---------------------------------------------------------------------------------------
 // Error raisers
 // ---------------------------------------------------------------------------------------
-namespace {
-
-// Takes the pending exception as one normalised value with its traceback attached;
-// null when nothing is pending.
-PyObject* fetch_exception_value()
-{
-#if PY_VERSION_HEX >= 0x030C0000
-    return PyErr_GetRaisedException();
-#else
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr)
-        return nullptr;
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (tb != nullptr && value != nullptr)
-        PyException_SetTraceback(value, tb);
-    Py_XDECREF(type);
-    Py_XDECREF(tb);
-    return value;
-#endif
-}
-
-// Makes value (a reference that is consumed) the pending exception again.
-void restore_exception_value(PyObject* value)
-{
-#if PY_VERSION_HEX >= 0x030C0000
-    PyErr_SetRaisedException(value);
-#else
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(value));
-    Py_INCREF(type);
-    PyObject* tb = PyException_GetTraceback(value);  // new reference or null
-    PyErr_Restore(type, value, tb);
-#endif
-}
-
-}  // namespace
-
 void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs)
 {
-    PyObject* earlier = fetch_exception_value();
+    PyObject* earlier = PyShErr_FetchRaised();
     PyErr_FormatV(exc_type, format, vargs);
     if (earlier == nullptr)
         return;  // nothing to chain to: the new error stands alone
-    PyObject* raised = fetch_exception_value();
+    PyObject* raised = PyShErr_FetchRaised();
     if (raised == nullptr) {
         Py_DECREF(earlier);
         return;
@@ -362,7 +327,7 @@ void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs
     Py_INCREF(earlier);
     PyException_SetContext(raised, earlier);
     Py_DECREF(earlier);
-    restore_exception_value(raised);
+    PyShErr_RestoreRaised(raised);
 }
 
 void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...)

@@ -4,6 +4,7 @@
 #include "runtime/exchange_host.h"
 #include "runtime/object_host.h"
 #include "runtime/py_base.h"
+#include "runtime/py_compat.h"
 #include "runtime/py_gate.h"
 
 namespace {
@@ -13,8 +14,7 @@ PyClrObject* as_clr(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj);
 // Releases a handle while keeping whatever exception is propagating: a new error raised
 // by the release is reported as unraisable in the context of `where`.
 void release_keeping_error(void* handle, bool is_struct, PyObject* where) {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
+    PyShErrorScope keep;
     if (is_struct) {
         ExchangeHost::get_instance()->free_struct(handle);
     } else {
@@ -23,7 +23,6 @@ void release_keeping_error(void* handle, bool is_struct, PyObject* where) {
     if (PyErr_Occurred()) {
         PyErr_WriteUnraisable(where);
     }
-    PyErr_Restore(type, value, traceback);
 }
 
 void dealloc(PyObject* self, bool is_struct) {
@@ -78,12 +77,7 @@ PyObject* default_repr(PyObject* self) {
     return PyUnicode_FromFormat("<%s object at %p>", Py_TYPE(self)->tp_name, self);
 }
 
-PyObject* repr(PyObject* self, bool is_struct) {
-    PyObject *held_type = nullptr, *held_value = nullptr, *held_tb = nullptr;
-    const bool held = PyErr_Occurred() != nullptr;
-    if (held) {
-        PyErr_Fetch(&held_type, &held_value, &held_tb);
-    }
+PyObject* repr_of(PyObject* self, bool is_struct) {
     PyObject* result = nullptr;
     void* handle = as_clr(self)->handle;
     if (handle == nullptr) {
@@ -104,11 +98,19 @@ PyObject* repr(PyObject* self, bool is_struct) {
             }
         }
     }
-    if (held) {
-        if (PyErr_Occurred()) {
-            PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
-        }
-        PyErr_Restore(held_type, held_value, held_tb);
+    return result;
+}
+
+// The repr; computed while another error is pending, it keeps that error and reports one
+// of its own as unraisable.
+PyObject* repr(PyObject* self, bool is_struct) {
+    if (!PyErr_Occurred()) {
+        return repr_of(self, is_struct);
+    }
+    PyShErrorScope keep;
+    PyObject* result = repr_of(self, is_struct);
+    if (PyErr_Occurred()) {
+        PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_collections.h"
+#include "runtime/py_compat.h"
 #include "runtime/py_variant.h"
 
 namespace {
@@ -164,13 +165,9 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** keeper, int32_t
         PyErr_Format(PyExc_TypeError, "can't build Char from '%s'", Py_TYPE(str)->tp_name);
         return 0;
     }
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(str) != 0) {
-        PyErr_Clear();
-        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
+    if (!PyShUnicode_EnsureReady(str)) {
         return 0;
     }
-#endif
     PyObject* encoded = fn_encode_py_string_utf16(str);
     if (encoded == nullptr) {
         return 0;

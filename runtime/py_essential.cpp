@@ -1,25 +1,12 @@
 // Scalar and record converters between Python objects and managed arguments.
 #include "runtime/py_essential.h"
 
+#include "runtime/py_compat.h"
+
 #include <climits>
 #include <cstring>
 
 namespace {
-
-// Makes a str's canonical storage available. Only interpreters up to 3.11 have legacy
-// (not yet ready) strs; a failure is reported with our own message.
-int ensure_str_ready(PyObject* obj) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(obj) != 0) {
-        PyErr_Clear();
-        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
-        return 0;
-    }
-#else
-    (void)obj;
-#endif
-    return 1;
-}
 
 // The integer test shared by the integer converters: 1 go on, 0 failed with an exception.
 int check_integer_argument(PyObject* obj) {
@@ -90,7 +77,7 @@ extern "C" {
 // ---------------------------------------------------------------------------------------
 
 int fn_conv_py_string_to_clr_string_value(PyObject* obj, PyStringArg* out) {
-    if (!ensure_str_ready(obj)) {
+    if (!PyShUnicode_EnsureReady(obj)) {
         return 0;
     }
     Py_ssize_t length = PyUnicode_GET_LENGTH(obj);
@@ -313,13 +300,12 @@ PyObject* fn_encode_py_string_utf16(PyObject* str) {
     return encoded;
 }
 
-
 int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
     if (!PyUnicode_Check(obj)) {
         PyErr_Format(PyExc_TypeError, "can't build Char from '%s'", Py_TYPE(obj)->tp_name);
         return 0;
     }
-    if (!ensure_str_ready(obj)) {
+    if (!PyShUnicode_EnsureReady(obj)) {
         return 0;
     }
     PyObject* encoded = fn_encode_py_string_utf16(obj);

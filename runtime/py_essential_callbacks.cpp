@@ -5,35 +5,41 @@
 #include <new>
 #include <string>
 
+#include "runtime/py_compat.h"
+
 namespace {
 
-// A fetched exception triple; released on destruction unless handed back.
+// A fetched exception, normalised, as its type, value and traceback; released on
+// destruction unless handed back.
 struct FetchedError {
-    PyObject* type = nullptr;
+    PyObject* type = nullptr;       // borrowed from value
     PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
+    PyObject* traceback = nullptr;  // null when the exception has none
 
     FetchedError() = default;
     FetchedError(const FetchedError&) = delete;
     FetchedError& operator=(const FetchedError&) = delete;
     ~FetchedError() { clear(); }
 
-    // Takes the pending exception (normalised); no-op when nothing is pending.
+    // Takes the pending exception; no-op when nothing is pending.
     void fetch() {
         clear();
-        PyErr_Fetch(&type, &value, &traceback);
-        if (type != nullptr) {
-            PyErr_NormalizeException(&type, &value, &traceback);
+        value = PyShErr_FetchRaised();
+        if (value != nullptr) {
+            type = reinterpret_cast<PyObject*>(Py_TYPE(value));
+            traceback = PyException_GetTraceback(value);
         }
     }
-    bool empty() const { return type == nullptr; }
+    bool empty() const { return value == nullptr; }
     // Makes it the pending exception again.
     void restore() {
-        PyErr_Restore(type, value, traceback);
-        type = value = traceback = nullptr;
+        Py_CLEAR(traceback);
+        type = nullptr;
+        PyShErr_RestoreRaised(value);
+        value = nullptr;
     }
     void clear() {
-        Py_CLEAR(type);
+        type = nullptr;
         Py_CLEAR(value);
         Py_CLEAR(traceback);
     }

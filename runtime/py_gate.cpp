@@ -5,6 +5,7 @@
 #include <new>
 
 #include "runtime/exchange_host.h"
+#include "runtime/py_compat.h"
 
 void PyShInterfaceTable::bind_builtins() {
     if (is_not_valid()) {
@@ -111,13 +112,11 @@ void fn_discard_out_handle(void* handle) {
     if (handle == nullptr) {
         return;
     }
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
+    PyShErrorScope keep;
     ExchangeHost::get_instance()->free_instance(handle);
     if (PyErr_Occurred()) {
         PyErr_WriteUnraisable(Py_None);
     }
-    PyErr_Restore(type, value, traceback);
 }
 
 PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {

@@ -2,6 +2,7 @@
 #include "runtime/py_rawio.h"
 
 #include "runtime/py_base.h"
+#include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 
 namespace {
@@ -313,15 +314,13 @@ int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
 int32_t fn_clbk_rawio_flush(PyObject* file) { return call_ignoring_result(file, PyWrpIdRawIo_Flush, nullptr); }
 
 void fn_clbk_rawio_close(PyObject* file) {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
+    PyShErrorScope keep;
     PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Close, nullptr);
     if (result == nullptr) {
         PyErr_WriteUnraisable(file);
     } else {
         Py_DECREF(result);
     }
-    PyErr_Restore(type, value, traceback);
 }
 
 int32_t fn_clbk_rawio_readable(PyObject* file) { return closed_then_bool(file, PyWrpIdRawIo_Readable); }

@@ -6,6 +6,7 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
+#include "runtime/py_compat.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
 
@@ -104,11 +105,11 @@ namespace {
 // The registered type of the object's managed name, or null. Nothing stays pending: a
 // failure of the managed GetTypeName counts as "not registered".
 PyTypeObject* find_by_name(void* handle) {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    std::unique_ptr<std::u16string> name(static_cast<std::u16string*>(ExchangeHost::get_instance()->get_type_name(handle)));
-    PyErr_Clear();
-    PyErr_Restore(type, value, traceback);
+    std::unique_ptr<std::u16string> name;
+    {
+        PyShErrorScope keep;
+        name.reset(static_cast<std::u16string*>(ExchangeHost::get_instance()->get_type_name(handle)));
+    }
     PyTypeObject* found = nullptr;
     if (name && PyWrpTypesMap::get_instance()->find(*name, found)) {
         return found;

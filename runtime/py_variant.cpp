@@ -6,19 +6,6 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 
-void* PyShDateTimeAPI = nullptr;
-
-bool PyShDateTime_ImportAPI(void) {
-    void* api = PyCapsule_Import("datetime.datetime_CAPI", 0);
-    if (api == nullptr) {
-        return false;
-    }
-    PyShDateTimeAPI = api;
-    // This unit's own copy of the header's pointer, for the PyDelta_Check family below.
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(api);
-    return true;
-}
-
 namespace {
 
 // 1 when obj is an instance of module.<name>, 0 when not, -1 with the import error.
@@ -83,7 +70,7 @@ extern "C" int fn_conv_py_variant_to_clr_variant(PyObject* obj, VariantArg* out)
             return set(out, entry.kind);
         }
     }
-    if (!PyShDateTime_ImportAPI()) {
+    if (!PyShDateTime_IMPORT_UNIT()) {
         return 0;
     }
     if (PyDelta_Check(obj)) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 
 // Object-parameter kinds written by fn_conv_py_variant_to_clr_variant. The payload is the
@@ -56,15 +57,6 @@ struct PyNullableArg {
 };
 
 extern "C" {
-
-// The process-wide pointer to the interpreter's datetime C API (a PyDateTime_CAPI*), set
-// from the capsule "datetime.datetime_CAPI" by PyShDateTime_ImportAPI. <datetime.h> gives
-// every translation unit a private PyDateTimeAPI of its own; a unit that uses the header's
-// macros assigns this pointer to it after the import.
-extern void* PyShDateTimeAPI;
-// Imports the capsule (every call; the interpreter caches the module): true, or false with
-// the import error pending.
-bool PyShDateTime_ImportAPI(void);
 
 // "O&": classifies obj into kinds 0-16 (see PyShVariantKind). TypeError "unknown variant
 // type" for anything else, including a wrapper whose handle was never set.

@@ -14,11 +14,7 @@ constexpr int64_t kMaxLastMicroseconds = 477580;
 constexpr int64_t kMicrosecondsPerDay = 86400000000;
 
 bool import_api() {
-    if (!PyShDateTime_ImportAPI()) {
-        return false;
-    }
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyShDateTimeAPI);
-    return true;
+    return PyShDateTime_IMPORT_UNIT();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,18 @@ bool refused(const char* type, const char* method, int& rc) {
     }
   }
   return false;
+}
+
+// SVSTUB_WRAP_THROW=<entry>: the named entry point throws a C++ exception out of the
+// library, as a faulty wrapper would. <entry> is "load", "initialize",
+// "is_domain_initialized" or <Class>:<Method> for create_delegate.
+void throw_if_asked(const char* entry, const char* type = nullptr,
+                    const char* method = nullptr) {
+  const char* spec = env("SVSTUB_WRAP_THROW");
+  if (!spec) return;
+  std::string wanted = type ? std::string(type) + ":" + show(method) : std::string(entry);
+  if (wanted == spec)
+    throw std::runtime_error(std::string("coreclr wrap stand-in: ") + spec + " threw");
 }
 
 std::string dir_of(const std::string& path) {
@@ -236,6 +249,7 @@ int do_shutdown() {
 }  // namespace
 
 WRAP_EXPORT int coreclr_wrap_load(const char* libcoreclr_path) {
+  throw_if_asked("load");
   int rc;
   try {
     rc = do_load(libcoreclr_path);
@@ -251,6 +265,7 @@ WRAP_EXPORT int coreclr_wrap_load(const char* libcoreclr_path) {
 
 WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain_name, int count,
                                         const char** keys, const char** values) {
+  throw_if_asked("initialize");
   int rc;
   try {
     rc = do_initialize(exe_path, domain_name, count, keys, values);
@@ -271,6 +286,7 @@ WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain
 
 WRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* type,
                                              const char* method, void** out) {
+  throw_if_asked("create_delegate", show(type), method);
   int rc;
   try {
     rc = do_create_delegate(assembly, type, method, out);
@@ -287,6 +303,7 @@ WRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* t
 }
 
 WRAP_EXPORT int coreclr_wrap_is_domain_initialized(void) {
+  throw_if_asked("is_domain_initialized");
   int v = 0;
   try {
     v = rt().domain_up ? 1 : 0;

@@ -111,6 +111,41 @@ for attempt in ("second", "third"):
         self.assertEqual(calls, registration * 2)
 
 
+class CppExceptionTest(ChainAssertions, unittest.TestCase):
+    """A C++ exception thrown by the wrapper library inside module initialisation ends the
+    import with its ImportError, and one thrown while a class binds at a call raises there:
+    never a crash."""
+
+    def test_thrown_during_import(self):
+        cases = [
+            ("load", "RuntimeError"),
+            ("initialize", "RuntimeError"),
+            (EXCHANGE_HOST + ":SetPyStaticCallbacks", "TypeError"),
+            (OBJECT_HOST + ":Dispose", "TypeError"),
+        ]
+        for entry, kind in cases:
+            with self.subTest(entry):
+                chain = import_chain(SVSTUB_WRAP_THROW=entry)
+                self.assertChain(chain, [("ImportError", outer_import_error(-1007)),
+                                         (kind, "coreclr wrap stand-in: %s threw" % entry)])
+
+    def test_thrown_while_a_class_binds(self):
+        entry = "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumWo_AB11F15D:ctor_000_VellumWorkbook"
+        code = r"""
+import orlask.sheetvellum as sv
+for attempt in range(2):
+    try:
+        sv.VellumWorkbook()
+    except TypeError as e:
+        print(type(e).__name__, e)
+print("alive")
+"""
+        status, out, err = run_python(code, child_env(SVSTUB_WRAP_THROW=entry))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.splitlines(), ["TypeError coreclr wrap stand-in: %s threw" % entry] * 2
+                         + ["alive"])
+
+
 class LayoutWithoutVariablesTest(unittest.TestCase):
     """With neither folder variable set, the runtime, the wrapper and the interop assembly
     are found beside the interpreter executable."""
