@@ -9,6 +9,10 @@
 
 #include "bindings/PyHT.h"
 
+// Config
+SV_DECLARE_GENERATED_CLASS(F0453045, Config)
+int wrpPy_eypi_F0453045_Config();
+
 // WeftAbstractCalculationEngine
 SV_DECLARE_GENERATED_CLASS(3D293881, WeftAbstractCalculationEngine)
 SV_DECLARE_CLASS_ARG_CONVERTER(3D293881, WeftAbstractCalculationEngine)
@@ -22,6 +26,9 @@ SV_DECLARE_CLASS_RESULT_CONVERTER(6147A5E1, WeftCacheForStream)
 // VellumWorkbook
 SV_DECLARE_GENERATED_CLASS(6BD5EAAE, VellumWorkbook)
 int wrpPy_eypi_6BD5EAAE_VellumWorkbook();
+
+// VellumOptions
+SV_DECLARE_GENERATED_CLASS(E3600F1E, VellumOptions)
 
 // WeftUpdateMonitor
 SV_DECLARE_GENERATED_CLASS(CF9D98CA, WeftUpdateMonitor)

@@ -90,13 +90,13 @@ struct GeneratedClass {
     {&wrpPy_tyds_##tag##_##Name, #Name, u"Orlask.SheetVellum." #Name, interface, post_initialize}
 
 const GeneratedClass kGeneratedClasses[] = {
-    // Config
+    SV_CLASS(F0453045, Config, nullptr, wrpPy_eypi_F0453045_Config),
     SV_CLASS(3D293881, WeftAbstractCalculationEngine, nullptr, nullptr),
     SV_CLASS(6147A5E1, WeftCacheForStream, nullptr, nullptr),
     // WeftCalculationData
     // WeftCellException
     // VellumControllerBase
-    // VellumOptions
+    SV_CLASS(E3600F1E, VellumOptions, nullptr, nullptr),
     // VellumService (stands for IVellumService)
     SV_CLASS(6BD5EAAE, VellumWorkbook, nullptr, wrpPy_eypi_6BD5EAAE_VellumWorkbook),
     // WeftReferredArea

@@ -1,6 +1,5 @@
 // The callback tables handed to the managed side at start-up. They are constant for
-// the life of the process, so the managed side keeps the pointers. Rows that the
-// runtime does not serve yet are null.
+// the life of the process, so the managed side keeps the pointers.
 #include "runtime/clr_host_init.h"
 #include "runtime/py_arrays.h"
 #include "runtime/py_types_map.h"
@@ -61,10 +60,4 @@ static void** m_all_py_wrapper_callbacks[9] = {
 
 void*** get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
 
-void* m_pygn_pylist_CBE911FC_callbacks[1] = {};
-void* m_pygn_pyseq_CBE911FC_callbacks[1] = {};
-
-static void** m_all_py_generic_callbacks[2] = {m_pygn_pylist_CBE911FC_callbacks,
-                                               m_pygn_pyseq_CBE911FC_callbacks};
-
-void*** get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks; }
+// The generic tables (get_all_pygn_generic_callbacks) belong to the generated bindings.

@@ -423,7 +423,7 @@ struct PyShTypeBuiltins {
 // Registration of the built-in wrapper sub-modules
 // ---------------------------------------------------------------------------------------
 
-// Creates `_bindery` with `_interop` and attaches it to the extension module: the
+// Creates `_bindery` with `_interop` and `_generic` and attaches it to the extension module: the
 // `_bindery` module (borrowed), or null with ImportError set.
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module);
 // New reference to `_interop`, or null with ImportError set.

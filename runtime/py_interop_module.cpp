@@ -14,10 +14,14 @@
 #include "runtime/py_rawio.h"
 #include "runtime/py_stream.h"
 
+// The generic wrappers are the generated bindings' own sub-module.
+PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();
+
 namespace {
 
 const char kBinderyName[] = "orlask.sheetvellum._bindery";
 const char kInteropName[] = "orlask.sheetvellum._bindery._interop";
+const char kGenericName[] = "orlask.sheetvellum._bindery._generic";
 
 PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
     PyModuleDef_HEAD_INIT, kBinderyName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -135,6 +139,15 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
     if (PyModule_AddObject(bindery, "_interop", interop) != 0) {
         PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kInteropName);
         Py_DECREF(interop);
+        return nullptr;
+    }
+    PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
+    if (generic == nullptr) {
+        return nullptr;
+    }
+    if (PyModule_AddObject(bindery, "_generic", generic) != 0) {
+        PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kGenericName);
+        Py_DECREF(generic);
         return nullptr;
     }
     return bindery;

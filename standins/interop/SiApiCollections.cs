@@ -20,6 +20,9 @@ namespace Orlask.Bindery.Interop
 
         public static bool Decline { get; set; }
 
+        /// <summary>Whether a line would be kept or journaled (callers may skip building it).</summary>
+        internal static bool Wanted => _logging || Journal.Enabled;
+
         public static void StartLog()
         {
             lock (Gate)

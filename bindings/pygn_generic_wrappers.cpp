@@ -1,0 +1,83 @@
+// The sub-module `_bindery._generic`: readies the generic string-array and enumerator types,
+// marks them and adds them. Neither is entered in the type registry; no managed code runs.
+#include "bindings/pygn_generic_wrappers.h"
+
+#include "runtime/py_arrays.h"
+#include "runtime/py_base.h"
+#include "runtime/py_collections.h"
+#include "runtime/py_enumerables.h"
+
+namespace {
+const char kGenericName[] = "orlask.sheetvellum._bindery._generic";
+}  // namespace
+
+static PyMethodDef wrpPygn_mlmd_FFFFFF_generic_wrappers[] = {{nullptr, nullptr, 0, nullptr}};
+
+static PyModuleDef wrpPygn_mlds_FFFFFF_generic_wrappers = {
+    PyModuleDef_HEAD_INIT, kGenericName, nullptr, -1, wrpPygn_mlmd_FFFFFF_generic_wrappers,
+    nullptr, nullptr, nullptr, nullptr};
+
+namespace {
+
+// Markers (interfaces as both additional and implicit sets, host, castable None), then the
+// type joins the module under its short name. False with ImportError set.
+bool add_type(PyObject* module, PyTypeObject* type, const char* short_name, int n,
+              PyTypeObject* const* additional, PyTypeObject* const* implicit) {
+    if (!fn_set_additional_ifcs_markattr(type, n, additional[0], additional[1], additional[2])) {
+        PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
+        return false;
+    }
+    if (!fn_set_implicit_ifcs_markattr(type, n, implicit[0], implicit[1], implicit[2])) {
+        PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
+        return false;
+    }
+    if (!fn_set_obj_type_host_markattr(type)) {
+        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+        return false;
+    }
+    if (!fn_set_castable_type_markattr(type, Py_None)) {
+        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
+        return false;
+    }
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, short_name, reinterpret_cast<PyObject*>(type)) != 0) {
+        PyShlErr_TypeInitializationInternalError(-1014, kGenericName, type->tp_name);
+        Py_DECREF(type);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
+    PyObject* module = PyModule_Create2(&wrpPygn_mlds_FFFFFF_generic_wrappers, 1013);
+    if (module == nullptr) {
+        PyShlErr_ModuleInitializationInternalError(-1003, kGenericName);
+        return nullptr;
+    }
+    PyTypeObject* array = &wrpPygn_tyds_CBE911FC_ArrayWrapper;
+    PyTypeObject* iter = &wrpPygn_tyds_CBE911FC_IterWrapper;
+    // The base contributes the type relation only. A static type may derive from one
+    // without Py_TPFLAGS_BASETYPE: only a class statement checks the flag.
+    array->tp_base = &wrpPye_tyds_ArrayWrapper;
+    for (PyTypeObject* type : {array, iter}) {
+        if (PyType_Ready(type) != 0) {
+            PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+            Py_DECREF(module);
+            return nullptr;
+        }
+    }
+    PyTypeObject* const list_ifcs[3] = {&wrpPye_tyds_IListWrapper, &wrpPye_tyds_IColWrapper,
+                                        &wrpPye_tyds_IterableWrapper};
+    PyTypeObject* const iter_additional[3] = {&wrpPye_tyds_IDisposableWrapper, &wrpPye_tyds_IterWrapper,
+                                              nullptr};
+    PyTypeObject* const iter_implicit[3] = {&wrpPye_tyds_IterWrapper, &wrpPye_tyds_IDisposableWrapper,
+                                            nullptr};
+    if (!add_type(module, array, "_ArrayWrapper_CBE911FC", 3, list_ifcs, list_ifcs) ||
+        !add_type(module, iter, "_IterWrapper_CBE911FC", 2, iter_additional, iter_implicit)) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}
