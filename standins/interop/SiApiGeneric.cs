@@ -303,19 +303,39 @@ namespace Orlask.Bindery.Generic
         }
 
         [UnmanagedCallersOnly]
-        public static int btp_TypeOf(IntPtr* type) => WrpCasts<string[]>.TypeOf(Cls, type);
+        public static int btp_TypeOf(IntPtr* type)
+        {
+            Interop.CollectionSwitches.Call(Cls + ".btp_TypeOf");
+            return WrpCasts<string[]>.TypeOf(Cls, type);
+        }
 
         [UnmanagedCallersOnly]
-        public static int btp_CastTo(VariantArg* value, IntPtr* result) => WrpCasts<string[]>.CastTo(Cls, value, result);
+        public static int btp_CastTo(VariantArg* value, IntPtr* result)
+        {
+            Interop.CollectionSwitches.Call(Cls + ".btp_CastTo");
+            return WrpCasts<string[]>.CastTo(Cls, value, result);
+        }
 
         [UnmanagedCallersOnly]
-        public static int btp_ReInterpretObj(IntPtr handle, IntPtr* result) => WrpCasts<string[]>.ReInterpretObj(Cls, handle, result);
+        public static int btp_ReInterpretObj(IntPtr handle, IntPtr* result)
+        {
+            Interop.CollectionSwitches.Call(Cls + ".btp_ReInterpretObj");
+            return WrpCasts<string[]>.ReInterpretObj(Cls, handle, result);
+        }
 
         [UnmanagedCallersOnly]
-        public static int btp_CastAs(IntPtr handle, IntPtr* result) => WrpCasts<string[]>.CastAs(Cls, handle, result);
+        public static int btp_CastAs(IntPtr handle, IntPtr* result)
+        {
+            Interop.CollectionSwitches.Call(Cls + ".btp_CastAs");
+            return WrpCasts<string[]>.CastAs(Cls, handle, result);
+        }
 
         [UnmanagedCallersOnly]
-        public static int btp_IsAssignable(IntPtr handle) => WrpCasts<string[]>.IsAssignable(Cls, handle);
+        public static int btp_IsAssignable(IntPtr handle)
+        {
+            Interop.CollectionSwitches.Call(Cls + ".btp_IsAssignable");
+            return WrpCasts<string[]>.IsAssignable(Cls, handle);
+        }
     }
 
     /// <summary>Entry point of the generic enumerable: the IEnumerator&lt;string&gt; of a string[].</summary>

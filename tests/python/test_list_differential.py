@@ -255,6 +255,34 @@ class Oracle(object):
             self.check()
 
 
+class FixedLengthOracle(Oracle):
+    """A run on a fixed-length array: every operation that keeps the length."""
+
+    def op_order(self):
+        how = self.rnd.randrange(3)
+        self.trail.append("order %d" % how)
+        if how == 0 or None in self.ref:
+            self.w.reverse()
+            self.ref.reverse()
+            return
+        self.w.sort(reverse=how == 2)
+        self.ref.sort(reverse=how == 2)
+
+    def op_self(self):
+        self.trail.append("self")
+        self.w[::-1] = self.w
+        self.ref[::-1] = self.ref
+
+    def run(self, steps):
+        ops = ([self.op_read, self.op_read_slice, self.op_write, self.op_assign_slice, self.op_search,
+                self.op_new_lists, self.op_order] * 3 + [self.op_self])
+        self.w[:] = self.ref = self.values_of(len(self.w))
+        self.check()
+        for _ in range(steps):
+            self.rnd.choice(ops)()
+            self.check()
+
+
 class ListAgainstPythonList(HandleAccounting, unittest.TestCase):
     def run_oracle(self, kind, values, seed, steps=250):
         oracle = Oracle(self, ts.make(kind), random.Random(seed), values)
@@ -275,6 +303,16 @@ class ListAgainstPythonList(HandleAccounting, unittest.TestCase):
         for seed, values in [(5, INTS), (6, INTS + STRS)]:
             with self.subTest(seed=seed):
                 self.run_oracle(ts.ARRAYLIST_EMPTY, values, seed)
+
+    def test_string_array(self):
+        import _svprobe
+        from orlask.sheetvellum import _bindery
+        values = STRS + [None, "\U0001f600"]
+        for seed, n in [(8, 9), (9, 0)]:
+            with self.subTest(seed=seed):
+                handle = _svprobe.make_handle("GenericProbes", "MakeStringArray", n)
+                w = _svprobe.wrap_handle(handle, _bindery._generic._ArrayWrapper_CBE911FC)
+                FixedLengthOracle(self, w, random.Random(seed), values).run(200)
 
     def test_arraylist_with_managed_fast_paths_declined(self):
         with ts.declining():
