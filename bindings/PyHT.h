@@ -30,6 +30,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
@@ -688,6 +689,10 @@ void fn_store_constructed_handle(PyObject* self, void* handle);
 template <class W, class Entry, class... K>
 int construct(PyObject* self, PyObject* args, PyObject* kwds,
               const Overload<void*, Entry, K...>& ctor) {
+    // Not gated (the creation slot was), but __init__ may be called again in a forked child.
+    if (fn_clr_refuse_in_forked_child()) {
+        return -1;
+    }
     Args<K...> a;
     if (!a.parse(args, kwds, ctor.kwlist)) {
         return -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "host/core_clr_init_exception.h"
 #include "host/host_trace.h"
 #include "host/pal.nix.h"
@@ -128,6 +130,7 @@ void HostEnvironment::initialize(const char* text, bool debug, const char* host_
     library = DynamicLibrary::load(wrap_path, wrap_name);
     trace::info("wrap dll loaded");
     library.set_can_free(false);
+    loader_pid = static_cast<long>(getpid());
 
     bind("coreclr_wrap_initialize", coreclr_wrap_initialize);
     bind("coreclr_wrap_create_delegate", coreclr_wrap_create_delegate);
@@ -190,6 +193,12 @@ int HostEnvironment::try_shutdown_default_app_domain()
 {
     if (coreclr_wrap_shutdown == nullptr || !domain_initialized)
         return -1;
+    if (static_cast<long>(getpid()) != loader_pid)
+    {
+        // A forked child: the runtime's threads and memory belong to the parent.
+        domain_initialized = false;
+        return -1;
+    }
     if (library.is_loaded() && library.is_first_load())
     {
         trace::info("Shutdowning .NET Core host...");

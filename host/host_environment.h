@@ -82,6 +82,9 @@ private:
     bool debug_mode = false;
     // All four entries bound and the runtime loaded (first load) or the domain asked about.
     bool started = false;
+    // The process that loaded the wrapper library; a forked child shares the runtime's
+    // memory with it and must never shut the runtime down.
+    long loader_pid = 0;
     // The failure of a start that got as far as loading the wrapper library; such a start
     // cannot be repeated, so it is reported again.
     std::exception_ptr start_failure;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host_environment.h"
+#include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
 #include "runtime/object_host.h"
 #include "runtime/py_cpp_guard.h"
@@ -32,6 +33,10 @@ bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
 namespace {
 int start_bridge(const std::string& text, const char* assembly, bool debug,
                  const std::string& host, const std::string& module) {
+    if (fn_clr_refuse_in_forked_child()) {
+        return -1;
+    }
+    fn_clr_fork_guard_save_signals();
     try {
         HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr,
                                   nullptr);
@@ -42,6 +47,7 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
         raise_host_failure(nullptr);
         return -1;
     }
+    fn_clr_fork_guard_install();
 
     ExchangeHost* exchange = ExchangeHost::get_instance();
     if (!exchange->initialize(assembly)) {

@@ -1,6 +1,7 @@
 // Wrapper object, shared type slots, wrapper creation and the handle readers.
 #include "runtime/py_clr_object.h"
 
+#include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
 #include "runtime/object_host.h"
 #include "runtime/py_base.h"
@@ -28,7 +29,8 @@ void release_keeping_error(void* handle, bool is_struct, PyObject* where) {
 void dealloc(PyObject* self, bool is_struct) {
     PyClrObject* o = as_clr(self);
     void* handle = o->handle;
-    if (handle != nullptr) {
+    // A forked child must not touch the runtime: the handle stays with the parent.
+    if (handle != nullptr && !g_clr_in_forked_child) {
         o->handle = nullptr;
         // The dying object itself must not reach the unraisable hook (it would be
         // referenced again at count zero); its type names the context instead.
@@ -80,7 +82,9 @@ PyObject* default_repr(PyObject* self) {
 PyObject* repr_of(PyObject* self, bool is_struct) {
     PyObject* result = nullptr;
     void* handle = as_clr(self)->handle;
-    if (handle == nullptr) {
+    if (handle != nullptr && fn_clr_refuse_in_forked_child()) {
+        result = nullptr;
+    } else if (handle == nullptr) {
         // No managed object to ask (made by T.__new__, or being torn down).
         result = default_repr(self);
     } else {
@@ -261,6 +265,9 @@ int fn_py_unknown_to_clr_unknown(PyObject* obj, void** out) {
 PyObject* fn_py_return_none(void) { Py_RETURN_NONE; }
 
 void* PyShClrObject_Handle(PyObject* self) {
+    if (fn_clr_refuse_in_forked_child()) {
+        return nullptr;
+    }
     void* handle = as_clr(self)->handle;
     if (handle == nullptr) {
         PyErr_Format(PyExc_ValueError, "%.200s object holds no managed object", Py_TYPE(self)->tp_name);

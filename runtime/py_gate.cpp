@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
 #include "runtime/py_compat.h"
 
@@ -50,6 +51,10 @@ bool fn_raise_host_state(const PyHostState& state) {
 }
 
 bool fn_run_gate(const PyHostState& (*get_state)()) {
+    // Before the state: building it binds tables through the runtime.
+    if (fn_clr_refuse_in_forked_child()) {
+        return true;
+    }
     try {
         return fn_raise_host_state(get_state());
     } catch (const std::bad_alloc&) {

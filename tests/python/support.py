@@ -30,12 +30,19 @@ def child_env(**switches):
     return env
 
 
-def run_python(code, env=None, exe=None):
-    """Runs `code` in a fresh interpreter; returns (exit status, stdout, stderr)."""
+def run_python(code, env=None, exe=None, timeout=None):
+    """Runs `code` in a fresh interpreter; returns (exit status, stdout, stderr). A child
+    still running after `timeout` seconds is killed and fails the test."""
     p = subprocess.Popen([exe or sys.executable, "-c", code], env=env if env is not None
                          else child_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                          universal_newlines=True)
-    out, err = p.communicate()
+    try:
+        out, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, err = p.communicate()
+        raise AssertionError("child still running after %ss\nstdout: %s\nstderr: %s"
+                             % (timeout, out, err))
     return p.returncode, out, err
 
 

@@ -1,0 +1,129 @@
+"""fork() after the runtime started: a forked child never enters managed code (every
+such call raises RuntimeError naming the start methods to use instead), leaves the
+runtime alone when it exits, and handles its own signals; the parent keeps working
+whatever the child does."""
+import unittest
+
+from support import run_python
+
+FORKED = ('the .NET runtime cannot be used in a forked child process; start child '
+          'processes with the "spawn" or "forkserver" start method')
+
+# Each scenario runs in a fresh interpreter that has made managed objects before it
+# forks; PARENT_WORKS is printed only when the parent's calls still work afterwards.
+_PRELUDE = r"""
+import os, signal, sys, time, warnings
+warnings.simplefilter("ignore")   # 3.12+: fork() of a multi-threaded process
+import orlask.sheetvellum as sv
+wb = sv.VellumWorkbook()
+
+
+def check_parent():
+    fresh = sv.VellumWorkbook()
+    assert str(fresh.get_type()) == str(wb.get_type())
+    print("PARENT_WORKS")
+"""
+
+_USE = r"""
+def refused(fn, *args):
+    try:
+        fn(*args)
+    except RuntimeError as e:
+        return str(e)
+    return "no error"
+
+pid = os.fork()
+if pid == 0:
+    texts = [refused(sv.VellumWorkbook),                        # creation slot
+             refused(wb.get_type),                              # instance method
+             refused(lambda: wb.export_to_json("x.json")),      # generated method
+             refused(sv.VellumWorkbook._type_of),               # static built-in
+             refused(repr, wb),
+             refused(hash, wb)]
+    del wb        # the deallocator leaves the parent's handle alone
+    import gc; gc.collect()
+    print("CHILD", "|".join(sorted(set(texts))))
+    sys.stdout.flush()
+    os._exit(0)
+_, status = os.waitpid(pid, 0)
+print("STATUS", status)
+check_parent()
+"""
+
+_EXIT = r"""
+pid = os.fork()
+if pid == 0:
+    sys.exit(0)      # interpreter exit: atexit, module teardown, static destructors
+_, status = os.waitpid(pid, 0)
+print("STATUS", status)
+check_parent()
+"""
+
+_TERM = r"""
+r, w = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.close(r)
+    os.write(w, b"x")
+    time.sleep(30)
+    os._exit(3)
+os.close(w)
+os.read(r, 1)
+os.kill(pid, signal.SIGTERM)
+_, status = os.waitpid(pid, 0)
+print("SIGNALLED", os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGTERM)
+check_parent()
+"""
+
+_POOL = r"""
+import multiprocessing
+
+def use(_):
+    try:
+        sv.VellumWorkbook()
+        return "no error"
+    except RuntimeError as e:
+        return str(e)
+
+def double(x):
+    return 2 * x
+
+ctx = multiprocessing.get_context("fork")
+with ctx.Pool(2) as pool:                # __exit__ terminates the workers
+    print("PLAIN", pool.map(double, range(4)))
+    print("USE", sorted(set(pool.map(use, range(4)))))
+pool = ctx.Pool(2)
+pool.map(double, range(2))
+pool.close()
+pool.join()
+check_parent()
+"""
+
+
+class ForkTest(unittest.TestCase):
+    def run_scenario(self, body):
+        status, out, err = run_python(_PRELUDE + body, timeout=120)
+        self.assertEqual(status, 0, "parent died: status %s\n%s\n%s" % (status, out, err))
+        lines = out.splitlines()
+        self.assertIn("PARENT_WORKS", lines, out + err)
+        return lines
+
+    def test_child_that_uses_the_module(self):
+        lines = self.run_scenario(_USE)
+        self.assertIn("CHILD " + FORKED, lines)
+        self.assertIn("STATUS 0", lines)
+
+    def test_child_that_exits_normally(self):
+        self.assertIn("STATUS 0", self.run_scenario(_EXIT))
+
+    def test_child_that_is_terminated(self):
+        self.assertIn("SIGNALLED True", self.run_scenario(_TERM))
+
+    def test_multiprocessing_pool_with_fork(self):
+        lines = self.run_scenario(_POOL)
+        self.assertIn("PLAIN [0, 2, 4, 6]", lines)
+        self.assertIn("USE [%r]" % FORKED, lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
