@@ -4,10 +4,11 @@
 #include "bindings/PyC_classes.h"
 #include "bindings/PyJ_sheetvel_B4299C94.h"
 #include "runtime/clr_host_init.h"
-#include "runtime/py_cpp_guard.h"
 #include "runtime/py_base.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_descr.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_own.h"
 #include "runtime/py_types_map.h"
 
 namespace {
@@ -39,8 +40,8 @@ PyModuleDef wrpPy_mlds_B4299C94_sheetvellum = {
 
 // Imports orlask.specularium with its version check and takes its three capsules.
 int wrpPyl_ciap_B4299C94_sheetvellum() {
-    PyObject* m = PyShImport_ImportRefModule(kModuleName, "orlask.specularium",
-                                             RefVer_specular_C6067AD5);
+    PyShRef m = PyShRef::steal(PyShImport_ImportRefModule(kModuleName, "orlask.specularium",
+                                                          RefVer_specular_C6067AD5));
     if (!m) return -1;
     static const char* const capsules[] = {"orlask.specularium._C_APIT_Object",
                                            "orlask.specularium._C_APIT_Type",
@@ -48,7 +49,6 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
     for (int i = 0; i < 3; ++i) {
         void** entries = static_cast<void**>(PyCapsule_Import(capsules[i], 0));
         if (!entries) {
-            Py_DECREF(m);
             PyShlErr_CapsuleImportError(capsules[i]);
             return -1;
         }
@@ -71,7 +71,6 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
             break;
         }
     }
-    Py_DECREF(m);
     return 0;
 }
 
@@ -109,16 +108,16 @@ const GeneratedClass kGeneratedClasses[] = {
 // Builds an enumeration and adds it to the module; 0, or -1 with the error set.
 int add_enumeration(PyObject* module, PyObject* (*build)(), const char* name,
                     const char* full_name) {
-    PyObject* type = build();
+    PyShRef type = PyShRef::steal(build());
     if (!type) {
         PyShlErr_TypeInitializationInternalError(-1013, full_name);
         return -1;
     }
-    if (PyModule_AddObject(module, name, type) < 0) {
+    if (PyModule_AddObject(module, name, type.get()) < 0) {
         PyShlErr_TypeInitializationInternalError(-1014, kModuleName, full_name);
-        Py_DECREF(type);
         return -1;
     }
+    type.release();  // the module took it
     return 0;
 }
 
@@ -149,12 +148,12 @@ int add_class(PyObject* module, const GeneratedClass& c) {
         PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
         return -1;
     }
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, c.name, reinterpret_cast<PyObject*>(type)) < 0) {
+    PyShRef ref = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
+    if (PyModule_AddObject(module, c.name, ref.get()) < 0) {
         PyShlErr_TypeInitializationInternalError(-1014, kModuleName, type->tp_name);
-        Py_DECREF(type);
         return -1;
     }
+    ref.release();  // the module took it
     return c.post_initialize ? c.post_initialize() : 0;
 }
 
@@ -184,86 +183,80 @@ int add_types(PyObject* module) {
 
 // Creates the module object with its generated types.
 PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
-    PyObject* module = PyModule_Create2(&wrpPy_mlds_B4299C94_sheetvellum, 1013);
+    PyShRef module = PyShRef::steal(PyModule_Create2(&wrpPy_mlds_B4299C94_sheetvellum, 1013));
     if (!module) {
         PyShlErr_ModuleInitializationInternalError(-1003, kModuleName);
         return nullptr;
     }
-    if (add_types(module) < 0) {
-        Py_DECREF(module);
-        return nullptr;
-    }
-    PyObject* package = PyUnicode_FromString(kModuleName);
-    if (!package || PyModule_AddObject(module, "__package__", package) < 0) {
-        Py_XDECREF(package);
+    if (add_types(module.get()) < 0) return nullptr;
+    PyShRef package = PyShRef::steal(PyUnicode_FromString(kModuleName));
+    if (!package || PyModule_AddObject(module.get(), "__package__", package.get()) < 0) {
         PyShlErr_ModuleInitializationInternalError(-1022, kModuleName);
-        Py_DECREF(module);
         return nullptr;
     }
-    return module;
+    package.release();  // the module took it
+    return module.release();
 }
 
 namespace {
-// Releases what the import made and raises its ImportError with the step's code.
-PyObject* fail(int code, PyObject*& module) {
-    Py_CLEAR(module);
+// Raises the import's ImportError with the step's code; the caller's owners release what
+// the import made.
+PyObject* fail(int code) {
     PyShlErr_ModulePyInitError(kModuleName, code);
     return nullptr;
 }
 
 int add_version(PyObject* module, const char* name, int major, int minor, int patch, int sub,
                 const char* text) {
-    PyObject* v = PyShVersionAttr_Create(major, minor, patch, sub, text);
+    PyShRef v = PyShRef::steal(PyShVersionAttr_Create(major, minor, patch, sub, text));
     if (!v) return -1;
-    if (PyModule_AddObject(module, name, v) < 0) {
-        Py_DECREF(v);
-        return -1;
-    }
+    if (PyModule_AddObject(module, name, v.get()) < 0) return -1;
+    v.release();  // the module took it
     return 0;
 }
 
 // The import steps. `code` follows the step under way, so that a C++ exception thrown in
-// a step is reported with that step's code; `module` is set once the module exists.
-PyObject* import_steps(int& code, PyObject*& module) {
+// a step is reported with that step's code.
+PyObject* import_steps(int& code) {
     fn_intern_identifiers();
 
     code = -1009;
-    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code, module);
+    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code);
 
     code = -1008;
-    PyObject* fallow = PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4);
-    if (!fallow) return fail(code, module);
-    void** cast_api = static_cast<void**>(PyCapsule_Import("orlask.fallow._C_APIF", 0));
-    if (!cast_api) {
-        Py_DECREF(fallow);
-        PyShlErr_CapsuleImportError("orlask.fallow._C_APIF");
-        return fail(code, module);
+    {
+        PyShRef fallow = PyShRef::steal(
+            PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4));
+        if (!fallow) return fail(code);
+        void** cast_api = static_cast<void**>(PyCapsule_Import("orlask.fallow._C_APIF", 0));
+        if (!cast_api) {
+            fallow.reset();
+            PyShlErr_CapsuleImportError("orlask.fallow._C_APIF");
+            return fail(code);
+        }
+        PyShCastOpResult_New = reinterpret_cast<decltype(PyShCastOpResult_New)>(cast_api[0]);
     }
-    PyShCastOpResult_New = reinterpret_cast<decltype(PyShCastOpResult_New)>(cast_api[0]);
-    Py_DECREF(fallow);
 
     code = -1007;
     if (initialize_clr_host(std::string(), kAssemblyName, false, "orlask", "sheetvellum") < 0)
-        return fail(code, module);
+        return fail(code);
 
     code = -1006;
-    module = wrpPy_mlit_B4299C94_sheetvellum();
-    if (!module) return fail(code, module);
+    PyShRef module = PyShRef::steal(wrpPy_mlit_B4299C94_sheetvellum());
+    if (!module) return fail(code);
 
     code = -1005;
-    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module)) return fail(code, module);
+    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module.get())) return fail(code);
 
     code = -1004;
-    if (PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
-        return fail(code, module);
+    if (PyShModule_AddType(module.get(), &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
+        return fail(code);
     code = -1001;
-    if (add_version(module, "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(code, module);
+    if (add_version(module.get(), "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(code);
     code = -1019;
-    if (add_version(module, "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, 0, 0, "22.6.0.0") < 0)
-        return fail(code, module);
-    PyObject* done = module;
-    module = nullptr;
-    return done;
+    if (add_version(module.get(), "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, 0, 0, "22.6.0.0") < 0)
+        return fail(code);
+    return module.release();
 }
 }  // namespace
 
@@ -271,11 +264,10 @@ PyObject* import_steps(int& code, PyObject*& module) {
 // it was thrown, caused by a RuntimeError (MemoryError for a failed allocation).
 PyMODINIT_FUNC PyInit_sheetvellum() {
     int code = -1009;
-    PyObject* module = nullptr;
     try {
-        return import_steps(code, module);
+        return import_steps(code);
     } catch (...) {
         fn_raise_cpp_exception();
-        return fail(code, module);
+        return fail(code);
     }
 }

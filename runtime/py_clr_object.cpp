@@ -7,24 +7,11 @@
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_own.h"
 
 namespace {
 
 PyClrObject* as_clr(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj); }
-
-// Releases a handle while keeping whatever exception is propagating: a new error raised
-// by the release is reported as unraisable in the context of `where`.
-void release_keeping_error(void* handle, bool is_struct, PyObject* where) {
-    PyShErrorScope keep;
-    if (is_struct) {
-        ExchangeHost::get_instance()->free_struct(handle);
-    } else {
-        ExchangeHost::get_instance()->free_instance(handle);
-    }
-    if (PyErr_Occurred()) {
-        PyErr_WriteUnraisable(where);
-    }
-}
 
 void dealloc(PyObject* self, bool is_struct) {
     PyClrObject* o = as_clr(self);
@@ -34,7 +21,7 @@ void dealloc(PyObject* self, bool is_struct) {
         o->handle = nullptr;
         // The dying object itself must not reach the unraisable hook (it would be
         // referenced again at count zero); its type names the context instead.
-        release_keeping_error(handle, is_struct, reinterpret_cast<PyObject*>(Py_TYPE(self)));
+        fn_free_handle_keeping_error(handle, is_struct, reinterpret_cast<PyObject*>(Py_TYPE(self)));
     }
     Py_TYPE(self)->tp_free(self);
 }
@@ -181,7 +168,7 @@ PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
         }
     }
     if (obj == nullptr) {
-        release_keeping_error(handle, false, type != nullptr ? reinterpret_cast<PyObject*>(type) : Py_None);
+        fn_free_handle_keeping_error(handle, false, type != nullptr ? reinterpret_cast<PyObject*>(type) : Py_None);
         return nullptr;
     }
     as_clr(obj)->handle = handle;

@@ -6,7 +6,7 @@
 
 #include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
-#include "runtime/py_compat.h"
+#include "runtime/py_own.h"
 
 void PyShInterfaceTable::bind_builtins() {
     if (is_not_valid()) {
@@ -113,16 +113,7 @@ PyObject* fn_cast_result(int32_t status, PyObject* value) {
 
 PyObject* fn_cast_result_not_castable() { return fn_cast_result(0, nullptr); }
 
-void fn_discard_out_handle(void* handle) {
-    if (handle == nullptr) {
-        return;
-    }
-    PyShErrorScope keep;
-    ExchangeHost::get_instance()->free_instance(handle);
-    if (PyErr_Occurred()) {
-        PyErr_WriteUnraisable(Py_None);
-    }
-}
+void fn_discard_out_handle(void* handle) { fn_free_instance_keeping_error(handle); }
 
 PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {
     if (converter == nullptr) {

@@ -7,6 +7,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_own.h"
 #include "runtime/py_rawio.h"
 #include "runtime/py_types_map.h"
 
@@ -308,15 +309,16 @@ PyObject* stream_write(PyObject* self, PyObject* data) {
     if (handle == nullptr) {
         return nullptr;
     }
-    Py_buffer view;
-    if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) {
+    PyShBufferView guard;
+    if (!guard.acquire(data, PyBUF_SIMPLE)) {
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "write argument must be bytes-like object, not '%s'",
                      data == Py_None ? "None" : Py_TYPE(data)->tp_name);
         return nullptr;
     }
+    const Py_buffer& view = guard.view();
     if (!PyBuffer_IsContiguous(&view, 'C')) {
-        PyBuffer_Release(&view);
+        guard.release();
         PyErr_Format(PyExc_TypeError, "write argument must be contiguous buffer, not '%s'", Py_TYPE(data)->tp_name);
         return nullptr;
     }
@@ -326,13 +328,12 @@ PyObject* stream_write(PyObject* self, PyObject* data) {
         int32_t chunk = static_cast<int32_t>(std::min(view.len - done, kMaxChunk));
         table()->write(handle, bytes + done, chunk);
         if (PyErr_Occurred()) {
-            PyBuffer_Release(&view);
             return nullptr;
         }
         done += chunk;
     } while (done < view.len);
     Py_ssize_t length = view.len;
-    PyBuffer_Release(&view);
+    guard.release();
     return PyLong_FromSsize_t(length);
 }
 
@@ -427,15 +428,16 @@ PyObject* stream_readinto(PyObject* self, PyObject* target) {
     if (handle == nullptr) {
         return nullptr;
     }
-    Py_buffer view;
-    if (PyObject_GetBuffer(target, &view, PyBUF_WRITABLE) < 0) {
+    PyShBufferView guard;
+    if (!guard.acquire(target, PyBUF_WRITABLE)) {
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "readinto argument must be read-write bytes-like object, not '%s'",
                      Py_TYPE(target)->tp_name);
         return nullptr;
     }
+    const Py_buffer& view = guard.view();
     if (!PyBuffer_IsContiguous(&view, 'C')) {
-        PyBuffer_Release(&view);
+        guard.release();
         PyErr_Format(PyExc_TypeError, "readinto argument must be read-write contiguous buffer, not '%s'",
                      Py_TYPE(target)->tp_name);
         return nullptr;
@@ -446,7 +448,6 @@ PyObject* stream_readinto(PyObject* self, PyObject* target) {
         Py_ssize_t request = std::min(view.len - filled, kMaxChunk);
         Py_ssize_t n = read_chunk(handle, buffer + filled, request);
         if (n < 0) {
-            PyBuffer_Release(&view);
             return nullptr;
         }
         filled += n;
@@ -454,7 +455,7 @@ PyObject* stream_readinto(PyObject* self, PyObject* target) {
             break;
         }
     }
-    PyBuffer_Release(&view);
+    guard.release();
     return PyLong_FromSsize_t(filled);
 }
 

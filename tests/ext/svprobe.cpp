@@ -2,12 +2,15 @@
 // imported orlask.sheetvellum across the real boundary. It compiles none of the runtime:
 // it binds the module's exported functions with dlsym on the loaded module and binds the
 // stand-in's probe entry points through the resident wrapper's coreclr_wrap_create_delegate.
+#include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -50,7 +53,8 @@ int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullpt
     X(fn_xdec_ref)                               \
     X(on_clr_exception)                          \
     X(fn_catch_and_clear_py_error)               \
-    X(fn_create_u16_buffer)
+    X(fn_create_u16_buffer)                       \
+    X(fn_free_instance_keeping_error)
 
 struct ModuleFunctions {
 #define SV_DECLARE(name) decltype(&::name) name = nullptr;
@@ -710,6 +714,74 @@ PyObject* free_handle(PyObject*, PyObject* handle_obj) {
     Py_RETURN_NONE;
 }
 
+// The module's handle owner, freeing through the module's own release (bound by name).
+void free_through_module(void* handle) { sv.fn_free_instance_keeping_error(handle); }
+using ModuleHandle = PyShHandleOwner<free_through_module>;
+
+// handle_owner(h1, h2, h3) -> (h3, pending): walks the owner through its moves: h1 is
+// moved twice and freed when replaced by h2, h2 is freed with ValueError("kept") pending
+// (which stays pending and is returned), h3 is released and handed back unfreed.
+PyObject* handle_owner(PyObject*, PyObject* args) {
+    PyObject *o1, *o2, *o3;
+    if (!PyArg_ParseTuple(args, "OOO", &o1, &o2, &o3)) {
+        return nullptr;
+    }
+    void* h1 = PyLong_AsVoidPtr(o1);
+    void* h2 = PyLong_AsVoidPtr(o2);
+    void* h3 = PyLong_AsVoidPtr(o3);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    void* handed_back;
+    {
+        ModuleHandle first(h1);
+        ModuleHandle second(std::move(first));
+        ModuleHandle third;
+        third = std::move(second);
+        third = ModuleHandle(h2);  // frees h1
+        ModuleHandle kept(h3);
+        handed_back = kept.release();
+        PyErr_SetString(PyExc_ValueError, "kept");
+    }  // frees h2 with the error pending
+    PyObject* pending = PyShErr_FetchRaised();
+    if (PyErr_Occurred()) {
+        Py_XDECREF(pending);
+        return nullptr;
+    }
+    PyObject* result = Py_BuildValue("(NO)", PyLong_FromVoidPtr(handed_back), pending ? pending : Py_None);
+    Py_XDECREF(pending);
+    return result;
+}
+
+// error_scope(fn, clear) -> (held, pending): with ValueError("kept") pending, calls fn()
+// inside an error scope and, when `clear`, clears what it raised; returns whether the
+// scope held an error and the exception pending after the scope (taken out), or None.
+PyObject* error_scope(PyObject*, PyObject* args) {
+    PyObject* fn;
+    int clear;
+    int pend;
+    if (!PyArg_ParseTuple(args, "Opp", &fn, &clear, &pend)) {
+        return nullptr;
+    }
+    if (pend) {
+        PyErr_SetString(PyExc_ValueError, "kept");
+    }
+    bool held;
+    {
+        PyShErrorScope scope;
+        held = scope.holds();
+        PyObject* result = PyObject_CallObject(fn, nullptr);
+        if (result == nullptr && clear) {
+            PyErr_Clear();
+        }
+        Py_XDECREF(result);
+    }
+    PyObject* pending = PyShErr_FetchRaised();
+    PyObject* result = Py_BuildValue("(OO)", held ? Py_True : Py_False, pending ? pending : Py_None);
+    Py_XDECREF(pending);
+    return result;
+}
+
 PyMethodDef methods[] = {
     {"string_arg", string_arg, METH_O, nullptr},
     {"string_units", string_units, METH_O, nullptr},
@@ -736,6 +808,8 @@ PyMethodDef methods[] = {
     {"make_handle", make_handle, METH_VARARGS, nullptr},
     {"wrap_handle", wrap_handle, METH_VARARGS, nullptr},
     {"free_handle", free_handle, METH_O, nullptr},
+    {"handle_owner", handle_owner, METH_VARARGS, nullptr},
+    {"error_scope", error_scope, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
