@@ -1,6 +1,8 @@
 // Raw I/O callbacks over Python file objects and the `_ShlBufferView` type.
 #include "runtime/py_rawio.h"
 
+#include <cstring>
+
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
@@ -47,6 +49,74 @@ PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len,
     return result;
 }
 
+// The interpreter's own file types, which never keep the buffer they are handed: only
+// these (exact types) are lent native or managed memory directly. A buffered file passes
+// the memory on to its raw file, so it qualifies only over an io.FileIO or io.BytesIO.
+// Any other file object may keep what it was given, so it gets memory the interpreter owns.
+bool lends_directly(PyObject* file) {
+    enum { kFileIO, kBytesIO, kBufferedReader, kBufferedWriter, kBufferedRandom, kCount };
+    static PyTypeObject* types[kCount] = {};
+    static PyObject* raw_name = nullptr;
+    static bool looked_up = false;
+    if (!looked_up) {
+        looked_up = true;
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        PyObject* io = PyImport_ImportModule("io");
+        static const char* const names[kCount] = {"FileIO", "BytesIO", "BufferedReader", "BufferedWriter",
+                                                  "BufferedRandom"};
+        for (int i = 0; io != nullptr && i < kCount; ++i) {
+            PyObject* t = PyObject_GetAttrString(io, names[i]);
+            if (t != nullptr && PyType_Check(t)) {
+                types[i] = reinterpret_cast<PyTypeObject*>(t);  // kept for the process
+            } else {
+                Py_XDECREF(t);
+            }
+        }
+        Py_XDECREF(io);
+        raw_name = PyUnicode_InternFromString("raw");
+        // Without them every file object takes the copying path.
+        PyErr_Clear();
+        PyErr_Restore(type, value, traceback);
+    }
+    PyTypeObject* t = Py_TYPE(file);
+    if (t == types[kFileIO] || t == types[kBytesIO]) {
+        return true;
+    }
+    if ((t != types[kBufferedReader] && t != types[kBufferedWriter] && t != types[kBufferedRandom]) ||
+        raw_name == nullptr) {
+        return false;
+    }
+    PyObject* raw = PyObject_GetAttr(file, raw_name);
+    if (raw == nullptr) {
+        PyErr_Clear();  // detached: the call itself reports it
+        return false;
+    }
+    bool direct = Py_TYPE(raw) == types[kFileIO] || Py_TYPE(raw) == types[kBytesIO];
+    Py_DECREF(raw);
+    return direct;
+}
+
+// file.write(b) over (data, count): a view of the memory for the interpreter's own file
+// types, else a read-only memoryview over a bytes copy. New reference, or null.
+PyObject* call_write(PyObject* file, const void* data, int32_t count) {
+    if (lends_directly(file)) {
+        return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
+    }
+    PyObject* copy = PyBytes_FromStringAndSize(static_cast<const char*>(data), count);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    PyObject* view = PyMemoryView_FromObject(copy);
+    Py_DECREF(copy);
+    if (view == nullptr) {
+        return nullptr;
+    }
+    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view, nullptr);
+    Py_DECREF(view);
+    return result;
+}
+
 // Converts a byte count returned by write/readinto and checks it against the request.
 // 1 with *out set; 0 with the error set.
 int read_count(PyObject* result, const char* method, int32_t requested, int32_t* out) {
@@ -58,21 +128,54 @@ int read_count(PyObject* result, const char* method, int32_t requested, int32_t*
     return 1;
 }
 
-// file.readinto() over (buffer, count): 1 with *got the bytes read, 0 with the error set.
-int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
-    PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0);
-    if (result == nullptr) {
-        return 0;
-    }
-    int ok;
+// The result of readinto(): 1 with *got the bytes read, 0 with the error set.
+int readinto_count(PyObject* result, int32_t count, int32_t* got) {
     if (result == Py_None) {
         // No data available now (a non-blocking source): not the end of the stream.
         PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
-        ok = 0;
-    } else {
-        ok = read_count(result, "readinto()", count, got);
+        return 0;
     }
-    Py_DECREF(result);
+    return read_count(result, "readinto()", count, got);
+}
+
+// file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.
+// The interpreter's own file types read into the memory itself; any other file object
+// reads into a writable memoryview over a zeroed bytearray, whose first *got bytes are
+// then copied into the buffer. What it does with that memoryview later touches nothing
+// else.
+int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
+    if (lends_directly(file)) {
+        PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0);
+        if (result == nullptr) {
+            return 0;
+        }
+        int ok = readinto_count(result, count, got);
+        Py_DECREF(result);
+        return ok;
+    }
+    PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, count);
+    if (bytes == nullptr) {
+        return 0;
+    }
+    std::memset(PyByteArray_AS_STRING(bytes), 0, static_cast<size_t>(count));
+    PyObject* view = PyMemoryView_FromObject(bytes);
+    PyObject* result = view != nullptr ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view, nullptr)
+                                       : nullptr;
+    Py_XDECREF(view);
+    int ok = 0;
+    if (result != nullptr) {
+        ok = readinto_count(result, count, got);
+        Py_DECREF(result);
+    }
+    if (ok) {
+        if (*got > PyByteArray_GET_SIZE(bytes)) {
+            PyErr_SetString(PyExc_BufferError, "readinto() resized the buffer it was given");
+            ok = 0;
+        } else {
+            std::memcpy(buffer, PyByteArray_AS_STRING(bytes), static_cast<size_t>(*got));
+        }
+    }
+    Py_DECREF(bytes);
     return ok;
 }
 
@@ -246,7 +349,7 @@ int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
     if (count < 0) {
         return negative_count(count);
     }
-    PyObject* result = call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
+    PyObject* result = call_write(file, data, count);
     if (result == nullptr) {
         return -1;
     }

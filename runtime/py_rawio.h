@@ -1,6 +1,9 @@
 // Raw I/O callbacks: the rows through which managed code reads, writes, seeks and queries
 // a Python file object handed in as a stream, and `_ShlBufferView`, the minimal object
 // that lends managed memory to the file's write/readinto through the buffer protocol.
+// Memory is lent that way only to the interpreter's own file types (io.FileIO, io.BytesIO,
+// and io.Buffered* over one of those), which never keep it; any other file object gets a
+// memoryview over interpreter-owned memory, copied in before write and out after readinto.
 //
 // Every row answers with a plain number (the value asked for or a negative code) and
 // leaves the Python exception pending on failure; none lets a C++ exception escape.

@@ -4,10 +4,97 @@ adapter, so that real .NET stream code (CopyTo, Write loops, Length) reads and w
 Python file objects."""
 import ctypes
 import io
+import os
 import sys
 import unittest
 
 import stream_support as t
+from support import run_python
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# A raw file that keeps every buffer it is handed, through the public import path and the
+# one-byte and bulk rows; afterwards it scribbles over all of them.
+_KEEPER_CHILD = r"""
+import ctypes, io, sys
+sys.path.insert(0, %r)
+import orlask.sheetvellum as sv
+import stream_support as t
+
+class Keeper(io.RawIOBase):
+    def __init__(self, data):
+        self.data, self.pos, self.kept = bytearray(data), 0, []
+    def readable(self): return True
+    def writable(self): return True
+    def seekable(self): return True
+    def seek(self, offset, whence=0):
+        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
+        return self.pos
+    def tell(self): return self.pos
+    def readinto(self, b):
+        m = memoryview(b)
+        self.kept.append(m)
+        chunk = self.data[self.pos:self.pos + len(m)]
+        m[:len(chunk)] = chunk
+        self.pos += len(chunk)
+        return len(chunk)
+    def write(self, b):
+        m = memoryview(b)
+        self.kept.append(m)
+        self.data[self.pos:self.pos + len(m)] = m.tobytes()
+        self.pos += len(m)
+        return len(m)
+
+W = sv.WeftLoadFormat
+keeper = Keeper(b"a,b\n1,2\n")
+first = sv.VellumWorkbook()
+first.import_excel_file(keeper, W.CSV)
+buf = ctypes.create_string_buffer(b"native")
+assert t.raw_row(keeper, t.ROW_READBYTE) == (-1, None)
+assert t.raw_row(keeper, t.ROW_WRITE, 6, 0, buf) == (6, None)
+assert t.raw_row(keeper, t.ROW_READ, 6, 0, buf)[1] is None
+saved = first.export_to_json()
+second = sv.VellumWorkbook()
+second.import_excel_file(io.BytesIO(b"x,y\n3,4\n"), W.CSV)
+expected = second.export_to_json()
+for m in keeper.kept:
+    if not m.readonly:
+        m[:] = b"Z" * len(m)
+assert buf.raw == b"native\0", buf.raw
+assert first.export_to_json() == saved
+assert second.export_to_json() == expected
+third = sv.VellumWorkbook()
+third.import_excel_file(io.BytesIO(b"x,y\n3,4\n"), W.CSV)
+assert third.export_to_json() == expected
+print("OK")
+"""
+
+# The usual readinto of a user's raw file: n = len(b); b[:n] = data.
+_SLICE_CHILD = r"""
+import io, json, sys
+sys.path.insert(0, %r)
+import orlask.sheetvellum as sv
+
+class Source(io.RawIOBase):
+    def __init__(self, data):
+        self.data = data
+    def readable(self): return True
+    def readinto(self, b):
+        n = min(len(b), len(self.data))
+        b[:n] = self.data[:n]
+        self.data = self.data[n:]
+        return n
+
+wb = sv.VellumWorkbook()
+wb.import_excel_file(io.BufferedReader(Source(b"a,b\n1,2\n")), sv.WeftLoadFormat.CSV)
+ref = sv.VellumWorkbook()
+ref.import_excel_file(io.BytesIO(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
+assert wb.export_to_json() == ref.export_to_json()
+wb2 = sv.VellumWorkbook()
+wb2.import_excel_file(Source(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
+assert wb2.export_to_json() == ref.export_to_json()
+print("OK")
+"""
 
 CLOSED_TEXT = "An error occurred while checking if the stream is closed"
 LENGTH_TEXT = "While calculating the length of the stream, an error occurred."
@@ -259,26 +346,15 @@ class RowCodesTests(unittest.TestCase):
 class BufferViewTests(unittest.TestCase):
     """The view lent to write/readinto is valid only during the row."""
 
-    def test_view_kept_by_the_file_is_empty_afterwards(self):
-        buf = ctypes.create_string_buffer(b"secret")
-        for row in (t.ROW_WRITE, t.ROW_READ):
-            f = RawFile(b"abcdef", keep="view")
-            code, error = t.raw_row(f, row, 6, 0, buf)
-            self.assertEqual((code, error), (6, None))
-            view = f.kept[0]
-            self.assertEqual(type(view).__name__, "_ShlBufferView")
-            self.assertEqual(bytes(view), b"")
-            self.assertEqual(len(memoryview(view)), 0)
+    def test_kept_buffer_written_through_later(self):
+        # The file keeps what readinto/write were given and writes through it after the
+        # calls and after an unrelated import: nothing else changes and nothing crashes.
+        status, out, err = run_python(_KEEPER_CHILD % HERE, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
-    def test_buffer_still_exported_fails_the_row(self):
-        buf = ctypes.create_string_buffer(b"secret")
-        for row, code in ((t.ROW_WRITE, -1), (t.ROW_READ, -1), (t.ROW_READBYTE, -2)):
-            f = RawFile(b"abcdef", keep="memory")
-            got, error = t.raw_row(f, row, 6, 0, buf)
-            self.assertEqual(got, code)
-            self.assertIsInstance(error, BufferError)
-            for m in f.kept:
-                m.release()
+    def test_readinto_with_len_and_slice_assignment(self):
+        status, out, err = run_python(_SLICE_CHILD % HERE, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_write_view_is_read_only(self):
         seen = []
@@ -351,7 +427,6 @@ class ManagedAdapterTests(unittest.TestCase):
     def test_failures_reach_dotnet_and_python(self):
         cases = [
             (Odd(closed=0), "canread", TypeError, CLOSED_TEXT),
-            (RawFile(b"abc", keep="memory"), "write 6162", BufferError, None),
             (RawFile(b"abc", readinto_result=lambda n: None), "read 2", OSError, "no bytes are available for reading"),
             (RawFile(b"abc", readinto_result=lambda n: n + 1), "read 2", OSError, None),
             (Odd(seekable=lambda: False), "length", None, "!NotSupportedException"),
@@ -365,8 +440,6 @@ class ManagedAdapterTests(unittest.TestCase):
                 t.script(t.file_arg(f), text)
             if message is not None:
                 self.assertEqual(str(caught.exception), message)
-            for m in getattr(f, "kept", []):
-                m.release()
 
 
 if __name__ == "__main__":
