@@ -163,6 +163,11 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         with iter(a) as it2:
             self.assertIsInstance(it2, StrIter)
             self.assertEqual(next(it2), "x")
+        self.assertIs(StrIter._is_assignable(it), True)
+        self.assertIs(StrIter._is_assignable(a), False)
+        self.assertEqual(tuple(StrIter._cast_as(None))[:2], (0, None))
+        status, same = tuple(StrIter._cast_as(it))[:2]
+        self.assertEqual((status, type(same)), (1, StrIter))
         self.assertRaisesText(TypeError, "cannot convert from  'int' to '%s'" % ITER_NAME, StrIter._reinterpret_obj, 1)
         self.assertRaisesText(TypeError, "cannot convert from  '%s' to '%s'" % (ITER_NAME, ITER_NAME),
                               StrIter._reinterpret_obj, it)
@@ -187,6 +192,9 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertIs(StrArray._is_assignable(ts.make_list(["x"])), False)
         self.assertIs(StrArray._is_assignable(None), False)
         self.assertEqual(tuple(a._cast_from(a))[:2], (0, None))
+        r = StrArray._reinterpret_obj(a)
+        self.assertIs(type(r), StrArray)
+        self.assertEqual(r[:], a[:])
 
 
 class Converter(HandleAccounting, RaisesText, unittest.TestCase):
