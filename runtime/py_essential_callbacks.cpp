@@ -2,6 +2,7 @@
 // exception callback, catch-and-clear, the UTF-16 buffer builder and the str builders.
 #include "runtime/py_essential.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -227,6 +228,60 @@ void* fn_create_u16_buffer(const char16_t* src, int32_t count) {
     }
 }
 
+namespace {
+
+// The str of `count` (> 0) UTF-16 code units in native order, in the compact form the
+// decoder gives (the narrowest kind that holds its largest code point); null with nothing
+// set when the units hold a lone surrogate, null with the error set when allocation fails.
+PyObject* build_from_code_units(const char16_t* data, Py_ssize_t count) {
+    uint32_t max_unit = 0;
+    Py_ssize_t pairs = 0;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        const char16_t unit = data[i];
+        if ((unit & 0xF800) == 0xD800) {
+            if (unit >= 0xDC00 || i + 1 == count || (data[i + 1] & 0xFC00) != 0xDC00) {
+                return nullptr;  // a lone surrogate: the decoder's path
+            }
+            ++pairs;
+            ++i;
+        } else if (unit > max_unit) {
+            max_unit = unit;
+        }
+    }
+    if (pairs != 0) {
+        PyObject* str = PyUnicode_New(count - pairs, 0x10FFFF);
+        if (str == nullptr) {
+            return nullptr;
+        }
+        Py_UCS4* out = PyUnicode_4BYTE_DATA(str);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            const char16_t unit = data[i];
+            if ((unit & 0xF800) == 0xD800) {
+                *out++ = 0x10000 + ((static_cast<Py_UCS4>(unit) - 0xD800) << 10) +
+                         (static_cast<Py_UCS4>(data[++i]) - 0xDC00);
+            } else {
+                *out++ = unit;
+            }
+        }
+        return str;
+    }
+    PyObject* str = PyUnicode_New(count, max_unit);
+    if (str == nullptr) {
+        return nullptr;
+    }
+    if (max_unit < 0x100) {
+        Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            out[i] = static_cast<Py_UCS1>(data[i]);
+        }
+    } else {
+        std::memcpy(PyUnicode_2BYTE_DATA(str), data, static_cast<size_t>(count) * 2);
+    }
+    return str;
+}
+
+}  // namespace
+
 PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t count) {
     if (count < 0) {
         PyErr_SetString(PyExc_SystemError, "negative count passed to the str builder");
@@ -242,6 +297,16 @@ PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t co
     if (count > PY_SSIZE_T_MAX / 2) {
         return PyErr_NoMemory();
     }
+#if PY_LITTLE_ENDIAN
+    // Well-formed text (no lone surrogate) is built from its code units directly, as the
+    // decoder would build it.
+    if (PyObject* built = build_from_code_units(data, static_cast<Py_ssize_t>(count))) {
+        return built;
+    }
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+#endif
     // Little-endian, and the empty error-handler name (not null): malformed input such as
     // a lone surrogate raises LookupError for the unknown handler.
     int byte_order = -1;

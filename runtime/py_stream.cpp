@@ -596,6 +596,118 @@ PyTypeObject wrpPye_tyds_StreamWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
 // Conversions
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The io classes a file object argument is tested against, looked up once and held for
+// the life of the process; and BytesAsStream of orlask.basalt, held once its import has
+// succeeded (while it cannot be imported, every conversion tries again and fails with the
+// import error).
+struct FileTypes {
+    PyObject* raw_io_base = nullptr;
+    PyObject* buffered_io_base = nullptr;
+    PyObject* bytes_io = nullptr;         // the exact types that need no abstract-class check
+    PyObject* buffered_reader = nullptr;
+    PyObject* file_io = nullptr;
+    PyObject* bytes_as_stream = nullptr;
+};
+FileTypes g_file_types;
+
+// The io classes, looked up on first use; false with the import error set.
+bool io_types_ready() {
+    FileTypes& t = g_file_types;
+    if (t.raw_io_base != nullptr) {
+        return true;
+    }
+    PyObject* raw = PyShImport_ImportType("io", PyWrpIdTypeName_RawIOBase);
+    if (raw == nullptr) {
+        return false;
+    }
+    PyObject* buffered = PyShImport_ImportType("io", PyWrpIdTypeName_BufferedIOBase);
+    if (buffered == nullptr) {
+        Py_DECREF(raw);
+        return false;
+    }
+    // The exact types are only a shortcut: when one cannot be found the abstract-class
+    // checks answer for it.
+    PyObject* io = PyImport_ImportModule("io");
+    PyObject* exact[3] = {nullptr, nullptr, nullptr};
+    if (io != nullptr) {
+        const char* const names[3] = {"BytesIO", "BufferedReader", "FileIO"};
+        for (int k = 0; k < 3; ++k) {
+            PyObject* type = PyObject_GetAttrString(io, names[k]);
+            if (type != nullptr && PyType_Check(type)) {
+                exact[k] = type;
+            } else {
+                Py_XDECREF(type);
+            }
+        }
+        Py_DECREF(io);
+    }
+    PyErr_Clear();
+    t.buffered_io_base = buffered;
+    t.bytes_io = exact[0];
+    t.buffered_reader = exact[1];
+    t.file_io = exact[2];
+    t.raw_io_base = raw;
+    return true;
+}
+
+// Whether `type` is io.BytesIO, io.BufferedReader or io.FileIO exactly (false until the io
+// classes have been looked up).
+inline bool is_exact_io_type(PyTypeObject* type) {
+    const FileTypes& t = g_file_types;
+    PyObject* ty = reinterpret_cast<PyObject*>(type);
+    return t.raw_io_base != nullptr && (ty == t.bytes_io || ty == t.buffered_reader || ty == t.file_io);
+}
+
+// A Python file object over bytes, driven by the managed side through the raw I/O rows:
+// an instance of io.RawIOBase, io.BufferedIOBase or orlask.basalt's BytesAsStream, tested
+// in that order.
+int convert_file_object(PyObject* obj, VariantArg* out) {
+    if (!io_types_ready()) {
+        return 0;
+    }
+    if (is_exact_io_type(Py_TYPE(obj))) {
+        out->kind = 2;
+        out->payload = obj;
+        return 1;
+    }
+    FileTypes& t = g_file_types;
+    for (PyObject* type : {t.raw_io_base, t.buffered_io_base, static_cast<PyObject*>(nullptr)}) {
+        if (type == nullptr) {
+            if (t.bytes_as_stream == nullptr) {
+                PyObject* found = PyShImport_ImportType("orlask.basalt", PyWrpIdTypeName_BytesAsStream);
+                if (found == nullptr) {
+                    return 0;
+                }
+                t.bytes_as_stream = found;
+            }
+            type = t.bytes_as_stream;
+        }
+        int is_instance = PyObject_IsInstance(obj, type);
+        if (is_instance < 0) {
+            return 0;
+        }
+        if (is_instance > 0) {
+            out->kind = 2;
+            out->payload = obj;
+            return 1;
+        }
+    }
+    PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
+    return 0;
+}
+
+}  // namespace
+
+int wrpPye_stream_arg_precheck(PyObject* obj) {
+    if (obj == Py_None || PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper) ||
+        is_exact_io_type(Py_TYPE(obj))) {
+        return 1;
+    }
+    return 0;
+}
+
 extern "C" {
 
 int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
@@ -607,6 +719,11 @@ int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
     if (PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper)) {
         out->kind = 0;
         out->payload = reinterpret_cast<PyClrObject*>(obj)->handle;
+        return 1;
+    }
+    if (is_exact_io_type(Py_TYPE(obj))) {
+        out->kind = 2;
+        out->payload = obj;
         return 1;
     }
     void* handle = nullptr;
@@ -626,34 +743,7 @@ int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
         out->payload = handle;
         return 1;
     }
-    // A Python file object over bytes, driven by the managed side through the raw I/O rows.
-    struct FileType {
-        const char* module;
-        PyObject* name;
-    };
-    const FileType file_types[] = {
-        {"io", PyWrpIdTypeName_RawIOBase},
-        {"io", PyWrpIdTypeName_BufferedIOBase},
-        {"orlask.basalt", PyWrpIdTypeName_BytesAsStream},
-    };
-    for (const FileType& file_type : file_types) {
-        PyObject* type = PyShImport_ImportType(file_type.module, file_type.name);
-        if (type == nullptr) {
-            return 0;
-        }
-        int is_instance = PyObject_IsInstance(obj, type);
-        Py_DECREF(type);
-        if (is_instance < 0) {
-            return 0;
-        }
-        if (is_instance > 0) {
-            out->kind = 2;
-            out->payload = obj;
-            return 1;
-        }
-    }
-    PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
-    return 0;
+    return convert_file_object(obj, out);
 }
 
 PyObject* wrpPye_conv_clr_stream_to_py_stream(const PyCollectionArg* value) {

@@ -83,6 +83,11 @@ SV_DECLARE_WRAPPER_GATE(stream)
 // True with the binding message in `out` when the type cannot be used.
 bool wrpPye_bltp_stream_is_not_valid(std::string& out);
 
+// 1 when the stream converter certainly accepts `obj` without running any Python code
+// (None, a _StreamWrapper, an exact io.BytesIO, io.BufferedReader or io.FileIO once the io
+// classes are known); 0 when only converting it tells. Raises nothing.
+int wrpPye_stream_arg_precheck(PyObject* obj);
+
 extern "C" {
 
 // "O&" converter of stream parameters: kind 0 with a managed handle (null for None) or
