@@ -3,6 +3,7 @@
 
 #include "runtime/py_descr.h"
 
+#include <cstring>
 #include <utility>
 
 int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* type,
@@ -91,129 +92,305 @@ int accept_unconverted(PyObject*, void*) {
     return 1;
 }
 
+// A converter that fails without raising, as a broken one would.
+int fail_silently(PyObject*, void*) {
+    return 0;
+}
+
 // The parser's variable arguments: converter, record, converter, record, ... (the records
 // are never written).
 template <size_t J>
-auto unconverted_arg() {
+auto parser_arg(const Converter* converters) {
     if constexpr (J % 2 == 0) {
-        return static_cast<Converter>(&accept_unconverted);
+        return converters[J / 2];
     } else {
         return static_cast<void*>(nullptr);
     }
 }
 
 template <size_t... J>
-int parse_unconverted(PyObject* args, PyObject* kwds, const char* const* kwlist,
-                      std::index_sequence<J...>) {
+int parse_with(PyObject* args, PyObject* kwds, const char* const* kwlist,
+               const Converter* converters, std::index_sequence<J...>) {
+    (void)converters;
     return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(J) / 2),
-                                       const_cast<char**>(kwlist), unconverted_arg<J>()...);
+                                       const_cast<char**>(kwlist),
+                                       parser_arg<J>(converters)...);
 }
 
-// Parses with a converter per parameter that accepts anything and does nothing: for an
-// overload refused before any conversion, the parser's error for it.
+// Parses with a converter per parameter that accepts anything and does nothing, except
+// that parameter `silent` (when in range) fails without an error: the parser's own error
+// for arguments that it refuses before or at that parameter.
 int parse_unconverted(PyObject* args, PyObject* kwds, const char* const* kwlist,
-                      Py_ssize_t arity) {
+                      Py_ssize_t arity, Py_ssize_t silent = -1) {
+    Converter converters[8];
+    for (Py_ssize_t k = 0; k < 8; ++k) {
+        converters[k] = k == silent ? &fail_silently : &accept_unconverted;
+    }
     switch (arity) {
-        case 0: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<0>{});
-        case 1: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<2>{});
-        case 2: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<4>{});
-        case 3: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<6>{});
-        case 4: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<8>{});
-        case 5: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<10>{});
-        case 6: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<12>{});
-        case 7: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<14>{});
-        case 8: return parse_unconverted(args, kwds, kwlist, std::make_index_sequence<16>{});
+        case 0: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<0>{});
+        case 1: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<2>{});
+        case 2: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<4>{});
+        case 3: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<6>{});
+        case 4: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<8>{});
+        case 5: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<10>{});
+        case 6: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<12>{});
+        case 7: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<14>{});
+        case 8: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<16>{});
         default:
             PyErr_SetString(PyExc_SystemError, "an overload has more than 8 parameters");
             return 0;
     }
 }
 
-// A dict of n keys ("0", "1", ...) to None; null with the error set.
-PyObject* fn_stand_in_keywords(Py_ssize_t n) {
-    PyObject* dict = PyDict_New();
-    for (Py_ssize_t k = 0; dict != nullptr && k < n; ++k) {
-        PyObject* key = PyUnicode_FromFormat("%zd", k);
-        if (key == nullptr || PyDict_SetItem(dict, key, Py_None) < 0) {
-            Py_CLEAR(dict);
-        }
-        Py_XDECREF(key);
+// The interned keyword names, found by the address of their literal: an open-addressing
+// table that only grows (the names of the keyword lists of the module, a few hundred).
+struct InternedName {
+    const char* name;
+    PyObject* str;
+};
+InternedName* g_names = nullptr;
+size_t g_names_mask = 0;  // capacity - 1
+size_t g_names_used = 0;
+
+inline size_t name_slot(const char* name, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+bool grow_names() {
+    const size_t capacity = g_names_mask == 0 ? 512 : 2 * (g_names_mask + 1);
+    auto* table = static_cast<InternedName*>(PyMem_RawCalloc(capacity, sizeof(InternedName)));
+    if (table == nullptr) {
+        return false;
     }
-    return dict;
+    const size_t mask = capacity - 1;
+    for (size_t k = 0; g_names != nullptr && k <= g_names_mask; ++k) {
+        if (g_names[k].name != nullptr) {
+            size_t s = name_slot(g_names[k].name, mask);
+            while (table[s].name != nullptr) {
+                s = (s + 1) & mask;
+            }
+            table[s] = g_names[k];
+        }
+    }
+    PyMem_RawFree(g_names);
+    g_names = table;
+    g_names_mask = mask;
+    return true;
 }
 
 }  // namespace
 
-void OverloadErrors::release() {
-    for (int i = 0; i < m_count; ++i) {
-        Py_XDECREF(m_kept[i].type);
-        Py_XDECREF(m_kept[i].value);
-    }
-}
-
-// Moves the pending error into `kept`, unnormalised.
-void OverloadErrors::fill(Kept& kept) {
-    PyShErr_FetchLazy(kept.type, kept.value);
-}
-
-void OverloadErrors::keep() {
-    if (m_count < kMax) {
-        Kept& kept = m_kept[m_count++];
-        kept.refused = Refusal::none;
-        fill(kept);
-    } else {
-        PyErr_Clear();
-    }
-}
-
-void OverloadErrors::refuse(Refusal why, Py_ssize_t nkw) {
-    if (m_count < kMax) {
-        m_kept[m_count++] = Kept{nullptr, nullptr, why, nkw};
-    }
-}
-
-// The text of one error: str() of its normalised value; a new reference, or null.
-PyObject* OverloadErrors::text_of(Kept& kept) {
-    PyShErr_NormalizeLazy(kept.type, kept.value);
-    // A converter that failed without raising leaves no value; it is shown as such.
-    return kept.value != nullptr ? PyObject_Str(kept.value)
-                                 : PyUnicode_FromString("the overload failed without an error");
-}
-
-PyObject* OverloadErrors::raise(PyObject* args, PyObject* kwds,
-                                const char* const* const* kwlists, const Py_ssize_t* arities) {
-    for (int i = 0; i < m_count; ++i) {
-        Kept& kept = m_kept[i];
-        if (kept.refused == Refusal::none) {
-            continue;
-        }
-        // The parser refuses it again, with the same text, and converts nothing: with no
-        // keyword when the first was missing (no keyword at all fails just as a first one
-        // not given), and with as many keywords as there were when there were too many.
-        // Should a converter of a later overload have changed the dict's size since, keys
-        // of no meaning stand in (that check reads only their number).
-        PyObject* given = nullptr;
-        PyObject* stand_in = nullptr;
-        if (kept.refused == Refusal::too_many && kept.nkw > 0) {
-            if (fn_dict_size(kwds) == kept.nkw) {
-                given = kwds;
-            } else if ((given = stand_in = fn_stand_in_keywords(kept.nkw)) == nullptr) {
-                fill(kept);  // the failure to build it is the text
-                continue;
+PyObject* fn_interned_keyword(const char* name) {
+    if (g_names != nullptr) {
+        for (size_t s = name_slot(name, g_names_mask);; s = (s + 1) & g_names_mask) {
+            if (g_names[s].name == name) {
+                return g_names[s].str;
+            }
+            if (g_names[s].name == nullptr) {
+                break;
             }
         }
-        if (parse_unconverted(args, given, kwlists[i], arities[i])) {
-            PyErr_SetString(PyExc_SystemError, "a refused overload parsed");
+    }
+    if ((g_names_used + 1) * 2 > g_names_mask + 1 && !grow_names()) {
+        return nullptr;
+    }
+    PyObject* str = PyUnicode_InternFromString(name);
+    if (str == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    size_t s = name_slot(name, g_names_mask);
+    while (g_names[s].name != nullptr) {
+        s = (s + 1) & g_names_mask;
+    }
+    g_names[s] = InternedName{name, str};  // held for the life of the process
+    ++g_names_used;
+    return str;
+}
+
+void Failure::take_pending(Py_ssize_t i) {
+    if (PyErr_Occurred()) {
+        kind = error;
+        PyShErr_FetchLazy(type, value);
+    } else {
+        kind = silent;
+        index = i;
+    }
+}
+
+CallArgs::~CallArgs() {
+    for (int k = 0; k < m_held; ++k) {
+        Py_DECREF(m_keys[k]);
+        Py_DECREF(m_values[k]);
+    }
+    for (int k = 0; k < m_nshared; ++k) {
+        Py_XDECREF(m_shared[k].type);
+        Py_XDECREF(m_shared[k].value);
+    }
+    Py_XDECREF(m_copy);
+    Py_XDECREF(m_built);
+}
+
+bool CallArgs::take_keywords(PyObject* kwds) {
+    m_nkw = PyShDict_Size(kwds);
+    if (m_nkw == 0) {
+        return true;
+    }
+    bool exact = m_nkw <= kMaxKeywords;
+    if (exact) {
+        Py_ssize_t pos = 0;
+        PyObject* key;
+        PyObject* value;
+        while (m_held < kMaxKeywords && PyDict_Next(kwds, &pos, &key, &value)) {
+            Py_INCREF(key);
+            Py_INCREF(value);
+            m_keys[m_held] = key;
+            m_values[m_held] = value;
+            ++m_held;
+            exact = exact && PyUnicode_CheckExact(key);
         }
-        Py_XDECREF(stand_in);
-        fill(kept);
+    }
+    if (exact) {
+        return true;
+    }
+    // Keys whose comparison could run code, or more keywords than any overload takes: the
+    // parser reads a copy (which copies the stored hashes and runs no code).
+    m_copy = PyDict_Copy(kwds);
+    return m_copy != nullptr;
+}
+
+int CallArgs::find(const char* name) const {
+    PyObject* interned = fn_interned_keyword(name);
+    for (int k = 0; k < m_held; ++k) {
+        if (m_keys[k] == interned) {
+            return k;
+        }
+    }
+    for (int k = 0; k < m_held; ++k) {
+        if (PyUnicode_CompareWithASCIIString(m_keys[k], name) == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+bool CallArgs::keyword_dict(PyObject*& out) {
+    out = nullptr;
+    if (m_copy != nullptr) {
+        out = m_copy;
+        return true;
+    }
+    if (m_nkw == 0) {
+        return true;
+    }
+    if (m_built == nullptr) {
+        PyObject* dict = PyDict_New();
+        for (int k = 0; dict != nullptr && k < m_held; ++k) {
+            if (PyDict_SetItem(dict, m_keys[k], m_values[k]) < 0) {
+                Py_CLEAR(dict);
+            }
+        }
+        if (dict == nullptr) {
+            return false;
+        }
+        m_built = dict;
+    }
+    out = m_built;
+    return true;
+}
+
+int CallArgs::convert_shared(Converter conv, PyObject* obj, void* record, size_t size) {
+    for (int k = 0; k < m_nshared; ++k) {
+        Shared& e = m_shared[k];
+        if (e.conv == conv && e.obj == obj) {
+            if (e.ok) {
+                std::memcpy(record, e.record, size);
+                return 1;
+            }
+            if (e.type != nullptr || e.value != nullptr) {
+                Py_XINCREF(e.type);
+                Py_XINCREF(e.value);
+                PyShErr_RestoreLazy(e.type, e.value);
+            }
+            return 0;
+        }
+    }
+    const int converted = conv(obj, record);
+    if (m_nshared < kMaxShared) {
+        Shared& e = m_shared[m_nshared++];
+        e.conv = conv;
+        e.obj = obj;
+        e.ok = converted != 0;
+        e.type = nullptr;
+        e.value = nullptr;
+        if (e.ok) {
+            std::memcpy(e.record, record, size);
+        } else if (PyErr_Occurred()) {
+            PyShErr_FetchLazy(e.type, e.value);
+            Py_XINCREF(e.type);
+            Py_XINCREF(e.value);
+            PyShErr_RestoreLazy(e.type, e.value);
+        }
+    }
+    return converted;
+}
+
+void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist,
+                      Py_ssize_t arity) {
+    int parsed = 0;
+    switch (failed.kind) {
+        case Failure::error:
+            PyShErr_RestoreLazy(failed.type, failed.value);
+            failed.type = nullptr;
+            failed.value = nullptr;
+            return;
+        case Failure::missing_first:
+            // No keyword at all fails just as a first one not given, and compares no key.
+            parsed = parse_unconverted(call.args(), nullptr, kwlist, arity);
+            break;
+        case Failure::too_many:
+        case Failure::stopped:
+        case Failure::silent: {
+            PyObject* kwds;
+            if (!call.keyword_dict(kwds)) {
+                return;
+            }
+            parsed = parse_unconverted(call.args(), kwds, kwlist, arity,
+                                       failed.kind == Failure::silent ? failed.index : -1);
+            break;
+        }
+        case Failure::refused: {
+            // The converter refuses the argument again, by its type alone.
+            alignas(16) unsigned char record[64];
+            parsed = failed.conv(failed.obj, record);
+            break;
+        }
+    }
+    if (parsed) {
+        PyErr_SetString(PyExc_SystemError, "a refused overload parsed");
+    }
+}
+
+PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlists,
+                                const Py_ssize_t* arities) {
+    for (int i = 0; i < m_count; ++i) {
+        Failure& failed = m_failed[i];
+        if (failed.kind != Failure::error) {
+            fn_raise_failure(failed, call, kwlists[i], arities[i]);
+            failed.kind = Failure::error;
+            PyShErr_FetchLazy(failed.type, failed.value);
+        }
     }
     PyObject* texts = PyList_New(m_count);
     if (texts == nullptr) {
         return nullptr;
     }
     for (int i = 0; i < m_count; ++i) {
-        PyObject* text = text_of(m_kept[i]);
+        Failure& failed = m_failed[i];
+        PyShErr_NormalizeLazy(failed.type, failed.value);
+        PyObject* text = failed.value != nullptr
+                             ? PyObject_Str(failed.value)
+                             : PyUnicode_FromString("the overload failed without an error");
         if (text == nullptr) {
             Py_DECREF(texts);
             return nullptr;

@@ -203,6 +203,14 @@ namespace pyht {
 // ---------------------------------------------------------------------------------------
 using Converter = int (*)(PyObject*, void*);
 
+// What a kind can tell of an argument before converting it (its optional member
+// `static Pre precheck(PyObject*)`; a kind without one always answers `run`).
+enum class Pre : int8_t {
+    run,     // only converting it tells, and converting may run Python code
+    accept,  // the converter accepts it, running no Python code
+    refuse,  // the converter refuses it with its own error, running no Python code
+};
+
 namespace arg {
 
 // str or None (a null string).
@@ -216,6 +224,15 @@ struct Str {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_string_to_clr_string(o, static_cast<PyStringArg*>(r));
     }
+    static Pre precheck(PyObject* o) {
+        if (o == Py_None) {
+            return Pre::accept;
+        }
+        if (!PyUnicode_Check(o)) {
+            return Pre::refuse;
+        }
+        return PyShUnicode_IsReady(o) ? Pre::accept : Pre::run;
+    }
     static const PyStringArg* pass(Record& r) { return &r; }
 };
 
@@ -225,6 +242,10 @@ struct Int {
     static void prepare(Record& r) { r = 0; }
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r));
+    }
+    // An int's value may still be out of range: converting tells.
+    static Pre precheck(PyObject* o) {
+        return PyLong_Check(o) && !PyBool_Check(o) ? Pre::run : Pre::refuse;
     }
     static int32_t pass(Record& r) { return r; }
 };
@@ -236,6 +257,7 @@ struct Bool {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
     }
+    static Pre precheck(PyObject* o) { return PyBool_Check(o) ? Pre::accept : Pre::refuse; }
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
 };
 
@@ -249,6 +271,11 @@ struct Stream {
     static int convert(PyObject* o, void* r) {
         return wrpPye_conv_py_to_clr_stream(o, static_cast<VariantArg*>(r));
     }
+    static Pre precheck(PyObject* o) {
+        return wrpPye_stream_arg_precheck(o) ? Pre::accept : Pre::run;
+    }
+    // Converted once per call for every overload that takes the same object.
+    static constexpr bool shared = true;
     static const VariantArg* pass(Record& r) { return &r; }
 };
 
@@ -416,7 +443,196 @@ struct ObjByRef {
 }  // namespace res
 
 // ---------------------------------------------------------------------------------------
-// Argument records of one overload and their parsing
+// The arguments of one call
+// ---------------------------------------------------------------------------------------
+//
+// Every parameter of a generated method is required and has an "O&" converter, so the
+// interpreter's keyword parser (PyArg_ParseTupleAndKeywords) does this with a call: it
+// refuses more arguments than parameters; then, parameter by parameter, it takes the
+// positional argument or the keyword of the parameter's name and converts it, stopping at
+// the first converter that fails or at the first parameter without an argument (3.6 also at
+// one given both by position and by name, before converting it). CallArgs binds the
+// arguments to an overload the same way, matching keywords by their interned objects, and
+// the converters run in the same order; the parser itself is called only to word the errors
+// that are shown. Keyword keys that are not exact strs (comparing them could run code) go
+// to the parser as before, against a copy of the keywords.
+//
+// The call holds a reference to every keyword argument for its whole duration (the argument
+// tuple holds the positional ones), so code that a converter or the managed side runs
+// cannot free an object that a record borrows, whatever it does to the caller's dict.
+
+// The interned str of a keyword name (a string literal of a keyword list), found by the
+// literal's address; null, with nothing set, when it could not be made.
+PyObject* fn_interned_keyword(const char* name);
+
+// Why an overload was not called, kept until its text is needed (only when it is shown).
+struct Failure {
+    enum Kind : int8_t {
+        error,          // the error a converter or the parser raised, in type/value
+        too_many,       // more arguments than parameters
+        missing_first,  // no positional argument and the first keyword not given
+        stopped,        // the parser stops at a parameter (missing, or given twice)
+        refused,        // the converter `conv` refuses `obj` by its type alone
+        silent,         // the converter of parameter `index` failed without an error
+    };
+    Kind kind = error;
+    Py_ssize_t index = 0;
+    Converter conv = nullptr;
+    PyObject* obj = nullptr;   // borrowed: the call holds it
+    PyObject* type = nullptr;  // the lazily fetched error (PyShErr_FetchLazy)
+    PyObject* value = nullptr;
+
+    Failure() = default;
+    Failure(const Failure&) = delete;
+    Failure& operator=(const Failure&) = delete;
+    ~Failure() {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+    }
+    // Takes over the pending error, or records a silent failure of parameter i.
+    void take_pending(Py_ssize_t i);
+};
+
+class CallArgs {
+public:
+    static constexpr int kMaxKeywords = 8;      // no overload takes more
+    static constexpr Py_ssize_t kTooMany = -2;  // bind(): more arguments than parameters
+    static constexpr Py_ssize_t kBound = -1;    // bind(): every parameter has its argument
+
+    CallArgs() = default;
+    CallArgs(const CallArgs&) = delete;
+    CallArgs& operator=(const CallArgs&) = delete;
+    ~CallArgs();
+
+    // Takes the call's arguments (kwds may be null); false with the error set.
+    bool take(PyObject* args, PyObject* kwds) {
+        m_args = args;
+        m_nargs = PyTuple_GET_SIZE(args);
+        return kwds == nullptr || take_keywords(kwds);
+    }
+
+    PyObject* args() const { return m_args; }
+    // Whether the keywords are matched here; otherwise the overloads are parsed by the
+    // interpreter against `parse_keywords()`.
+    bool matched() const { return m_copy == nullptr; }
+    PyObject* parse_keywords() const { return m_copy; }
+
+    // The keywords of the call as a dict, for the parser to word an error with; `out` is
+    // borrowed (null when there were none). false with the error set.
+    bool keyword_dict(PyObject*& out);
+
+    // Binds the n parameters named by `kwlist` as the parser would: kTooMany, kBound with
+    // slots[0..n) set, or the parameter at which the parser stops (slots before it set).
+    Py_ssize_t bind(const char* const* kwlist, Py_ssize_t n, PyObject** slots) const {
+        if (m_nargs + m_nkw > n) {
+            return kTooMany;
+        }
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (i < m_nargs) {
+                if (kPyShArgs_DuplicateStopsParse && m_nkw > 0 && find(kwlist[i]) >= 0) {
+                    return i;
+                }
+                slots[i] = PyTuple_GET_ITEM(m_args, i);
+            } else {
+                const int k = m_nkw > 0 ? find(kwlist[i]) : -1;
+                if (k < 0) {
+                    return i;
+                }
+                slots[i] = m_values[k];
+            }
+        }
+        return kBound;
+    }
+
+    // Converts with a converter whose record is plain bytes (at most 16), once per call for
+    // one object: a later request gets the same record, or the same error again.
+    int convert_shared(Converter conv, PyObject* obj, void* record, size_t size);
+
+private:
+    bool take_keywords(PyObject* kwds);
+    // The index of the keyword named `name`, or -1: the interned name's pointer first, then
+    // the text.
+    int find(const char* name) const;
+
+    struct Shared {
+        Converter conv;
+        PyObject* obj;
+        bool ok;
+        alignas(8) unsigned char record[16];
+        PyObject* type;  // the error of a failed conversion
+        PyObject* value;
+    };
+    static constexpr int kMaxShared = 4;
+
+    PyObject* m_args = nullptr;
+    Py_ssize_t m_nargs = 0;
+    Py_ssize_t m_nkw = 0;  // keywords given
+    int m_held = 0;        // keys and values held
+    PyObject* m_keys[kMaxKeywords];
+    PyObject* m_values[kMaxKeywords];
+    PyObject* m_copy = nullptr;   // the copy the parser reads, when not matched here
+    PyObject* m_built = nullptr;  // the dict made for error texts
+    int m_nshared = 0;
+    Shared m_shared[kMaxShared];
+};
+
+// Makes the error of `failed` pending: a kept error as it was, else the parser's or the
+// converter's own error for that overload (`kwlist`, `arity`) and the call's arguments.
+void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist,
+                      Py_ssize_t arity);
+
+// The answer of a kind's precheck (Pre::run when it has none).
+template <class K, class = void>
+struct HasPrecheck : std::false_type {};
+template <class K>
+struct HasPrecheck<K, std::void_t<decltype(K::precheck(std::declval<PyObject*>()))>>
+    : std::true_type {};
+template <class K>
+inline Pre fn_precheck(PyObject* o) {
+    if constexpr (HasPrecheck<K>::value) {
+        return K::precheck(o);
+    } else {
+        (void)o;
+        return Pre::run;
+    }
+}
+
+// Whether a kind's conversions are shared within a call (its `static constexpr bool shared`).
+template <class K, class = void>
+struct IsShared : std::false_type {};
+template <class K>
+struct IsShared<K, std::enable_if_t<K::shared>> : std::true_type {};
+
+// Why the parser refuses an overload (every parameter required, "O&" each) before it
+// converts any argument: more arguments than parameters, or no positional argument and the
+// first keyword not given. The parser of every supported interpreter makes both checks
+// before its first conversion, so an overload refused so may be passed over unparsed.
+enum class Refusal : int8_t { none, too_many, first_missing };
+
+// Whether `name` may be among the keys of `kwds` (a dict with at least one key): false only
+// when every key is an exact str and none equals it, so that no key's code can run.
+bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
+
+// The number of keys of a dict.
+inline Py_ssize_t fn_dict_size(PyObject* dict) { return PyShDict_Size(dict); }
+
+// The refusal of an overload with these arguments as they are now; `nkw` receives the
+// number of keywords given.
+inline Refusal fn_overload_refusal(PyObject* args, PyObject* kwds, const char* const* kwlist,
+                                   Py_ssize_t arity, Py_ssize_t& nkw) {
+    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    nkw = kwds != nullptr ? fn_dict_size(kwds) : 0;
+    if (nargs + nkw > arity) {
+        return Refusal::too_many;
+    }
+    if (nargs == 0 && arity > 0 && (nkw == 0 || !fn_keyword_may_be_given(kwds, kwlist[0]))) {
+        return Refusal::first_missing;
+    }
+    return Refusal::none;
+}
+
+// ---------------------------------------------------------------------------------------
+// Argument records of one overload and their conversion
 // ---------------------------------------------------------------------------------------
 
 // "O&" repeated n times (n <= 8): the tail of the longest.
@@ -428,6 +644,7 @@ template <class... K>
 class Args {
 public:
     using Records = std::tuple<typename K::Record...>;
+    static constexpr Py_ssize_t arity = sizeof...(K);
 
     Args() { prepare(std::index_sequence_for<K...>{}); }
     Args(const Args&) = delete;
@@ -437,6 +654,31 @@ public:
     // parser's or a converter's error.
     int parse(PyObject* args, PyObject* kwds, const char* const* kwlist) {
         return parse(args, kwds, kwlist, std::make_index_sequence<2 * sizeof...(K)>{});
+    }
+
+    // Binds the call's arguments to the parameters named by `kwlist` and converts them: true
+    // when the overload can be called, else false with `failed` telling why (no error
+    // pending). An argument whose converter refuses it by its type alone is not converted,
+    // nor, when the overload fails anyway, one that it certainly accepts; every other
+    // argument up to the point where the parser would stop is converted, in order.
+    bool bind(CallArgs& call, const char* const* kwlist, Failure& failed) {
+        if (!call.matched()) {
+            return parse_bound(call, kwlist, failed);
+        }
+        PyObject* slots[arity > 0 ? arity : 1];
+        const Py_ssize_t stop = call.bind(kwlist, arity, slots);
+        if (stop == CallArgs::kTooMany) {
+            failed.kind = Failure::too_many;
+            return false;
+        }
+        if (!convert_bound(call, slots, stop, failed, std::index_sequence_for<K...>{})) {
+            return false;
+        }
+        if (stop != CallArgs::kBound) {
+            failed.kind = Failure::stopped;
+            return false;
+        }
+        return true;
     }
 
     // Calls f with what the entry point receives for each record, in order.
@@ -454,6 +696,73 @@ private:
     template <size_t... I>
     void prepare(std::index_sequence<I...>) {
         (Kind<I>::prepare(std::get<I>(records)), ...);
+    }
+
+    // The interpreter's parser against the copy of the keywords, passing over an overload
+    // it would refuse before converting anything.
+    bool parse_bound(CallArgs& call, const char* const* kwlist, Failure& failed) {
+        Py_ssize_t nkw;
+        switch (fn_overload_refusal(call.args(), call.parse_keywords(), kwlist, arity, nkw)) {
+            case Refusal::too_many:
+                failed.kind = Failure::too_many;
+                return false;
+            case Refusal::first_missing:
+                failed.kind = Failure::missing_first;
+                return false;
+            case Refusal::none:
+                break;
+        }
+        if (parse(call.args(), call.parse_keywords(), kwlist)) {
+            return true;
+        }
+        failed.take_pending(0);
+        return false;
+    }
+
+    template <size_t... I>
+    bool convert_bound(CallArgs& call, PyObject** slots, Py_ssize_t stop, Failure& failed,
+                       std::index_sequence<I...>) {
+        const bool needed = stop == CallArgs::kBound;
+        const Py_ssize_t limit = needed ? arity : stop;
+        bool ok = true;
+        ((ok = ok && (static_cast<Py_ssize_t>(I) >= limit ||
+                      convert_one<I>(call, slots[I], needed, failed))),
+         ...);
+        (void)call;
+        (void)slots;
+        (void)failed;
+        (void)limit;
+        return ok;
+    }
+
+    template <size_t I>
+    bool convert_one(CallArgs& call, PyObject* obj, bool needed, Failure& failed) {
+        using Kd = Kind<I>;
+        const Pre pre = fn_precheck<Kd>(obj);
+        if (pre == Pre::refuse) {
+            failed.kind = Failure::refused;
+            failed.conv = &Kd::convert;
+            failed.obj = obj;
+            return false;
+        }
+        if (pre == Pre::accept && !needed) {
+            return true;
+        }
+        auto* record = &std::get<I>(records);
+        int converted;
+        if constexpr (IsShared<Kd>::value) {
+            using R = std::remove_pointer_t<decltype(record)>;
+            static_assert(std::is_trivially_copyable<R>::value && sizeof(R) <= 16,
+                          "a shared conversion's record is plain bytes");
+            converted = call.convert_shared(&Kd::convert, obj, record, sizeof(R));
+        } else {
+            converted = Kd::convert(obj, record);
+        }
+        if (converted) {
+            return true;
+        }
+        failed.take_pending(static_cast<Py_ssize_t>(I));
+        return false;
     }
 
     // The parser's variable arguments: converter 0, record 0, converter 1, record 1, ...
@@ -499,72 +808,25 @@ constexpr Overload<Res, Entry, K...> overload(Entry entry, Names... names) {
     return Overload<Res, Entry, K...>{entry, {names..., nullptr}};
 }
 
-// Why the parser refuses an overload (every parameter required, "O&" each) before it
-// converts any argument: more arguments than parameters, or no positional argument and the
-// first keyword not given. The parser of every supported interpreter makes both checks
-// before its first conversion, so an overload refused so may be passed over unparsed.
-enum class Refusal : int8_t { none, too_many, first_missing };
-
-// Whether `name` may be among the keys of `kwds` (a dict with at least one key): false only
-// when every key is an exact str and none equals it, so that no key's code can run.
-bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
-
-// The number of keys of a dict.
-inline Py_ssize_t fn_dict_size(PyObject* dict) { return PyShDict_Size(dict); }
-
-// The refusal of an overload with these arguments as they are now; `nkw` receives the
-// number of keywords given.
-inline Refusal fn_overload_refusal(PyObject* args, PyObject* kwds, const char* const* kwlist,
-                                   Py_ssize_t arity, Py_ssize_t& nkw) {
-    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    nkw = kwds != nullptr ? fn_dict_size(kwds) : 0;
-    if (nargs + nkw > arity) {
-        return Refusal::too_many;
-    }
-    if (nargs == 0 && arity > 0 && (nkw == 0 || !fn_keyword_may_be_given(kwds, kwlist[0]))) {
-        return Refusal::first_missing;
-    }
-    return Refusal::none;
-}
-
-// The errors of the overloads of a chain that did not parse, in overload order. A parse
-// error is kept as fetched; an overload refused without parsing keeps what decided it (and
-// the number of keywords then given). Only when every overload failed are the refused ones
-// parsed, which fails them again before any conversion and gives the parser's own text, and
-// each error normalised, so that its text does not depend on how lazily it was built.
+// Why each overload of a chain was not called, in overload order. The texts are made only
+// when every overload failed: what was decided without the parser is then worded by the
+// parser itself (or by the converter that refused), and every error is normalised, so that
+// its text does not depend on how lazily it was built.
 class OverloadErrors {
 public:
     static constexpr int kMax = 8;
     OverloadErrors() = default;
     OverloadErrors(const OverloadErrors&) = delete;
     OverloadErrors& operator=(const OverloadErrors&) = delete;
-    ~OverloadErrors() {
-        if (m_count != 0) {
-            release();
-        }
-    }
 
-    // Takes the pending error over.
-    void keep();
-    // Records an overload refused without parsing.
-    void refuse(Refusal why, Py_ssize_t nkw);
+    // The record of the next overload.
+    Failure& next() { return m_failed[m_count++]; }
     // TypeError whose single argument is the list of the texts, in order; null. `kwlists`
     // and `arities` are those of the overloads, in order.
-    PyObject* raise(PyObject* args, PyObject* kwds, const char* const* const* kwlists,
-                    const Py_ssize_t* arities);
+    PyObject* raise(CallArgs& call, const char* const* const* kwlists, const Py_ssize_t* arities);
 
 private:
-    struct Kept {
-        PyObject* type;   // null on 3.12 and later, where `value` is the exception itself
-        PyObject* value;  // both null when no error was pending
-        Refusal refused;
-        Py_ssize_t nkw;
-    };
-    void fill(Kept& kept);
-    PyObject* text_of(Kept& kept);
-    void release();
-
-    Kept m_kept[kMax];  // the first m_count are set
+    Failure m_failed[kMax];  // the first m_count are set
     int m_count = 0;
 };
 
@@ -574,8 +836,9 @@ struct Methods {
     using Table = typename W::Table;
 
     // Instance method: not gated; the overloads are tried in order. The instance's handle
-    // is read after a parse succeeded; an instance made by T.__new__(T) holds none and
-    // fails with ValueError before any managed call (as every instance operation does).
+    // is read once an overload's arguments are converted; an instance made by T.__new__(T)
+    // holds none and fails with ValueError before any managed call (as every instance
+    // operation does).
     template <class... O>
     static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
         return chain<false>(self, args, kwds, o...);
@@ -621,46 +884,43 @@ struct Methods {
         }
     }
 
-    // Fresh records, parse, and on success the call: true when the overload was chosen
-    // (result set, null on failure), false when it did not parse (its error pending).
+    // Fresh records, binding and conversion, and on success the call: true when the
+    // overload was chosen (result set, null on failure), false with `failed` set.
     template <bool Static, class Res, class Entry, class... K>
-    static bool attempt(const Overload<Res, Entry, K...>& o, PyObject* self, PyObject* args,
-                        PyObject* kwds, PyObject*& result) {
+    static bool attempt(const Overload<Res, Entry, K...>& o, PyObject* self, CallArgs& call,
+                        PyObject*& result, Failure& failed) {
         Args<K...> a;
-        if (!a.parse(args, kwds, o.kwlist)) {
+        if (!a.bind(call, o.kwlist, failed)) {
             return false;
         }
         result = invoke<Static, Res>(a, o.entry, self);
         return true;
     }
 
-    // The first overload that parses is called and ends the chain, whether or not its
-    // managed call succeeds. A single overload's parse error stands as it is; when several
-    // all fail, TypeError carries the list of their texts. An overload that the parser would
-    // refuse before converting anything is passed over unparsed (the arguments are read
-    // afresh for each, as converters may run code that changes the keyword dict).
+    // The first overload whose arguments convert is called and ends the chain, whether or
+    // not its managed call succeeds. A single overload's error stands as the parser would
+    // raise it; when several all fail, TypeError carries the list of their texts.
     template <bool Static, class... O>
     static PyObject* chain(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
         static_assert(sizeof...(O) >= 1 && sizeof...(O) <= OverloadErrors::kMax, "1 to 8 overloads");
+        CallArgs call;
+        if (!call.take(args, kwds)) {
+            return nullptr;
+        }
         PyObject* result = nullptr;
         if constexpr (sizeof...(O) == 1) {
-            (attempt<Static>(o, self, args, kwds, result), ...);
-            return result;
+            Failure failed;
+            if ((attempt<Static>(o, self, call, result, failed), ...)) {
+                return result;
+            }
+            (fn_raise_failure(failed, call, o.kwlist, O::arity), ...);
+            return nullptr;
         } else {
             OverloadErrors errors;
             bool chosen = false;
             auto step = [&](const auto& ov) {
-                if (chosen) {
-                    return;
-                }
-                Py_ssize_t nkw;
-                Refusal why = fn_overload_refusal(args, kwds, ov.kwlist, ov.arity, nkw);
-                if (why != Refusal::none) {
-                    errors.refuse(why, nkw);
-                } else if (attempt<Static>(ov, self, args, kwds, result)) {
-                    chosen = true;
-                } else {
-                    errors.keep();
+                if (!chosen) {
+                    chosen = attempt<Static>(ov, self, call, result, errors.next());
                 }
             };
             (step(o), ...);
@@ -669,7 +929,7 @@ struct Methods {
             }
             const char* const* kwlists[] = {o.kwlist...};
             static constexpr Py_ssize_t arities[] = {O::arity...};
-            return errors.raise(args, kwds, kwlists, arities);
+            return errors.raise(call, kwlists, arities);
         }
     }
 };
@@ -683,9 +943,9 @@ struct Methods {
 void fn_store_constructed_handle(PyObject* self, void* handle);
 
 // The initialisation slot of a class with a wrapped constructor, declared as
-// overload<void*, Kinds...>(&Table::ctor_000_<Name>, "keyword", ...): parses with the
-// constructor's keyword list (an empty format and list for none), calls it, stores the
-// returned handle, and then reports -1 when an error is pending, else 0.
+// overload<void*, Kinds...>(&Table::ctor_000_<Name>, "keyword", ...): binds and converts the
+// arguments as a method does (the parser's error when they do not fit), calls it, stores
+// the returned handle, and then reports -1 when an error is pending, else 0.
 template <class W, class Entry, class... K>
 int construct(PyObject* self, PyObject* args, PyObject* kwds,
               const Overload<void*, Entry, K...>& ctor) {
@@ -693,8 +953,14 @@ int construct(PyObject* self, PyObject* args, PyObject* kwds,
     if (fn_clr_refuse_in_forked_child()) {
         return -1;
     }
+    CallArgs call;
+    if (!call.take(args, kwds)) {
+        return -1;
+    }
     Args<K...> a;
-    if (!a.parse(args, kwds, ctor.kwlist)) {
+    Failure failed;
+    if (!a.bind(call, ctor.kwlist, failed)) {
+        fn_raise_failure(failed, call, ctor.kwlist, sizeof...(K));
         return -1;
     }
     const auto* table = W::Table::get_instance();

@@ -65,6 +65,16 @@ inline void PyShErr_NormalizeLazy(PyObject*& type, PyObject*& value) {
     Py_XDECREF(traceback);
 }
 
+// Makes a pair taken by PyShErr_FetchLazy pending again (both references are consumed).
+inline void PyShErr_RestoreLazy(PyObject* type, PyObject* value) {
+#if PY_VERSION_HEX >= 0x030C0000
+    Py_XDECREF(type);
+    PyErr_SetRaisedException(value);
+#else
+    PyErr_Restore(type, value, nullptr);
+#endif
+}
+
 // Keeps the pending error (if any) aside for the scope's lifetime and makes it pending
 // again at the end, in place of whatever the scope's own code left pending. Code inside the
 // scope starts with no error pending, so it may call the C API freely; an error it raises
@@ -122,6 +132,22 @@ inline int PyShUnicode_EnsureReady(PyObject* str) {
 #endif
     return 1;
 }
+
+// Whether a str's canonical storage is ready, so that reading it runs nothing and cannot
+// fail (always so from 3.12).
+inline bool PyShUnicode_IsReady(PyObject* str) {
+#if PY_VERSION_HEX < 0x030C0000
+    return PyUnicode_IS_READY(str) != 0;
+#else
+    (void)str;
+    return true;
+#endif
+}
+
+// The keyword argument parser (PyArg_ParseTupleAndKeywords) of CPython 3.6 stops with its
+// error at a parameter given both by position and by name, before converting it; from 3.7
+// it takes the positional argument and stops later, at the first parameter left without one.
+constexpr bool kPyShArgs_DuplicateStopsParse = PY_VERSION_HEX < 0x03070000;
 
 // The number of keys of a dict (PyDict_GET_SIZE from 3.8; 3.6 and 3.7 lack it).
 inline Py_ssize_t PyShDict_Size(PyObject* dict) {

@@ -201,6 +201,17 @@ class StrBuilderTest(unittest.TestCase):
                 with self.subTest(s=s, which=which):
                     self.assertEqual(probe.str_from_units(utf16(s), len(s.encode("utf-16-le")) // 2, which), s)
 
+    def test_built_as_the_decoder_builds(self):
+        # Built from the code units unless a surrogate stands alone: the same str, in the
+        # same compact form, as the UTF-16 decoder gives (a byte-order mark stays a char).
+        import sys
+        for s in ("\x7f", "\x80\xff", "\u0100", "\ufeffa", "\ud7ff\ue000", "\U00010000",
+                  "a\U0001F600\U0001F600", "\U0001F600\xe9", "\uffff\U0010FFFF"):
+            with self.subTest(s=s):
+                got = probe.str_from_units(utf16(s), len(utf16(s)) // 2, 0)
+                self.assertEqual(got, s)
+                self.assertEqual(sys.getsizeof(got), sys.getsizeof(utf16(s).decode("utf-16-le")))
+
     def test_dotnet_echo(self):
         for s in ("", "a\x00b", "\xe9\xff", "\u03a9\uffff", "a\U0001F600b"):
             with self.subTest(s=s):
@@ -212,7 +223,8 @@ class StrBuilderTest(unittest.TestCase):
             self.assertEqual(probe.str_from_units(None, 0, which), "")
 
     def test_lone_surrogate(self):
-        for data in (b"\x00\xd8", b"a\x00\x00\xdc"):
+        for data in (b"\x00\xd8", b"a\x00\x00\xdc", b"\x00\xd8a\x00", b"\x00\xdc\x00\xd8",
+                     b"=\xd8\x00\xde\x00\xd8"):
             with self.subTest(data=data):
                 with self.assertRaises(LookupError) as cm:
                     probe.str_from_units(data)

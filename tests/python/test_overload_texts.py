@@ -41,6 +41,23 @@ def parser_refusal(args, kwargs, names):
     return None
 
 
+def parser_text(args, kwargs, names):
+    """What the parser says for an "O&..." format over `names` when every converter accepts:
+    its own error where the arguments do not fit the parameters; None when they do."""
+    kwlist = (ctypes.c_char_p * (len(names) + 1))(*[n.encode() for n in names] + [None])
+    pairs = []
+    for _ in names:
+        pairs += [_ACCEPT, ctypes.c_void_p()]
+    try:
+        ctypes.pythonapi.PyArg_ParseTupleAndKeywords(
+            ctypes.py_object(tuple(args)),
+            ctypes.py_object(kwargs) if kwargs else ctypes.c_void_p(),
+            ("O&" * len(names)).encode(), kwlist, *pairs)
+    except TypeError as e:
+        return str(e)
+    return None
+
+
 class Shifty(object):
     """Not a stream: the stream converter's isinstance checks read its __class__, which runs
     `action` first."""
@@ -81,6 +98,36 @@ class OverloadTextsTest(HandleAccounting, unittest.TestCase):
                 expected = [parser_refusal(args, kwargs, names) for names in kwlists]
                 self.assertTrue(any(expected))
                 self.assertEqual([t if e else None for t, e in zip(texts, expected)], expected)
+
+    def test_texts_of_overloads_passed_over_unconverted(self):
+        # Each overload's text is the parser's where the arguments do not fit its parameters
+        # (after converting those before the point where it stops, as the parser does: 3.6
+        # stops at a parameter given twice, later ones at the parameter left without one),
+        # else the error of its first converter that refuses.
+        wb = sv.VellumWorkbook()
+        bio = io.BytesIO()
+        cases = [
+            ((1, 2), {}, {0: "can't build String from 'int'", 1: "can't build String from 'int'",
+                          3: "can't build String from 'int'", 4: "can't build String from 'int'",
+                          5: "can't build Stream from 'int'", 6: "can't build Stream from 'int'"}),
+            ((None, bio, W.CSV), {"uid": "x"}, {}),
+            (("u",), {"format": W.CSV, "password": None}, {5: "can't build Stream from 'str'"}),
+            ((), {"filestream": bio, "format": 7}, {5: None, 6: "can't build WeftLoadFormat value from 'int'"}),
+            ((True,), {"file_name": 1.5}, {0: "can't build String from 'bool'",
+                                            2: None, 3: "can't build String from 'bool'",
+                                            4: "can't build String from 'bool'",
+                                            5: "can't build Stream from 'bool'",
+                                            6: "can't build Stream from 'bool'"}),
+        ]
+        for args, kwargs, converter_texts in cases:
+            with self.subTest(args=args, kwargs=kwargs):
+                texts = self.all_fail(wb.import_excel_file, args, kwargs)
+                expected = [converter_texts[i] if i in converter_texts else
+                            parser_text(args, kwargs, names) for i, names in enumerate(IMPORT)]
+                for i, (text, want) in enumerate(zip(texts, expected)):
+                    if want is not None:
+                        self.assertEqual(text, want, i)
+                self.assertEqual(len(texts), len(IMPORT))
 
     def test_refused_text_is_that_of_the_arguments_when_refused(self):
         # Where the interpreter hands the caller's dict over (f(**d) up to 3.8), a converter

@@ -74,7 +74,8 @@ import io, json
 import orlask.sheetvellum
 import stream_support as t
 out = {}
-for name, obj in (("bytesio", io.BytesIO()), ("stringio", io.StringIO()), ("none", None)):
+for name, obj in (("bytesio", io.BytesIO()), ("stringio", io.StringIO()), ("none", None),
+                  ("stringio_again", io.StringIO())):
     try:
         out[name] = t.stream_arg(obj).kind
     except Exception as e:
@@ -100,6 +101,8 @@ class BasaltMissingTests(unittest.TestCase):
         self.assertEqual(out["stringio"][0], "ImportError")
         self.assertIn("orlask.basalt", out["stringio"][1])
         self.assertEqual(out["stringio"][2], "ModuleNotFoundError")
+        # Every conversion that needs it tries the import again.
+        self.assertEqual(out["stringio_again"], out["stringio"])
 
     def test_type_missing(self):
         out = self.run_child("BYTESASSTREAM")
@@ -107,6 +110,40 @@ class BasaltMissingTests(unittest.TestCase):
         self.assertEqual(out["stringio"][0], "ImportError")
         self.assertIn("BytesAsStream", out["stringio"][1])
         self.assertEqual(out["stringio"][2], "AttributeError")
+
+
+KEPT_CHILD = r"""
+import io, json, sys
+import orlask.sheetvellum
+import stream_support as t
+def kind(obj):
+    try:
+        return t.stream_arg(obj).kind
+    except Exception as e:
+        return [type(e).__name__, str(e)]
+class Raw(io.RawIOBase):
+    pass
+BytesIO, StringIO = io.BytesIO, io.StringIO
+out = {"first": [kind(BytesIO()), kind(Raw()), kind(StringIO())]}
+# Once found, the io classes and BytesAsStream are the ones held, whatever happens to the
+# modules afterwards.
+io.RawIOBase = io.BufferedIOBase = io.BytesIO = None
+sys.modules["orlask.basalt"] = None
+out["later"] = [kind(BytesIO()), kind(Raw()), kind(StringIO())]
+print(json.dumps(out))
+"""
+
+
+class KeptTypesTests(unittest.TestCase):
+    def test_types_are_looked_up_once(self):
+        env = child_env()
+        env["PYTHONPATH"] = os.path.dirname(os.path.abspath(__file__)) + os.pathsep + env.get("PYTHONPATH", "")
+        status, out, err = run_python(KEPT_CHILD, env)
+        self.assertEqual(status, 0, err)
+        out = json.loads(out.strip().splitlines()[-1])
+        refused = ["TypeError", "can't build Stream from '_io.StringIO'"]
+        self.assertEqual(out["first"], [2, 2, refused])
+        self.assertEqual(out["later"], [2, 2, refused])
 
 
 GATE_CHILD = r"""
