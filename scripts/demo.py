@@ -36,7 +36,8 @@ def describe(exc):
     if isinstance(exc, RuntimeError):
         m = _PROXY_ERROR.match(str(exc))
         if m:
-            return "%s (%s)" % (one_line(m.group(2)), m.group(1).rsplit(".", 1)[-1])
+            # The .NET message says what is wrong; its exception type only when it is empty.
+            return one_line(m.group(2)) or m.group(1).rsplit(".", 1)[-1]
     if isinstance(exc, OSError) and exc.strerror:
         return exc.strerror
     return one_line(exc)
@@ -51,19 +52,28 @@ def attempt(what, call, *args):
 
 def format_json(value, full, ascii_only=False, indent=""):
     """Indented JSON that keeps each row (a list of plain values) on one line; without
-    `full`, long sheets and long base64 data are cut and the cut is said in place."""
+    `full`, long sheets, long maps of cells or formulas and long base64 data are cut and
+    the cut is said in place."""
     inner = indent + "  "
     ensure_ascii = ascii_only
     if isinstance(value, dict):
         if not value:
             return "{}"
         items = []
-        for key, item in value.items():
+        entries = list(value.items())
+        flat = not any(isinstance(v, (dict, list)) for v in value.values())
+        cut = 0
+        if flat and not full and len(entries) > MAX_ROWS:
+            cut = len(entries) - MAX_ROWS
+            entries = entries[:MAX_ROWS]
+        for key, item in entries:
             if key == "data" and not full and isinstance(item, str) and len(item) > MAX_DATA:
                 text = json.dumps(item[:MAX_DATA] + "... (%d characters)" % len(item))
             else:
                 text = format_json(item, full, ascii_only, inner)
             items.append("%s%s: %s" % (inner, json.dumps(key, ensure_ascii=ensure_ascii), text))
+        if cut:
+            items.append("%s... %d more (--full prints them)" % (inner, cut))
         return "{\n%s\n%s}" % (",\n".join(items), indent)
     if isinstance(value, list):
         if not any(isinstance(v, (dict, list)) for v in value):
@@ -85,19 +95,56 @@ def column_letters(col):
     return letters
 
 
+MAX_SHEET_ROWS = 1048576
+_A1 = re.compile(r"([A-Z]+)([0-9]+)$")
+
+
+def column_index(letters):
+    col = 0
+    for ch in letters:
+        col = col * 26 + ord(ch) - ord("A") + 1
+    return col - 1
+
+
+def sheet_cells(sheet):
+    """The sheet's cells as ((row, col), value), 0-based, in row order: from its dense
+    "rows" or, for a sheet with few cells for its extent, from its "cells" map."""
+    if sheet.get("cells") is not None:
+        for ref, value in sheet["cells"].items():
+            m = _A1.match(ref)
+            if m and value is not None:
+                yield (int(m.group(2)) - 1, column_index(m.group(1))), value
+        return
+    for r, row in enumerate(sheet.get("rows") or []):
+        for c, value in enumerate(row):
+            if value is not None:
+                yield (r, c), value
+
+
 def choose_edit(sheet):
     """The demo's edit of the first sheet: below the data, a SUM of the first column whose
-    cells under the header are all numbers; a note in column A when there is none."""
-    rows = sheet.get("rows") or []
-    below = len(rows) + 1   # 1-based row under the last one
-    width = max([len(r) for r in rows] or [0])
-    for col in range(width):
-        cells = [r[col] if col < len(r) else None for r in rows[1:]]
-        values = [c for c in cells if c is not None]
-        if values and all(isinstance(c, (int, float)) and not isinstance(c, bool) for c in values):
-            letter = column_letters(col)
-            return {"sheet": sheet["name"], "cell": "%s%d" % (letter, below),
-                    "value": "=SUM(%s2:%s%d)" % (letter, letter, below - 1)}
+    cells under the header are all numbers; a note in column A when there is none. One pass
+    over the cells present, however far apart they lie."""
+    last_row = -1
+    numeric = {}            # column -> all cells under the header are numbers so far
+    in_a = set()            # rows holding a cell in column A
+    for (r, c), value in sheet_cells(sheet):
+        last_row = max(last_row, r)
+        if c == 0:
+            in_a.add(r)
+        if r > 0:
+            number = isinstance(value, (int, float)) and not isinstance(value, bool)
+            numeric[c] = numeric.get(c, True) and number
+    below = last_row + 2    # 1-based row under the last one
+    if below > MAX_SHEET_ROWS:
+        # The data reaches the sheet's last row: a note in the first free cell of column A.
+        free = next(r for r in range(1, MAX_SHEET_ROWS + 1) if r not in in_a)
+        return {"sheet": sheet["name"], "cell": "A%d" % (free + 1), "value": "edited by scripts/demo"}
+    columns = sorted(c for c, ok in numeric.items() if ok)
+    if columns:
+        letter = column_letters(columns[0])
+        return {"sheet": sheet["name"], "cell": "%s%d" % (letter, below),
+                "value": "=SUM(%s2:%s%d)" % (letter, letter, below - 1)}
     return {"sheet": sheet["name"], "cell": "A%d" % below, "value": "edited by scripts/demo"}
 
 

@@ -46,7 +46,7 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal("x,y", s[0, 0]);
             Assert.Equal("", s[0, 1]);          // quoted empty: an empty text
             Assert.Null(s[0, 2]);                // unquoted empty: no cell
-            Assert.Equal(7.0, s[0, 3]);
+            Assert.Equal("007", s[0, 3]);       // leading zeros: kept as text
             Assert.Equal("12", s[0, 4]);         // quoted numbers stay text
             Assert.Equal(true, s[0, 5]);
             Assert.Equal("a \"q\"\nb", s[0, 6]);
@@ -416,9 +416,9 @@ namespace Orlask.SheetVellum.Tests
             string text = Encoding.Latin1.GetString(pdf);
             Assert.StartsWith("%PDF-1.4", text);
             Assert.EndsWith("%%EOF\n", text);
-            Assert.Contains("(Rent \\(flat\\)     1200)", text);
-            Assert.Contains("(Caf\\351 <b>", text);     // é in WinAnsi
-            Assert.Contains("(?", text);                 // outside Latin-1
+            Assert.Contains("(  2  Rent \\(flat\\)  1200)", text);   // row number, columns A and B
+            Assert.Contains("  Caf\\351 <b>", text);     // é in WinAnsi
+            Assert.Contains("  ?)", text);                 // outside Latin-1
             int startxref = text.LastIndexOf("startxref\n", StringComparison.Ordinal);
             int xref = int.Parse(text.Substring(startxref + 10).Split('\n')[0]);
             Assert.Equal("xref", text.Substring(xref, 4));

@@ -65,8 +65,8 @@ namespace Orlask.SheetVellum
     /// </summary>
     public sealed class Sheet
     {
-        private SortedDictionary<(int Row, int Col), object>? _cells;
-        private SortedDictionary<(int Row, int Col), string>? _formulas;
+        private CellMap<object>? _cells;
+        private CellMap<string>? _formulas;
         private Action<Sheet>? _loader;
 
         public Sheet(string name) : this(name, null) { }
@@ -77,8 +77,8 @@ namespace Orlask.SheetVellum
             _loader = loader;
             if (loader is null)
             {
-                _cells = new SortedDictionary<(int, int), object>();
-                _formulas = new SortedDictionary<(int, int), string>();
+                _cells = new CellMap<object>();
+                _formulas = new CellMap<string>();
             }
         }
 
@@ -92,8 +92,8 @@ namespace Orlask.SheetVellum
             if (_loader is null) return;
             Action<Sheet> load = _loader;
             _loader = null;
-            _cells = new SortedDictionary<(int, int), object>();
-            _formulas = new SortedDictionary<(int, int), string>();
+            _cells = new CellMap<object>();
+            _formulas = new CellMap<string>();
             try
             {
                 load(this);
@@ -140,7 +140,7 @@ namespace Orlask.SheetVellum
             EnsureLoaded();
             object? v = CellValues.Normalize(value);
             if (v is null) _cells!.Remove((row, col));
-            else _cells![(row, col)] = v;
+            else _cells!.Set((row, col), v);
         }
 
         /// <summary>Sets or (null) removes the formula of a cell; the text keeps its leading "=".</summary>
@@ -148,7 +148,7 @@ namespace Orlask.SheetVellum
         {
             EnsureLoaded();
             if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
-            else _formulas![(row, col)] = formula[0] == '=' ? formula : "=" + formula;
+            else _formulas!.Set((row, col), formula[0] == '=' ? formula : "=" + formula);
         }
 
         /// <summary>The cells as dense rows: row r is a list up to its last non-empty cell.</summary>

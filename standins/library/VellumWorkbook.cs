@@ -106,7 +106,7 @@ namespace Orlask.SheetVellum
             WeftLoadFormat format = LoadFormats.FromExtension(Path.GetExtension(fileName));
             if (format == WeftLoadFormat.Unknown)
                 throw new NotSupportedException(
-                    $"The format of '{fileName}' is unknown from its extension; this stand-in loads .csv, .tsv, .tab, .txt and .xlsx files.");
+                    $"The format of '{fileName}' is unknown from its extension; .csv, .tsv, .tab, .txt and .xlsx files can be loaded.");
             CheckLoadable(format);
             byte[] bytes = File.ReadAllBytes(fileName);
             Load(bytes, format, uid ?? GetUidForFile(fileName), fileName, password, Path.GetFileNameWithoutExtension(fileName));
@@ -141,7 +141,7 @@ namespace Orlask.SheetVellum
                     return;
                 default:
                     throw new NotSupportedException(
-                        $"{LoadFormats.Name(format)} workbooks are not supported by this stand-in (it loads CSV, TSV and XLSX).");
+                        $"{LoadFormats.Name(format)} workbooks are not supported (CSV, TSV and XLSX are).");
             }
         }
 
@@ -150,14 +150,15 @@ namespace Orlask.SheetVellum
             ReadOnlySpan<byte> head = bytes;
             if (format != WeftLoadFormat.Csv && format != WeftLoadFormat.Tsv &&
                 head.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
-                throw new NotSupportedException("Legacy binary (.xls) and encrypted workbooks are not supported by this stand-in.");
+                throw new NotSupportedException(LegacyBinary);
             WeftLoadFormat actual = format == WeftLoadFormat.Auto ? Detect(bytes) : format;
             WorkbookData data;
             switch (actual)
             {
                 case WeftLoadFormat.Csv:
                     data = new WorkbookData();
-                    data.Sheets.Add(Csv.Read(Csv.Decode(bytes), ',', SafeSheetName(sheetName)));
+                    string text = Csv.Decode(bytes);
+                    data.Sheets.Add(Csv.Read(text, Csv.DetectSeparator(text), SafeSheetName(sheetName)));
                     break;
                 case WeftLoadFormat.Tsv:
                     data = new WorkbookData();
@@ -178,26 +179,27 @@ namespace Orlask.SheetVellum
             });
         }
 
+        private const string LegacyBinary =
+            "The content is a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.";
+
         private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : name;
 
         /// <summary>The format of content: a zip package is xlsx; markup and other binary
-        /// content is refused; text is TSV when its first line has a tab, else CSV.</summary>
+        /// content is refused; text is TSV when tabs separate its fields, else CSV (with ',', ';' or '|').</summary>
         public static WeftLoadFormat Detect(byte[] bytes)
         {
             ReadOnlySpan<byte> b = bytes;
             if (b.StartsWith("PK\x03\x04"u8)) return WeftLoadFormat.Xlsx;
             if (b.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
-                throw new NotSupportedException("Legacy binary (.xls) and encrypted workbooks are not supported by this stand-in.");
+                throw new NotSupportedException(LegacyBinary);
             bool utf16 = b.StartsWith(new byte[] { 0xFF, 0xFE }) || b.StartsWith(new byte[] { 0xFE, 0xFF });
             if (!utf16 && b.Slice(0, Math.Min(b.Length, 8192)).IndexOf((byte)0) >= 0)
-                throw new NotSupportedException("The content is binary data of a format this stand-in does not know.");
+                throw new NotSupportedException("The content is binary data of an unknown format, not a workbook that can be loaded (xlsx, CSV or TSV).");
             string text = Csv.Decode(bytes.Length > 65536 ? bytes[..65536] : bytes);
             string trimmed = text.TrimStart();
             if (trimmed.StartsWith("<", StringComparison.Ordinal))
-                throw new NotSupportedException("Markup (html or xml) workbooks are not supported by this stand-in.");
-            int eol = text.IndexOfAny(new[] { '\r', '\n' });
-            string first = eol < 0 ? text : text.Substring(0, eol);
-            return first.IndexOf('\t') >= 0 ? WeftLoadFormat.Tsv : WeftLoadFormat.Csv;
+                throw new NotSupportedException("The content is markup (html or xml), not a workbook that can be loaded (xlsx, CSV or TSV).");
+            return Csv.DetectSeparator(text) == '\t' ? WeftLoadFormat.Tsv : WeftLoadFormat.Csv;
         }
 
         public void ImportExcelFileFromJson(string json)
@@ -346,7 +348,7 @@ namespace Orlask.SheetVellum
                 ".csv" => ToDelimited(','),
                 ".tsv" or ".tab" => ToDelimited('\t'),
                 _ => throw new NotSupportedException(
-                    $"Saving as '{(ext.Length == 0 ? path : ext)}' is not supported by this stand-in (use .xlsx, .csv or .tsv)."),
+                    $"Saving as '{(ext.Length == 0 ? path : ext)}' is not supported (use .xlsx, .csv or .tsv)."),
             };
             File.WriteAllBytes(path, bytes);
         }
@@ -518,7 +520,7 @@ namespace Orlask.SheetVellum
                     : Encoding.UTF8.GetBytes(Uri.UnescapeDataString(payload));
             }
             if (url.StartsWith("http:", StringComparison.OrdinalIgnoreCase) || url.StartsWith("https:", StringComparison.OrdinalIgnoreCase))
-                throw new NotSupportedException("This stand-in has no network access: only data: URLs can be inserted.");
+                throw new NotSupportedException("Images cannot be fetched from the network: only data: URLs can be inserted.");
             throw new NotSupportedException($"The image URL '{url}' is not supported (only data: URLs).");
         }
 

@@ -114,12 +114,12 @@ class DemoTest(HandleAccounting, unittest.TestCase):
             ("missing", os.path.join(self.tmp, "no", "such.csv"), "no such file"),
             ("directory", os.path.join(self.tmp, "folder.csv"), "it is a directory"),
             ("unsupported format", write("book.ods", b"PK\x03\x04 not really"),
-             "ODS workbooks are not supported by this stand-in (it loads CSV, TSV and XLSX). "
-             "(NotSupportedException)"),
+             "ODS workbooks are not supported (CSV, TSV and XLSX are)."),
             ("random bytes as xlsx", write("noise.xlsx", bytes(bytearray(range(256))) * 4),
-             "(InvalidDataException)"),
+             "The content is not an xlsx package (not a readable zip archive)."),
             ("binary content", write("noise.txt", b"\x00\x01\x02binary"),
-             "binary data of a format this stand-in does not know. (NotSupportedException)"),
+             "The content is binary data of an unknown format, not a workbook that can be "
+             "loaded (xlsx, CSV or TSV)."),
         ]
         for name, path, text in cases:
             with self.subTest(name):

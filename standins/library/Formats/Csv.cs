@@ -8,10 +8,12 @@ using System.Text.RegularExpressions;
 namespace Orlask.SheetVellum.Formats
 {
     /// <summary>
-    /// Delimited text (RFC 4180 quoting) with ',' or tab. On reading, an unquoted field that
-    /// reads as a number becomes a number and TRUE/FALSE a boolean; an empty unquoted field is
-    /// an empty cell and a quoted field is always text (so "" is an empty string). The writer
-    /// quotes what the reader would otherwise read differently, so text survives a round trip.
+    /// Delimited text (RFC 4180 quoting) with ',', ';', tab or '|' (detected from the first
+    /// records when not given). On reading, an unquoted field that reads as a number becomes a
+    /// number (but one written with leading zeros, such as a postcode 08123, stays text) and
+    /// TRUE/FALSE a boolean; an empty unquoted field is an empty cell and a quoted field is
+    /// always text (so "" is an empty string). The writer quotes what the reader would
+    /// otherwise read differently, so text survives a round trip.
     /// </summary>
     internal static class Csv
     {
@@ -90,9 +92,64 @@ namespace Orlask.SheetVellum.Formats
             if (value != null) sheet.SetCell(row, col, value);
         }
 
+        private static readonly Regex LeadingZero = new Regex(@"^[+-]?0[0-9]", RegexOptions.CultureInvariant);
+
+        private static readonly char[] Separators = { ',', '\t', ';', '|' };   // in order of preference on a tie
+
+        /// <summary>The separator of delimited text, from up to its first 20 records (quotes
+        /// respected): the candidate that splits every record into the same number of fields,
+        /// the most fields winning; else the one most frequent in the first record; else ','.</summary>
+        public static char DetectSeparator(string text)
+        {
+            var counts = new List<int[]>();
+            var current = new int[Separators.Length];
+            bool quoted = false, any = false;
+            int limit = Math.Min(text.Length, 1 << 16);
+            for (int i = 0; i < limit && counts.Count < 20; i++)
+            {
+                char ch = text[i];
+                if (ch == '"') quoted = !quoted;
+                else if (quoted) continue;
+                else if (ch == '\r' || ch == '\n')
+                {
+                    if (any) counts.Add(current);
+                    current = new int[Separators.Length];
+                    any = false;
+                    continue;
+                }
+                else
+                {
+                    int k = Array.IndexOf(Separators, ch);
+                    if (k >= 0) current[k]++;
+                }
+                any = true;
+            }
+            if (any && counts.Count < 20 && limit == text.Length) counts.Add(current);
+            if (counts.Count == 0) return ',';
+            int best = -1, bestCount = 0;
+            for (int k = 0; k < Separators.Length; k++)
+            {
+                int n = counts[0][k];
+                if (n == 0 || counts.Exists(c => c[k] != n)) continue;
+                if (n > bestCount)
+                {
+                    best = k;
+                    bestCount = n;
+                }
+            }
+            if (best < 0)
+                for (int k = 0; k < Separators.Length; k++)
+                    if (counts[0][k] > bestCount)
+                    {
+                        best = k;
+                        bestCount = counts[0][k];
+                    }
+            return best < 0 ? ',' : Separators[best];
+        }
+
         private static object Typed(string s)
         {
-            if (NumberPattern.IsMatch(s) &&
+            if (NumberPattern.IsMatch(s) && !LeadingZero.IsMatch(s) &&
                 double.TryParse(s, NumberStyles.Float, CultureInfo.InvariantCulture, out double d) && double.IsFinite(d))
                 return d;
             if (s.Equals("TRUE", StringComparison.OrdinalIgnoreCase)) return true;
@@ -130,7 +187,9 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>Text of a byte buffer: a UTF-8 or UTF-16 byte order mark decides; without one,
-        /// UTF-8 when the bytes are valid UTF-8, else Latin-1.</summary>
+        /// UTF-8 when the bytes are valid UTF-8, else Windows-1252 (the usual 8-bit encoding
+        /// of such files; it agrees with Latin-1 except on 0x80-0x9F, where Latin-1 has only
+        /// control characters).</summary>
         public static string Decode(byte[] bytes)
         {
             ReadOnlySpan<byte> b = bytes;
@@ -143,8 +202,22 @@ namespace Orlask.SheetVellum.Formats
             }
             catch (DecoderFallbackException)
             {
-                return Encoding.Latin1.GetString(b);
+                return Windows1252(b);
             }
         }
+
+        // 0x80-0x9F in Windows-1252; the five bytes it leaves undefined keep their Latin-1 value.
+        private const string High1252 =
+            "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F" +
+            "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178";
+
+        private static string Windows1252(ReadOnlySpan<byte> b) => string.Create(b.Length, b.ToArray(), (chars, bytes) =>
+        {
+            for (int i = 0; i < bytes.Length; i++)
+            {
+                byte x = bytes[i];
+                chars[i] = x >= 0x80 && x < 0xA0 ? High1252[x - 0x80] : (char)x;
+            }
+        });
     }
 }

@@ -4,7 +4,8 @@ using System.Text;
 
 namespace Orlask.SheetVellum.Formats
 {
-    /// <summary>An html page with one table per sheet.</summary>
+    /// <summary>An html page with one table per sheet; its size follows the cells present,
+    /// not the sheet's extent.</summary>
     internal static class Html
     {
         public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets)
@@ -19,20 +20,26 @@ namespace Orlask.SheetVellum.Formats
             {
                 sb.Append("<h2>").Append(WebUtility.HtmlEncode(sheet.Name)).Append("</h2>\n");
                 sb.Append("<table class=\"sheet\" data-sheet=\"").Append(WebUtility.HtmlEncode(sheet.Name)).Append("\">\n");
-                List<List<object?>> rows = sheet.ToRows();
-                int width = 0;
-                foreach (var r in rows) width = System.Math.Max(width, r.Count);
-                foreach (List<object?> row in rows)
+                // Only rows and cells present are written: a gap in a row is one cell spanning
+                // it, and a row after skipped empty rows names its number (data-row, 1-based).
+                int row = -1, col = 0;
+                foreach (var kv in sheet.Cells)
                 {
-                    sb.Append("<tr>");
-                    for (int c = 0; c < width; c++)
+                    if (kv.Key.Row != row)
                     {
-                        object? v = c < row.Count ? row[c] : null;
-                        sb.Append(v is double ? "<td class=\"n\">" : "<td>");
-                        sb.Append(WebUtility.HtmlEncode(CellValues.Text(v))).Append("</td>");
+                        if (row >= 0) sb.Append("</tr>\n");
+                        if (kv.Key.Row == row + 1) sb.Append("<tr>");
+                        else sb.Append("<tr data-row=\"").Append(kv.Key.Row + 1).Append("\">");
+                        row = kv.Key.Row;
+                        col = 0;
                     }
-                    sb.Append("</tr>\n");
+                    if (kv.Key.Col - col == 1) sb.Append("<td></td>");
+                    else if (kv.Key.Col > col) sb.Append("<td colspan=\"").Append(kv.Key.Col - col).Append("\"></td>");
+                    sb.Append(kv.Value is double ? "<td class=\"n\">" : "<td>");
+                    sb.Append(WebUtility.HtmlEncode(CellValues.Text(kv.Value))).Append("</td>");
+                    col = kv.Key.Col + 1;
                 }
+                if (row >= 0) sb.Append("</tr>\n");
                 sb.Append("</table>\n");
             }
             sb.Append("</body>\n</html>\n");

@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
+using System.Runtime.CompilerServices;
 using System.Text;
 using System.Text.Json;
 
@@ -16,8 +17,10 @@ namespace Orlask.SheetVellum.Formats
     ///  "oles":[{"sheet":"Sheet1","id":1,"label":"x","data":"base64"}]}
     /// </code>
     /// Rows are 0-based and dense up to each row's last cell; null is an empty cell and ""
-    /// an empty text. A lazy sheet carries no rows. One sheet alone (lazy loading) is
-    /// <c>{"source":{…},"sheet":{…}}</c>.
+    /// an empty text. A sheet whose cells are few for its extent (dense rows would be mostly
+    /// empty, e.g. A1 and XFD1048576 alone) carries <c>"cells":{"A1":…,"XFD1048576":…}</c>
+    /// in place of "rows", so the size follows the cells present. A lazy sheet carries
+    /// neither. One sheet alone (lazy loading) is <c>{"source":{…},"sheet":{…}}</c>.
     /// </summary>
     internal static class Json
     {
@@ -98,26 +101,73 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndObject();
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void Sheet(Utf8JsonWriter w, Sheet sheet, bool lazy)
         {
             w.WriteStartObject();
             w.WriteString("name", sheet.Name);
             w.WriteBoolean("lazy", lazy);
-            if (!lazy)
+            if (!lazy && IsSparse(sheet))
+            {
+                w.WriteStartObject("cells");
+                foreach (var kv in sheet.Cells)
+                {
+                    w.WritePropertyName(CellRef.ToA1(kv.Key.Row, kv.Key.Col));
+                    Value(w, kv.Value);
+                }
+                w.WriteEndObject();
+                w.WriteStartObject("formulas");
+                foreach (var kv in sheet.Formulas) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
+                w.WriteEndObject();
+            }
+            else if (!lazy)
             {
                 w.WriteStartArray("rows");
-                foreach (List<object?> row in sheet.ToRows())
+                int row = -1, col = 0;
+                foreach (var kv in sheet.Cells)
                 {
-                    w.WriteStartArray();
-                    foreach (object? v in row) Value(w, v);
-                    w.WriteEndArray();
+                    if (kv.Key.Row != row)
+                    {
+                        if (row >= 0) w.WriteEndArray();
+                        for (int r = row + 1; r < kv.Key.Row; r++)
+                        {
+                            w.WriteStartArray();
+                            w.WriteEndArray();
+                        }
+                        w.WriteStartArray();
+                        row = kv.Key.Row;
+                        col = 0;
+                    }
+                    for (; col < kv.Key.Col; col++) w.WriteNullValue();
+                    Value(w, kv.Value);
+                    col++;
                 }
+                if (row >= 0) w.WriteEndArray();
                 w.WriteEndArray();
                 w.WriteStartObject("formulas");
                 foreach (var kv in sheet.Formulas) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
                 w.WriteEndObject();
             }
             w.WriteEndObject();
+        }
+
+        /// <summary>True when dense rows would be mostly empty slots: more than four per cell
+        /// (and more than a few thousand in all).</summary>
+        internal static bool IsSparse(Sheet sheet)
+        {
+            long limit = 4L * sheet.Cells.Count + 4096, slots = 0;
+            int row = -1, lastCol = -1;
+            foreach (var key in sheet.Cells.Keys)
+            {
+                if (key.Row != row)
+                {
+                    slots += lastCol + 1 + (key.Row - row);
+                    row = key.Row;
+                }
+                lastCol = key.Col;
+                if (slots + lastCol > limit) return true;
+            }
+            return false;
         }
 
         private static void Value(Utf8JsonWriter w, object? v)
@@ -202,6 +252,16 @@ namespace Orlask.SheetVellum.Formats
                         c++;
                     }
                     r++;
+                }
+            }
+            if (s.TryGetProperty("cells", out JsonElement cells) && cells.ValueKind != JsonValueKind.Null)
+            {
+                if (cells.ValueKind != JsonValueKind.Object) throw new JsonException($"\"cells\" of sheet '{sheet.Name}' must be an object.");
+                foreach (JsonProperty c in cells.EnumerateObject())
+                {
+                    if (!CellRef.TryParse(c.Name, out int cr, out int cc)) throw new JsonException($"'{c.Name}' is not a cell reference.");
+                    object? v = Scalar(c.Value, $"cell {c.Name} of sheet '{sheet.Name}'");
+                    if (v != null) sheet.SetCell(cr, cc, v);
                 }
             }
             if (s.TryGetProperty("formulas", out JsonElement formulas) && formulas.ValueKind == JsonValueKind.Object)

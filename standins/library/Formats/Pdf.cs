@@ -7,45 +7,29 @@ using System.Text;
 namespace Orlask.SheetVellum.Formats
 {
     /// <summary>
-    /// A plain text PDF: the sheets as fixed-width text (Courier, WinAnsi), A4 pages of up to
-    /// 56 lines, uncompressed content streams and a cross-reference table. Characters outside
-    /// Latin-1 print as "?".
+    /// A plain text PDF: the sheets as fixed-width tables (Courier, WinAnsi) on A4 pages of
+    /// up to 56 lines, uncompressed content streams and a cross-reference table. Every cell
+    /// of every column is printed in full: each line starts with the row number, a header
+    /// line names the columns, the columns that do not fit across a page go on further
+    /// pages, text longer than its column wraps (line breaks inside cells are kept) and
+    /// numbers are never cut. Only rows and columns that hold cells are printed, so the
+    /// size follows the cells present. Characters outside Latin-1 print as "?".
     /// </summary>
     internal static class Pdf
     {
         private const int LinesPerPage = 56;
-        private const int ColumnWidth = 16;
-        private const int LineWidth = 90;
+        private const int LineWidth = 85;      // Courier 10 pt across A4 within 40 pt margins
+        private const int TextWidth = 30;      // text wider than this wraps
+        private const int Gap = 2;
 
         public static byte[] Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, string? author)
         {
-            var lines = new List<string>();
             string title = source.FileName ?? source.Uid ?? "Workbook";
-            lines.Add(title);
-            lines.Add("");
-            foreach (Sheet sheet in sheets)
-            {
-                lines.Add("Sheet: " + sheet.Name);
-                lines.Add(new string('-', Math.Min(LineWidth, 7 + sheet.Name.Length)));
-                foreach (List<object?> row in sheet.ToRows())
-                {
-                    var sb = new StringBuilder();
-                    foreach (object? v in row)
-                    {
-                        string t = CellValues.Text(v);
-                        if (t.Length > ColumnWidth - 1) t = t.Substring(0, ColumnWidth - 2) + "~";
-                        sb.Append(t.PadRight(ColumnWidth));
-                    }
-                    string line = sb.ToString().TrimEnd();
-                    lines.Add(line.Length > LineWidth ? line.Substring(0, LineWidth) : line);
-                }
-                lines.Add("");
-            }
-
             var pages = new List<List<string>>();
-            for (int i = 0; i < lines.Count; i += LinesPerPage)
-                pages.Add(lines.GetRange(i, Math.Min(LinesPerPage, lines.Count - i)));
-
+            var first = new List<string> { title, "" };
+            foreach (Sheet sheet in sheets)
+                Layout(sheet, pages, first);
+            if (first.Count > 0) pages.Add(first);
             // Objects: 1 catalog, 2 page tree, 3 font, 4 info, then a page and its content per page.
             var objects = new List<byte[]>();
             var kids = new StringBuilder();
@@ -95,6 +79,128 @@ namespace Orlask.SheetVellum.Formats
             foreach (long off in offsets) Put(ms, off.ToString("D10", CultureInfo.InvariantCulture) + " 00000 n \n");
             Put(ms, $"trailer\n<< /Size {objects.Count + 1} /Root 1 0 R /Info 4 0 R >>\nstartxref\n{xref}\n%%EOF\n");
             return ms.ToArray();
+        }
+
+        /// <summary>Lays a sheet out as pages of lines: per band of columns that fit across a
+        /// page, a heading, a header line of column names and one line (or more, where a cell
+        /// wraps) per row holding cells in the band. <paramref name="pending"/> holds lines
+        /// that start the next page (the title before the first band).</summary>
+        private static void Layout(Sheet sheet, List<List<string>> pages, List<string> pending)
+        {
+            // Column widths: numbers in full, text up to TextWidth, at least the column name.
+            var widths = new SortedDictionary<int, int>();
+            int lastRow = 0;
+            foreach (var kv in sheet.Cells)
+            {
+                string t = CellValues.Text(kv.Value);
+                int w = kv.Value is string ? Math.Min(TextWidth, LongestLine(t)) : t.Length;
+                widths.TryGetValue(kv.Key.Col, out int had);
+                widths[kv.Key.Col] = Math.Max(Math.Max(had, w), CellRef.ColumnName(kv.Key.Col).Length);
+                lastRow = kv.Key.Row;
+            }
+            int label = Math.Max(3, (lastRow + 1).ToString(CultureInfo.InvariantCulture).Length);
+
+            // Bands of columns that fit across a page.
+            var bandOf = new Dictionary<int, int>();
+            var bands = new List<List<int>>();
+            int used = LineWidth + 1;
+            foreach (var (col, w) in widths)
+            {
+                if (used + Gap + w > LineWidth || bands.Count == 0)
+                {
+                    bands.Add(new List<int>());
+                    used = label;
+                }
+                bands[^1].Add(col);
+                bandOf[col] = bands.Count - 1;
+                used += Gap + w;
+            }
+            var cellsOf = new List<List<(int Row, int Col, string Text)>>();
+            foreach (var _ in bands) cellsOf.Add(new List<(int, int, string)>());
+            foreach (var kv in sheet.Cells)
+                cellsOf[bandOf[kv.Key.Col]].Add((kv.Key.Row, kv.Key.Col, CellValues.Text(kv.Value)));
+
+            if (bands.Count == 0)
+            {
+                pending.Add("Sheet: " + sheet.Name + " (empty)");
+                pending.Add("");
+                return;
+            }
+            for (int b = 0; b < bands.Count; b++)
+            {
+                List<int> cols = bands[b];
+                string range = CellRef.ColumnName(cols[0]) + (cols.Count > 1 ? "-" + CellRef.ColumnName(cols[^1]) : "");
+                var header = new List<string>
+                {
+                    "Sheet: " + sheet.Name + (bands.Count > 1 ? $" (columns {range}, part {b + 1} of {bands.Count})" : ""),
+                    Row(label, "", cols, widths, c => CellRef.ColumnName(c)),
+                };
+                var page = new List<string>(pending);
+                pending.Clear();
+                page.AddRange(header);
+                List<(int Row, int Col, string Text)> cells = cellsOf[b];
+                for (int i = 0; i < cells.Count;)
+                {
+                    int row = cells[i].Row;
+                    var texts = new Dictionary<int, List<string>>();
+                    int height = 1;
+                    for (; i < cells.Count && cells[i].Row == row; i++)
+                    {
+                        List<string> pieces = Wrap(cells[i].Text, widths[cells[i].Col]);
+                        texts[cells[i].Col] = pieces;
+                        height = Math.Max(height, pieces.Count);
+                    }
+                    for (int k = 0; k < height; k++)
+                    {
+                        if (page.Count >= LinesPerPage)
+                        {
+                            pages.Add(page);
+                            page = new List<string>(header);
+                        }
+                        string num = k == 0 ? (row + 1).ToString(CultureInfo.InvariantCulture) : "";
+                        page.Add(Row(label, num, cols, widths, c => texts.TryGetValue(c, out var p) && k < p.Count ? p[k] : ""));
+                    }
+                }
+                pages.Add(page);
+            }
+        }
+
+        private static string Row(int label, string num, List<int> cols, SortedDictionary<int, int> widths, Func<int, string> text)
+        {
+            var sb = new StringBuilder(num.PadLeft(label));
+            foreach (int c in cols) sb.Append(' ', Gap).Append(text(c).PadRight(widths[c]));
+            return sb.ToString().TrimEnd();
+        }
+
+        private static int LongestLine(string t)
+        {
+            int longest = 0, run = 0;
+            foreach (char c in t)
+            {
+                if (c == '\n' || c == '\r') run = 0;
+                else longest = Math.Max(longest, ++run);
+            }
+            return longest;
+        }
+
+        /// <summary>The lines of a cell's text in a column of the given width: line breaks
+        /// kept, longer lines broken at the last space that fits, else at the width.</summary>
+        private static List<string> Wrap(string text, int width)
+        {
+            var lines = new List<string>();
+            foreach (string raw in text.Replace("\r\n", "\n").Replace('\r', '\n').Split('\n'))
+            {
+                string line = raw.Replace('\t', ' ');
+                while (line.Length > width)
+                {
+                    int cut = line.LastIndexOf(' ', width);
+                    if (cut <= 0) cut = width;
+                    lines.Add(line.Substring(0, cut).TrimEnd());
+                    line = line.Substring(cut).TrimStart(' ');
+                }
+                lines.Add(line);
+            }
+            return lines;
         }
 
         private static void Put(Stream s, string text) => s.Write(Encoding.Latin1.GetBytes(text));

@@ -1,0 +1,208 @@
+using System;
+using System.Globalization;
+using System.Text;
+using System.Text.RegularExpressions;
+
+namespace Orlask.SheetVellum.Formats
+{
+    /// <summary>
+    /// Rewrites of A1 formula text (without its leading "="): references shifted as when a
+    /// formula is filled to another cell, and sheet names replaced where a formula names them.
+    /// String literals, quoted sheet names and bracketed parts are never rewritten.
+    /// </summary>
+    internal static class Formulas
+    {
+        // At a token start: a cell (A1, $A$1), a column range (A:C) or a row range (1:3).
+        private static readonly Regex Reference = new Regex(
+            @"\G(?:(?<c1>\$?)(?<col1>[A-Za-z]{1,3}):(?<c2>\$?)(?<col2>[A-Za-z]{1,3})" +
+            @"|(?<r1>\$?)(?<row1>[0-9]+):(?<r2>\$?)(?<row2>[0-9]+)" +
+            @"|(?<c1>\$?)(?<col1>[A-Za-z]{1,3})(?<r1>\$?)(?<row1>[0-9]+))" +
+            @"(?![A-Za-z0-9_.(!\[])",
+            RegexOptions.CultureInvariant | RegexOptions.Compiled);
+
+        /// <summary>The formula of a cell <paramref name="rows"/> down and <paramref name="cols"/>
+        /// right of the one holding <paramref name="formula"/>: relative parts move, $-absolute
+        /// parts stay; a reference moved off the sheet becomes #REF!.</summary>
+        public static string Shift(string formula, int rows, int cols)
+        {
+            if (rows == 0 && cols == 0) return formula;
+            var sb = new StringBuilder(formula.Length + 8);
+            int i = 0;
+            while (i < formula.Length)
+            {
+                char ch = formula[i];
+                int skip = Opaque(formula, i);
+                if (skip > i)
+                {
+                    sb.Append(formula, i, skip - i);
+                    i = skip;
+                    continue;
+                }
+                if (ch == '$' || char.IsAsciiLetterOrDigit(ch))
+                {
+                    Match m = Reference.Match(formula, i);
+                    if (m.Success)
+                    {
+                        sb.Append(Moved(m, rows, cols));
+                        i += m.Length;
+                        continue;
+                    }
+                }
+                if (IsNameChar(ch))
+                {
+                    int j = i;
+                    while (j < formula.Length && IsNameChar(formula[j])) j++;
+                    sb.Append(formula, i, j - i);
+                    i = j;
+                    continue;
+                }
+                sb.Append(ch);
+                i++;
+            }
+            return sb.ToString();
+        }
+
+        /// <summary>The formula with every sheet name that <paramref name="rename"/> maps
+        /// (returns non-null for) replaced, quoted as formulas quote sheet names.</summary>
+        public static string RenameSheets(string formula, Func<string, string?> rename)
+        {
+            var sb = new StringBuilder(formula.Length + 8);
+            int i = 0;
+            while (i < formula.Length)
+            {
+                char ch = formula[i];
+                if (ch == '\'')
+                {
+                    int end = QuotedEnd(formula, i, '\'');
+                    if (end < formula.Length && formula[end] == '!')
+                    {
+                        string name = formula.Substring(i + 1, end - i - 2).Replace("''", "'");
+                        string? to = rename(name);
+                        if (to != null)
+                        {
+                            sb.Append(Quote(to));
+                            i = end;
+                            continue;
+                        }
+                    }
+                    sb.Append(formula, i, end - i);
+                    i = end;
+                    continue;
+                }
+                int skip = Opaque(formula, i);
+                if (skip > i)
+                {
+                    sb.Append(formula, i, skip - i);
+                    i = skip;
+                    continue;
+                }
+                if (IsNameChar(ch))
+                {
+                    int j = i;
+                    while (j < formula.Length && IsNameChar(formula[j])) j++;
+                    string? to = j < formula.Length && formula[j] == '!' ? rename(formula.Substring(i, j - i)) : null;
+                    if (to != null) sb.Append(Quote(to));
+                    else sb.Append(formula, i, j - i);
+                    i = j;
+                    continue;
+                }
+                sb.Append(ch);
+                i++;
+            }
+            return sb.ToString();
+        }
+
+        public static string Quote(string sheetName) => "'" + sheetName.Replace("'", "''") + "'";
+
+        private static bool IsNameChar(char c) => char.IsLetterOrDigit(c) || c == '_' || c == '.' || c == '\\';
+
+        /// <summary>The end of a string literal, quoted sheet name or bracketed part that starts
+        /// at <paramref name="i"/>, or <paramref name="i"/> when none starts there.</summary>
+        private static int Opaque(string f, int i)
+        {
+            char ch = f[i];
+            if (ch == '"' || ch == '\'') return QuotedEnd(f, i, ch);
+            if (ch == '[')
+            {
+                int depth = 0;
+                for (int j = i; j < f.Length; j++)
+                {
+                    if (f[j] == '[') depth++;
+                    else if (f[j] == ']' && --depth == 0) return j + 1;
+                }
+                return f.Length;
+            }
+            return i;
+        }
+
+        private static int QuotedEnd(string f, int start, char quote)
+        {
+            int j = start + 1;
+            while (j < f.Length)
+            {
+                if (f[j] == quote)
+                {
+                    if (j + 1 < f.Length && f[j + 1] == quote)
+                    {
+                        j += 2;
+                        continue;
+                    }
+                    return j + 1;
+                }
+                j++;
+            }
+            return f.Length;
+        }
+
+        private static string Moved(Match m, int rows, int cols)
+        {
+            var sb = new StringBuilder(m.Length + 4);
+            Group col1 = m.Groups["col1"], row1 = m.Groups["row1"];
+            if (col1.Success && row1.Success)
+            {
+                if (Letters(col1.Value) > CellRef.MaxColumns || !Row(new StringBuilder(), "$", row1.Value, 0))
+                    return m.Value;   // a name that looks like a reference, not one
+                bool inside = Column(sb, m.Groups["c1"].Value, col1.Value, cols) && Row(sb, m.Groups["r1"].Value, row1.Value, rows);
+                return inside ? sb.ToString() : "#REF!";
+            }
+            if (col1.Success)
+            {
+                if (Letters(col1.Value) > CellRef.MaxColumns || Letters(m.Groups["col2"].Value) > CellRef.MaxColumns) return m.Value;
+                bool ok = Column(sb, m.Groups["c1"].Value, col1.Value, cols);
+                sb.Append(':');
+                ok &= Column(sb, m.Groups["c2"].Value, m.Groups["col2"].Value, cols);
+                return ok ? sb.ToString() : "#REF!";
+            }
+            bool fine = Row(sb, m.Groups["r1"].Value, row1.Value, rows);
+            sb.Append(':');
+            fine &= Row(sb, m.Groups["r2"].Value, m.Groups["row2"].Value, rows);
+            return fine ? sb.ToString() : "#REF!";
+        }
+
+        private static int Letters(string letters)
+        {
+            int c = 0;
+            foreach (char ch in letters) c = c * 26 + (char.ToUpperInvariant(ch) - 'A' + 1);
+            return c;
+        }
+
+        private static bool Column(StringBuilder sb, string dollar, string letters, int delta)
+        {
+            int c = Letters(letters);
+            if (c > CellRef.MaxColumns) return false;
+            if (dollar.Length == 0) c += delta;
+            if (c < 1 || c > CellRef.MaxColumns) return false;
+            sb.Append(dollar).Append(CellRef.ColumnName(c - 1));
+            return true;
+        }
+
+        private static bool Row(StringBuilder sb, string dollar, string digits, int delta)
+        {
+            if (!long.TryParse(digits, NumberStyles.None, CultureInfo.InvariantCulture, out long r) || r < 1 || r > CellRef.MaxRows) return false;
+            if (dollar.Length == 0) r += delta;
+            if (r < 1 || r > CellRef.MaxRows) return false;
+            sb.Append(dollar).Append(r.ToString(CultureInfo.InvariantCulture));
+            return true;
+        }
+    }
+}
