@@ -1,5 +1,6 @@
 // Runtime and product assembly folder discovery, version parsing, joins and string helpers.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,28 @@
 #include "tests/cpp/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+// A file system that reports no entry types: while `g_report_unknown` is set, every entry
+// that readdir returns in this process says DT_UNKNOWN, as on file systems without d_type.
+// Defined in the test executable, this readdir stands in for the C library's everywhere.
+namespace
+{
+bool g_report_unknown = false;
+int g_unknown_served = 0;
+} // namespace
+
+extern "C" dirent* readdir(DIR* dir)
+{
+    using readdir_fn = dirent* (*)(DIR*);
+    static readdir_fn real = reinterpret_cast<readdir_fn>(::dlsym(RTLD_NEXT, "readdir"));
+    dirent* entry = real(dir);
+    if (entry != nullptr && g_report_unknown)
+    {
+        entry->d_type = DT_UNKNOWN;
+        ++g_unknown_served;
+    }
+    return entry;
+}
 
 namespace
 {
@@ -97,7 +120,7 @@ TEST(StrUtils, SplitSubstrDigits)
     EXPECT_EQ(2147483647, value);
 }
 
-TEST(RuntimeFolder, HighestVersionHoldingTheWrapper)
+void check_runtime_folder_choice()
 {
     TempDir base;
     // Several candidates, the highest neither first nor last created, so that the choice
@@ -134,7 +157,12 @@ TEST(RuntimeFolder, HighestVersionHoldingTheWrapper)
     EXPECT_EQ("unchanged", out);
 }
 
-TEST(AppFolders, ReverseListingOrderThenEasel)
+TEST(RuntimeFolder, HighestVersionHoldingTheWrapper)
+{
+    check_runtime_folder_choice();
+}
+
+void check_app_folder_order()
 {
     TempDir base;
     for (const char* name : {"a", "easel", "b", "c"})
@@ -170,6 +198,28 @@ TEST(AppFolders, ReverseListingOrderThenEasel)
     pal::get_app_folders(elsewhere.str(), false, kept);
     pal::get_app_folders(base.str() + "/missing", false, kept);
     EXPECT_EQ(std::vector<std::string>{"x"}, kept);
+}
+
+TEST(AppFolders, ReverseListingOrderThenEasel)
+{
+    check_app_folder_order();
+}
+
+// Entry types unknown: the scans tell folders from files and links with lstat and give the
+// same answers.
+TEST(FolderScans, EntryTypesUnknownToTheFileSystem)
+{
+    struct Unknown
+    {
+        Unknown() { g_report_unknown = true; g_unknown_served = 0; }
+        ~Unknown() { g_report_unknown = false; }
+    };
+    {
+        Unknown unknown;
+        check_runtime_folder_choice();
+        check_app_folder_order();
+    }
+    EXPECT_GT(g_unknown_served, 20);
 }
 
 TEST(AppFolders, DebugModeUsesDebugSubFolders)
