@@ -40,6 +40,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetExceptionCallback");
             PyApi.OnClrException = (delegate* unmanaged<IntPtr, IntPtr, void>)fn;
+            FaultSwitches.AfterStartStep("SetExceptionCallback");
         }
 
         [UnmanagedCallersOnly]
@@ -47,6 +48,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetCatchAndClearErrorCallback");
             PyApi.CatchAndClear = (delegate* unmanaged<IntPtr*, PyStringArg*, int>)fn;
+            FaultSwitches.AfterStartStep("SetCatchAndClearErrorCallback");
         }
 
         [UnmanagedCallersOnly]
@@ -54,6 +56,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetU16StrBuilderCallback");
             PyApi.U16Builder = (delegate* unmanaged<char*, int, IntPtr>)fn;
+            FaultSwitches.AfterStartStep("SetU16StrBuilderCallback");
         }
 
         [UnmanagedCallersOnly]
@@ -61,6 +64,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyUnraisableStrBuilderCallback");
             PyApi.UnraisableStrBuilder = (delegate* unmanaged<char*, int, IntPtr>)fn;
+            FaultSwitches.AfterStartStep("SetPyUnraisableStrBuilderCallback");
         }
 
         [UnmanagedCallersOnly]
@@ -68,6 +72,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyStrBuilderCallback");
             PyApi.StrBuilder = (delegate* unmanaged<char*, int, IntPtr>)fn;
+            FaultSwitches.AfterStartStep("SetPyStrBuilderCallback");
         }
 
         [UnmanagedCallersOnly]
@@ -75,6 +80,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyBytesBuilderCallback");
             PyApi.BytesBuilder = (delegate* unmanaged<void*, int, IntPtr>)fn;
+            FaultSwitches.AfterStartStep("SetPyBytesBuilderCallback");
         }
 
         /// <summary>Object API table of 3 rows: get_none, xinc_ref, xdec_ref.</summary>
@@ -83,6 +89,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyObjApiCallbacks");
             PyApi.SetObjApi(table);
+            FaultSwitches.AfterStartStep("SetPyObjApiCallbacks");
         }
 
         /// <summary>Table of the nine static callback tables (rows 11, 14, 4, 1, 1, 11, 11, 3, 13).</summary>
@@ -91,6 +98,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyStaticCallbacks");
             PyApi.StaticTables = tables;
+            FaultSwitches.AfterStartStep("SetPyStaticCallbacks");
         }
 
         /// <summary>Table of the two generic callback tables (one row each).</summary>
@@ -99,6 +107,7 @@ namespace Orlask.Bindery.Interop
         {
             Journal.Call("ExchangeHost.SetPyGenericCallbacks");
             PyApi.GenericTables = tables;
+            FaultSwitches.AfterStartStep("SetPyGenericCallbacks");
         }
 
         /// <summary>Nothing in the module calls it; argument records own nothing here.</summary>
@@ -135,6 +144,7 @@ namespace Orlask.Bindery.Interop
             {
                 Journal.Call("ExchangeHost.InitServices");
                 System.Threading.Interlocked.Increment(ref _initServicesCalls);
+                FaultSwitches.AfterStartStep("InitServices");
             }
             catch (Exception e)
             {

@@ -146,7 +146,7 @@ namespace Orlask.Bindery.Interop
                 Journal.Call("ObjectHost." + entry);
                 object self = Handles.Get(handle);
                 object? that = Handles.GetOrNull(Payload(other));
-                return self.Equals(that) ? (byte)1 : (byte)0;
+                return self.Equals(that) ? FaultSwitches.TrueByte : (byte)0;
             }
             catch (Exception e)
             {

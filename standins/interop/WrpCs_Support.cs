@@ -38,7 +38,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         /// <summary>A new Python bytearray, or a new reference to None for null.</summary>
         public static IntPtr Obj(byte[]? b) => b is null ? PyApi.None() : PyApi.NewBytes(b);
 
-        public static byte Bool(bool b) => b ? (byte)1 : (byte)0;
+        public static byte Bool(bool b) => b ? FaultSwitches.TrueByte : (byte)0;
 
         /// <summary>Fills every field of an object out-record: kind 0, a new handle (null for
         /// null) and the object's managed type id.</summary>

@@ -330,6 +330,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             try
             {
                 if (Journal.Enabled) Log(C, "call_000_GetImageStream", J(uid), J(picid));
+                if (FaultSwitches.WritesNothing("call_000_GetImageStream")) return;
                 Put(result, null);
                 Put(result, VellumWorkbook.GetImageStream(Str(uid)!, Str(picid)!));
             }

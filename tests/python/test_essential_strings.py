@@ -1,5 +1,6 @@
 """String and bytes argument records checked against what .NET decodes from them, and the
 builders through which .NET hands strings and bytes back."""
+import ctypes
 import mmap
 import os
 import pathlib
@@ -58,10 +59,14 @@ class StringArgTest(unittest.TestCase):
                     probe.string_arg(value)
                 self.assertEqual(str(cm.exception), "can't build String from '{}'".format(name))
 
-    @unittest.skipUnless(os.environ.get("SV_LARGE_MEMORY_TESTS") == "1",
-                         "needs about 2 GiB of memory; set SV_LARGE_MEMORY_TESTS=1")
     def test_str_longer_than_int32_is_refused(self):
-        s = "a" * (2 ** 31)
+        # A real str of 2**31 characters whose storage is never touched (so it costs no
+        # time and no resident memory): the length is refused before anything is read.
+        new_str = ctypes.pythonapi.PyUnicode_New
+        new_str.restype = ctypes.py_object
+        new_str.argtypes = (ctypes.c_ssize_t, ctypes.c_uint32)
+        s = new_str(2 ** 31, 127)
+        self.assertEqual(len(s), 2 ** 31)
         with self.assertRaises(OverflowError) as cm:
             probe.string_arg(s)
         self.assertEqual(str(cm.exception), "the value of 'length' (2147483648) is out of the INT32 range")
