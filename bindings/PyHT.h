@@ -37,6 +37,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_stream.h"
 #include "runtime/py_variant.h"
 
@@ -164,7 +165,7 @@ struct PyShEntry<R(A...)> {
 // managed ToString() as repr, and the generic allocator.
 #define SV_DEFINE_GENERATED_TYPE_OBJECT(tag, Name, methods, getset, init)                      \
     PyTypeObject wrpPy_tyds_##tag##_##Name = SV_CLR_WRAPPER_TYPE_OBJECT(                       \
-        "orlask.sheetvellum." #Name, PyClrObject, wrapClrObject_str, nullptr, nullptr, nullptr, \
+        SV_MODULE_NAME "." #Name, PyClrObject, wrapClrObject_str, nullptr, nullptr, nullptr, \
         nullptr, methods, getset, init, PyType_GenericAlloc, wrpPy_tpsb_##tag##_##Name##_tp_new_##tag);
 
 // ---------------------------------------------------------------------------------------

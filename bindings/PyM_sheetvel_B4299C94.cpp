@@ -8,11 +8,13 @@
 #include "runtime/py_cpp_guard.h"
 #include "runtime/py_descr.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_interop_module.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_own.h"
 #include "runtime/py_types_map.h"
 
 namespace {
-const char kModuleName[] = "orlask.sheetvellum";
+const char kModuleName[] = SV_MODULE_NAME;
 const char kAssemblyName[] = "WrpInterop.Orlask.SheetVellum";
 
 const int32_t RefVer_specular_C6067AD5[4] = {24, 5, 3, 0};
@@ -170,9 +172,9 @@ int add_types(PyObject* module) {
         }
     }
     if (add_enumeration(module, wrpPy_eypi_E5FBC96E_WeftExceptionType, "WeftExceptionType",
-                        "orlask.sheetvellum.WeftExceptionType") < 0 ||
+                        SV_MODULE_NAME ".WeftExceptionType") < 0 ||
         add_enumeration(module, wrpPy_eypi_3F28EABD_WeftLoadFormat, "WeftLoadFormat",
-                        "orlask.sheetvellum.WeftLoadFormat") < 0)
+                        SV_MODULE_NAME ".WeftLoadFormat") < 0)
         return -1;
     for (const GeneratedClass& c : kGeneratedClasses) {
         if (add_class(module, c) < 0) return -1;

@@ -6,9 +6,10 @@
 #include "runtime/py_base.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_module_name.h"
 
 namespace {
-const char kGenericName[] = "orlask.sheetvellum._bindery._generic";
+const char kGenericName[] = SV_GENERIC_NAME;
 }  // namespace
 
 static PyMethodDef wrpPygn_mlmd_FFFFFF_generic_wrappers[] = {{nullptr, nullptr, 0, nullptr}};

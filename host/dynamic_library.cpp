@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/host_load_error.h"
 #include "host/host_trace.h"
 #include "host/pal.nix.h"
 
@@ -67,6 +68,6 @@ DynamicLibrary DynamicLibrary::load(const std::string& path, const std::string& 
 {
     DynamicLibrary library;
     if (!try_load(path, name, library))
-        throw std::runtime_error("DynamicLibrary::load");
+        throw HostLoadError(path, pal::last_load_error());
     return library;
 }

@@ -27,7 +27,7 @@ public:
     // name, carried along for the caller.
     static bool try_load(const std::string& path, const std::string& name,
                          DynamicLibrary& library);
-    // As try_load; throws std::runtime_error("DynamicLibrary::load") on failure.
+    // As try_load; throws HostLoadError (what(): "DynamicLibrary::load") on failure.
     static DynamicLibrary load(const std::string& path, const std::string& name);
 
 private:

@@ -68,6 +68,12 @@ void* load_library(const char* path)
     return ::dlopen(path, RTLD_NOW | RTLD_GLOBAL);
 }
 
+std::string last_load_error()
+{
+    const char* text = ::dlerror();
+    return text != nullptr ? text : "";
+}
+
 bool get_module(const char* path, void*& handle)
 {
     handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);

@@ -28,6 +28,8 @@ std::string get_entry_point_exe();
 
 // dlopen(RTLD_NOW | RTLD_GLOBAL); null on failure.
 void* load_library(const char* path);
+// The loader's text for its most recent failure (dlerror), or "" when it has none.
+std::string last_load_error();
 // Finds a library already resident under this path without loading it.
 bool get_module(const char* path, void*& handle);
 int free_library(void* handle);

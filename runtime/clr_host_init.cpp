@@ -2,12 +2,11 @@
 
 #include "runtime/clr_host_init.h"
 
-#include <dlfcn.h>
-
 #include <exception>
 #include <string>
 
 #include "host/host_environment.h"
+#include "host/host_load_error.h"
 #include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
 #include "runtime/object_host.h"
@@ -15,15 +14,9 @@
 #include "runtime/py_essential.h"
 
 namespace {
-// Reports a host start-up failure as RuntimeError with the host's text; a wrapper
-// library that cannot be opened also names the loader's reason.
+// Reports a host start-up failure as RuntimeError with the host's text.
 void raise_host_failure(const char* what) {
-    std::string text = what ? what : "unknown error";
-    if (text == "DynamicLibrary::load") {
-        const char* reason = dlerror();
-        if (reason) text += std::string(": ") + reason;
-    }
-    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+    PyErr_SetString(PyExc_RuntimeError, what ? what : "unknown error");
 }
 
 // A setter or "InitServices" that left a Python exception pending fails the start.
@@ -40,6 +33,12 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
     try {
         HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr,
                                   nullptr);
+    } catch (const HostLoadError& e) {
+        // A wrapper library that cannot be opened also names the loader's reason.
+        std::string text = e.what();
+        if (!e.reason().empty()) text += ": " + e.reason();
+        raise_host_failure(text.c_str());
+        return -1;
     } catch (const std::exception& e) {
         raise_host_failure(e.what());
         return -1;

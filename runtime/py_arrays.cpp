@@ -6,6 +6,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_list_protocol.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
@@ -346,11 +347,11 @@ PyMethodDef wrpPye_tymd_ArrListWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_ArrayWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._ArrayWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrayWrapper,
+    SV_INTEROP_NAME "._ArrayWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrayWrapper,
     &wrpPye_tygd_ArrayWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrayWrapper,
     wrpPye_typd_ArrayWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_array_tp_new);
 
 PyTypeObject wrpPye_tyds_ArrListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._ArrListWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrListWrapper,
+    SV_INTEROP_NAME "._ArrListWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrListWrapper,
     &wrpPye_tygd_ArrListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrListWrapper,
     wrpPye_typd_ArrListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_arrlist_tp_new);

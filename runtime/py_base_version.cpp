@@ -2,6 +2,8 @@
 // with its version rule.
 #include "runtime/py_base.h"
 
+#include "runtime/py_module_name.h"
+
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------
@@ -115,7 +117,7 @@ PyGetSetDef wrpPye_typd_Version[] = {
 // after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
 PyTypeObject wrpPye_tyds_FFFFFFFF_ModuleVersion = {
     PyVarObject_HEAD_INIT(nullptr, 0)
-    "orlask.sheetvellum._ModuleVersionType",  // tp_name
+    SV_MODULE_NAME "._ModuleVersionType",  // tp_name
     sizeof(PyShVersionObject),                // tp_basicsize
     0,                                        // tp_itemsize
     version_dealloc,                          // tp_dealloc

@@ -6,7 +6,6 @@
 #include "runtime/object_host.h"
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
-#include "runtime/py_gate.h"
 #include "runtime/py_own.h"
 
 namespace {
@@ -270,3 +269,20 @@ PyObject* PyShClrCall_Failed(const char* entry) {
 }
 
 }  // extern "C"
+
+PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {
+    if (converter == nullptr) {
+        fn_discard_out_handle(handle);
+        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium is not loaded", what);
+        return nullptr;
+    }
+    PyObject* result = converter(handle);
+    if (result == nullptr && !PyErr_Occurred()) {
+        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium failed without an error", what);
+    }
+    return result;
+}
+
+PyObject* fn_conv_clr_type_to_py_type(void* type_handle) {
+    return fn_conv_clr_through_specularium(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type, type_handle, "type");
+}

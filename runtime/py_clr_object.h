@@ -162,3 +162,11 @@ void* PyShClrObject_Handle(PyObject* self);
 PyObject* PyShClrCall_Failed(const char* entry);
 
 }  // extern "C"
+
+// A managed handle (owned) as a Python object through a converter of orlask.specularium
+// (`what`: "type", "enum"). A missing converter frees the handle and raises RuntimeError
+// "the <what> converter of orlask.specularium is not loaded"; a converter that fails
+// without an error raises RuntimeError "... failed without an error".
+PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what);
+// The managed Type handle (owned) as its Python object, through orlask.specularium.
+PyObject* fn_conv_clr_type_to_py_type(void* type_handle);

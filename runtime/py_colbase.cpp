@@ -5,6 +5,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
@@ -125,11 +126,11 @@ PyMethodDef wrpPye_tymd_RoColBaseWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_ColBaseWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._ColBaseWrapper", PyClrObject, nullptr, &wrpPye_tysd_ColBaseWrapper,
+    SV_INTEROP_NAME "._ColBaseWrapper", PyClrObject, nullptr, &wrpPye_tysd_ColBaseWrapper,
     &wrpPye_tygd_ColBaseWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ColBaseWrapper,
     wrpPye_typd_ColBaseWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_colbase_tp_new);
 
 PyTypeObject wrpPye_tyds_RoColBaseWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._RoColBaseWrapper", PyClrObject, nullptr,
+    SV_INTEROP_NAME "._RoColBaseWrapper", PyClrObject, nullptr,
     &wrpPye_tysd_RoColBaseWrapper, nullptr, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_RoColBaseWrapper,
     wrpPye_typd_RoColBaseWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_rocolbase_tp_new);

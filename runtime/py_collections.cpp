@@ -6,6 +6,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_list_protocol.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
@@ -253,11 +254,11 @@ PyMethodDef wrpPye_tymd_IListWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_IColWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._IColWrapper", PyClrObject, nullptr, &wrpPye_tysd_IColWrapper, nullptr,
+    SV_INTEROP_NAME "._IColWrapper", PyClrObject, nullptr, &wrpPye_tysd_IColWrapper, nullptr,
     wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IColWrapper, wrpPye_typd_IColWrapper,
     wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_icol_tp_new);
 
 PyTypeObject wrpPye_tyds_IListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._IListWrapper", PyClrObject, nullptr, &wrpPye_tysd_IListWrapper,
+    SV_INTEROP_NAME "._IListWrapper", PyClrObject, nullptr, &wrpPye_tysd_IListWrapper,
     &wrpPye_tygd_IListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IListWrapper,
     wrpPye_typd_IListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_ilist_tp_new);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "runtime/py_base.h"
+#include "runtime/py_module_name.h"
 
 namespace {
 
@@ -383,24 +384,24 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
         descr_get_fn,                              /* tp_descr_get */                                \
     }
 
-SV_DESCR_TYPE(wrpPye_tyds_FieldDescr, "orlask.sheetvellum._FieldDescrType", PyShFieldDescrObject,
+SV_DESCR_TYPE(wrpPye_tyds_FieldDescr, SV_MODULE_NAME "._FieldDescrType", PyShFieldDescrObject,
               descr_dealloc<PyShFieldDescrObject>, field_repr, nullptr, nullptr,
               descr_traverse<PyShFieldDescrObject>, nullptr, 0, doc_getset<PyShFieldDescrObject>, field_get);
-SV_DESCR_TYPE(wrpPye_tyds_InstanceMethodDescr, "orlask.sheetvellum._InstanceMethodDescrType",
+SV_DESCR_TYPE(wrpPye_tyds_InstanceMethodDescr, SV_MODULE_NAME "._InstanceMethodDescrType",
               PyShInstanceMethodDescrObject, descr_dealloc<PyShInstanceMethodDescrObject>,
               method_descr_repr<PyShInstanceMethodDescrObject>, nullptr, nullptr,
               descr_traverse<PyShInstanceMethodDescrObject>, nullptr, 0,
               doc_getset<PyShInstanceMethodDescrObject>, bindable_get<PyShInstanceMethodDescrObject>);
-SV_DESCR_TYPE(wrpPye_tyds_StaticMethodDescr, "orlask.sheetvellum._StaticMethodDescrType",
+SV_DESCR_TYPE(wrpPye_tyds_StaticMethodDescr, SV_MODULE_NAME "._StaticMethodDescrType",
               PyShStaticMethodDescrObject, descr_dealloc<PyShStaticMethodDescrObject>,
               method_descr_repr<PyShStaticMethodDescrObject>, nullptr, nullptr,
               descr_traverse<PyShStaticMethodDescrObject>, nullptr, 0, doc_getset<PyShStaticMethodDescrObject>,
               static_get);
-SV_DESCR_TYPE(wrpPye_tyds_MixMethodDescr, "orlask.sheetvellum._MixMethodDescrType", PyShMixMethodDescrObject,
+SV_DESCR_TYPE(wrpPye_tyds_MixMethodDescr, SV_MODULE_NAME "._MixMethodDescrType", PyShMixMethodDescrObject,
               descr_dealloc<PyShMixMethodDescrObject>, method_descr_repr<PyShMixMethodDescrObject>, nullptr,
               nullptr, descr_traverse<PyShMixMethodDescrObject>, nullptr, 0, doc_getset<PyShMixMethodDescrObject>,
               bindable_get<PyShMixMethodDescrObject>);
-SV_DESCR_TYPE(wrpPye_tyds_CMethod, "orlask.sheetvellum._MethodObjectType", PyShCMethodObject, cmethod_dealloc,
+SV_DESCR_TYPE(wrpPye_tyds_CMethod, SV_MODULE_NAME "._MethodObjectType", PyShCMethodObject, cmethod_dealloc,
               cmethod_repr, cmethod_hash, cmethod_call, cmethod_traverse, cmethod_richcompare,
               offsetof(PyShCMethodObject, weakreflist), doc_getset<PyShCMethodObject>, nullptr);
 

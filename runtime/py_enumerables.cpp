@@ -2,7 +2,7 @@
 #include "runtime/py_enumerables.h"
 
 #include "runtime/object_host.h"
-#include "runtime/py_types_map.h"
+#include "runtime/py_module_name.h"
 
 // ---------------------------------------------------------------------------------------
 // Entry-point tables
@@ -142,16 +142,16 @@ PyMethodDef wrpPye_tymd_IterableWrapper[] = {
 
 // None of the three has a repr of its own.
 PyTypeObject wrpPye_tyds_IDisposableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._IDisposableWrapper", PyClrObject, nullptr, nullptr, nullptr, nullptr,
+    SV_INTEROP_NAME "._IDisposableWrapper", PyClrObject, nullptr, nullptr, nullptr, nullptr,
     nullptr, wrpPygn_tymd_IDisposableWrapper, nullptr, wrapClrObject_tp_init_fault, nullptr,
     wrpPye_tpsb_idisposable_tp_new);
 
 PyTypeObject wrpPye_tyds_IterWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._IterWrapper", PyClrObject, nullptr, nullptr, nullptr,
+    SV_INTEROP_NAME "._IterWrapper", PyClrObject, nullptr, nullptr, nullptr,
     wrpPye_bltp_iter_iter, wrpPye_bltp_iter_iternext, wrpPye_tymd_IterWrapper, nullptr,
     wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_iter_tp_new);
 
 PyTypeObject wrpPye_tyds_IterableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._IterableWrapper", PyClrObject, nullptr, nullptr, nullptr,
+    SV_INTEROP_NAME "._IterableWrapper", PyClrObject, nullptr, nullptr, nullptr,
     wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IterableWrapper, nullptr, wrapClrObject_tp_init_fault,
     nullptr, wrpPye_tpsb_iterable_tp_new);

@@ -113,25 +113,6 @@ PyObject* fn_cast_result(int32_t status, PyObject* value) {
 
 PyObject* fn_cast_result_not_castable() { return fn_cast_result(0, nullptr); }
 
-void fn_discard_out_handle(void* handle) { fn_free_instance_keeping_error(handle); }
-
-PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {
-    if (converter == nullptr) {
-        fn_discard_out_handle(handle);
-        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium is not loaded", what);
-        return nullptr;
-    }
-    PyObject* result = converter(handle);
-    if (result == nullptr && !PyErr_Occurred()) {
-        PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium failed without an error", what);
-    }
-    return result;
-}
-
-PyObject* fn_conv_clr_type_to_py_type(void* type_handle) {
-    return fn_conv_clr_through_specularium(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type, type_handle, "type");
-}
-
 PyObject* fn_reinterpret_refused(PyObject* x, PyTypeObject* type) {
     PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(x)->tp_name,
                  type->tp_name);

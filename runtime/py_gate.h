@@ -47,6 +47,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 
 // ---------------------------------------------------------------------------------------
 // Validity state
@@ -173,16 +174,6 @@ int fn_read_builtin_arg(PyShArgForm form, PyObject* x, VariantArg* record, void*
 PyObject* fn_cast_result_not_castable();
 // The cast result (status, value); value may be null.
 PyObject* fn_cast_result(int32_t status, PyObject* value);
-// Frees a handle that a failed or refused call wrote to its out slot (null: nothing),
-// keeping any pending exception.
-void fn_discard_out_handle(void* handle);
-// A managed handle (owned) as a Python object through a converter of orlask.specularium
-// (`what`: "type", "enum"). A missing converter frees the handle and raises RuntimeError
-// "the <what> converter of orlask.specularium is not loaded"; a converter that fails
-// without an error raises RuntimeError "... failed without an error".
-PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what);
-// The managed Type handle (owned) as its Python object, through orlask.specularium.
-PyObject* fn_conv_clr_type_to_py_type(void* type_handle);
 // The interface _reinterpret_obj: TypeError "cannot convert from  '%.100s' to '%.100s'".
 PyObject* fn_reinterpret_refused(PyObject* x, PyTypeObject* type);
 // The translator of orlask.specularium for _reinterpret_obj: 1 with a non-null handle, or
@@ -418,13 +409,3 @@ struct PyShTypeBuiltins {
     {"_reinterpret_obj", wrpPye_bltp_##short_name##_reinterpret_obj, METH_O | METH_STATIC,     \
      nullptr},                                                                                 \
     {"_cast_as", wrpPye_bltp_##short_name##_cast_as, METH_O | METH_STATIC, nullptr}
-
-// ---------------------------------------------------------------------------------------
-// Registration of the built-in wrapper sub-modules
-// ---------------------------------------------------------------------------------------
-
-// Creates `_bindery` with `_interop` and `_generic` and attaches it to the extension module: the
-// `_bindery` module (borrowed), or null with ImportError set.
-PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module);
-// New reference to `_interop`, or null with ImportError set.
-PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers();

@@ -1,7 +1,7 @@
 // The sub-modules `_bindery` and `_bindery._interop` and the registration of the runtime's
 // built-in wrapper types. Registration touches no managed code: each type's entry-point
 // table is bound at its first gated use.
-#include <Python.h>
+#include "runtime/py_interop_module.h"
 
 #include <cstring>
 
@@ -11,17 +11,15 @@
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_rawio.h"
 #include "runtime/py_stream.h"
 
-// The generic wrappers are the generated bindings' own sub-module.
-PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();
-
 namespace {
 
-const char kBinderyName[] = "orlask.sheetvellum._bindery";
-const char kInteropName[] = "orlask.sheetvellum._bindery._interop";
-const char kGenericName[] = "orlask.sheetvellum._bindery._generic";
+const char kBinderyName[] = SV_BINDERY_NAME;
+const char kInteropName[] = SV_INTEROP_NAME;
+const char kGenericName[] = SV_GENERIC_NAME;
 
 PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
     PyModuleDef_HEAD_INIT, kBinderyName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};

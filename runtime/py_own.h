@@ -95,6 +95,10 @@ void fn_free_handle_keeping_error(void* handle, bool is_struct, PyObject* where)
 void fn_free_instance_keeping_error(void* handle);
 }
 
+// Frees a handle that a failed or refused call wrote to its out slot (null: nothing),
+// keeping any pending exception.
+void fn_discard_out_handle(void* handle);
+
 // One managed handle (or none), freed through `Free` exactly once when the owner dies,
 // unless release() handed it on.
 template <void (*Free)(void*)>

@@ -6,6 +6,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_module_name.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ int64_t length_failed() {
 // after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
 PyTypeObject wrpPye_tyds_ShlBufferView = {
     PyVarObject_HEAD_INIT(nullptr, 0)
-    "orlask.sheetvellum._bindery._interop._ShlBufferView",  // tp_name
+    SV_INTEROP_NAME "._ShlBufferView",  // tp_name
     sizeof(PyShlBufferView),                                // tp_basicsize
     0,                                                      // tp_itemsize
     shl_buffer_view_dealloc,                                // tp_dealloc

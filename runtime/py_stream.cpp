@@ -7,6 +7,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_module_name.h"
 #include "runtime/py_own.h"
 #include "runtime/py_rawio.h"
 #include "runtime/py_types_map.h"
@@ -588,7 +589,7 @@ PyMethodDef wrpPye_tymd_StreamWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_StreamWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    "orlask.sheetvellum._bindery._interop._StreamWrapper", PyShStreamObject, nullptr, nullptr, nullptr,
+    SV_INTEROP_NAME "._StreamWrapper", PyShStreamObject, nullptr, nullptr, nullptr,
     stream_iter, stream_iternext, wrpPye_tymd_StreamWrapper, stream_getset, wrapClrObject_tp_init_fault, nullptr,
     wrpPye_tpsb_stream_tp_new);
 

@@ -64,10 +64,6 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id);
 // wrapper failed (exception set, handle freed).
 int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out);
 
-// The iteration slot of every collection wrapper: the managed GetEnumerator, typed as
-// _IterWrapper. A null enumerator gives None (iter() then refuses the non-iterator).
-PyObject* wrpPye_bltp_iterable_iter(PyObject* self);
-
 }  // extern "C"
 
 // Result declared as an abstract class: null payload None; kind 2 the Python object itself
