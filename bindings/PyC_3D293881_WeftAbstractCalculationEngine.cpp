@@ -1,7 +1,6 @@
 // WeftAbstractCalculationEngine: the calculation engine hook
-// (VellumWorkbook.calculate_engine). Its method `calculate` takes a WeftCalculationData,
-// whose type comes with the calculation hooks; until then the type has its table,
-// converters and built-ins.
+// (VellumWorkbook.calculate_engine); `calculate(data)` hands one WeftCalculationData to the
+// managed engine (None passes a null handle).
 #include "bindings/PyC_classes.h"
 #include "bindings/PyHT.h"
 
@@ -22,7 +21,21 @@ SV_DEFINE_GENERATED_CLASS(3D293881, WeftAbstractCalculationEngine,
 SV_DEFINE_CLASS_ARG_CONVERTER(3D293881, WeftAbstractCalculationEngine)
 SV_DEFINE_CLASS_RESULT_CONVERTER(3D293881, WeftAbstractCalculationEngine)
 
+namespace {
+using T = PyHost_cs_3D293881_WeftAbstractCalculationEngine;
+using M = pyht::Methods<wrpPy_trts_3D293881_WeftAbstractCalculationEngine>;
+using Data = pyht::arg::Class<wrpPy_conv_py_to_clr_9B5A00BD_WeftCalculationData>;
+}  // namespace
+
+PyObject* wrpPy_mtfn_3D293881_WeftAbstractCalculationEngine_000_calculate_3D293881(
+    PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds,
+                       pyht::overload<pyht::res::Void, Data>(&T::call_000_Calculate, "data"));
+}
+
 static PyMethodDef wrpPy_tymd_3D293881_WeftAbstractCalculationEngine_3D293881[] = {
+    SV_GC_METHOD("calculate", wrpPy_mtfn_3D293881_WeftAbstractCalculationEngine_000_calculate_3D293881,
+                 METH_VARARGS | METH_KEYWORDS),
     SV_GC_GET_TYPE_METHOD,
     SV_GC_BUILTIN_METHODS(3D293881, WeftAbstractCalculationEngine),
     {nullptr, nullptr, 0, nullptr}};

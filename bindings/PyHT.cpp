@@ -406,6 +406,13 @@ PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlist
 void fn_store_constructed_handle(PyObject* self, void* handle) {
     auto* obj = reinterpret_cast<PyClrObject*>(self);
     void* previous = obj->handle;
+    if (previous != nullptr && PyErr_Occurred()) {
+        // A failed second initialisation keeps the object it had.
+        if (handle != nullptr && handle != previous) {
+            fn_discard_out_handle(handle);
+        }
+        return;
+    }
     obj->handle = handle;
     if (previous != nullptr && previous != handle) {
         fn_discard_out_handle(previous);

@@ -940,7 +940,9 @@ struct Methods {
 // ---------------------------------------------------------------------------------------
 
 // Stores a constructor's handle in the object; a handle held before (a second __init__)
-// is freed, so every handle is still freed exactly once.
+// is freed, so every handle is still freed exactly once. When the constructor failed (an
+// error pending) on an object that already holds a handle, the object keeps it and the new
+// handle, if any, is freed.
 void fn_store_constructed_handle(PyObject* self, void* handle);
 
 // The initialisation slot of a class with a wrapped constructor, declared as

@@ -94,16 +94,16 @@ const GeneratedClass kGeneratedClasses[] = {
     SV_CLASS(F0453045, Config, nullptr, wrpPy_eypi_F0453045_Config),
     SV_CLASS(3D293881, WeftAbstractCalculationEngine, nullptr, nullptr),
     SV_CLASS(6147A5E1, WeftCacheForStream, nullptr, nullptr),
-    // WeftCalculationData
-    // WeftCellException
-    // VellumControllerBase
+    SV_CLASS(9B5A00BD, WeftCalculationData, nullptr, nullptr),
+    SV_CLASS(932856B5, WeftCellException, nullptr, nullptr),
+    SV_CLASS(AACD27F7, VellumControllerBase, nullptr, nullptr),
     SV_CLASS(E3600F1E, VellumOptions, nullptr, nullptr),
-    // VellumService (stands for IVellumService)
+    SV_CLASS(1EA387D5, VellumService, &wrpPy_tyds_679F075E_IVellumService, nullptr),
     SV_CLASS(6BD5EAAE, VellumWorkbook, nullptr, wrpPy_eypi_6BD5EAAE_VellumWorkbook),
-    // WeftReferredArea
+    SV_CLASS(186410AF, WeftReferredArea, nullptr, nullptr),
     SV_CLASS(CF9D98CA, WeftUpdateMonitor, nullptr, nullptr),
     SV_CLASS(4F5C8610, WeftWorkbookSettings, nullptr, nullptr),
-    // IVellumService
+    SV_CLASS(679F075E, IVellumService, nullptr, nullptr),
 };
 #undef SV_CLASS
 

@@ -24,7 +24,9 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             catch (Exception e) { Report(e); }
         }
 
-        /// <summary>Fills the record with a new handle of the stored stream (all zero when none).</summary>
+        /// <summary>Fills the record with a new handle of the stored stream (all zero when
+        /// none). A stream over a Python file object goes back as that object (kind 2),
+        /// borrowed: the cache keeps its own reference and the module takes a new one.</summary>
         [UnmanagedCallersOnly]
         public static void call_000_LoadStream(IntPtr h, PyStringArg* uid, PyCollectionArg* result)
         {
@@ -32,7 +34,13 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             {
                 if (Journal.Enabled) Log(C, "call_000_LoadStream", J(h), J(uid));
                 Put(result, null);
-                Put(result, Cache(h).LoadStream(Str(uid)!));
+                System.IO.Stream? s = Cache(h).LoadStream(Str(uid)!);
+                if (s is Orlask.Bindery.Interop.PyRawIoStream py)
+                {
+                    result->Kind = HandleKind.PythonObject;
+                    result->Payload = py.File;
+                }
+                else Put(result, s);
             }
             catch (Exception e) { Report(e); }
         }

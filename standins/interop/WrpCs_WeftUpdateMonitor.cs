@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using Orlask.Bindery.Core;
+using Orlask.Bindery.Interop;
 using Orlask.SheetVellum;
 using static WrpNs_Orlask.WrpNs_SheetVellum.WrpArgs;
 
@@ -11,9 +12,9 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
     {
         private const string C = "WrpCs_WeftUpda_8FEA08F7";
 
-        /// <summary>The cells record: kind 0 a managed ArrayList (null for None). Python
-        /// lists and sequences (kinds 2 and 3) are refused: this stand-in has no reader for
-        /// their items.</summary>
+        /// <summary>The cells record: kind 0 a managed ArrayList (null for None), kind 2 a
+        /// Python list read through the list rows, kind 3 another Python sequence read
+        /// through the sequence rows; the items are read during this call only.</summary>
         [UnmanagedCallersOnly]
         public static void call_000_AfterUpdate(IntPtr h, PyStringArg* op, PyStringArg* uid, VariantArg* cells)
         {
@@ -21,13 +22,25 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             {
                 if (Journal.Enabled) Log(C, "call_000_AfterUpdate", J(h), J(op), J(uid), J(cells));
                 WeftUpdateMonitor monitor = Self<WeftUpdateMonitor>(h);
-                if (cells == null) throw new ArgumentNullException(nameof(cells), "Null argument record.");
-                if (cells->Kind != HandleKind.ClassHandle)
-                    throw new NotSupportedException(
-                        "Cells given as a Python list or sequence are not supported by this stand-in; pass None or a managed ArrayList.");
-                monitor.AfterUpdate(Str(op), Str(uid), Borrow<ArrayList>(cells->Payload));
+                monitor.AfterUpdate(Str(op), Str(uid), Cells(cells));
             }
             catch (Exception e) { Report(e); }
+        }
+
+        private static ArrayList? Cells(VariantArg* cells)
+        {
+            if (cells == null) throw new ArgumentNullException(nameof(cells), "Null argument record.");
+            switch (cells->Kind)
+            {
+                case HandleKind.ClassHandle:
+                    return Borrow<ArrayList>(cells->Payload);
+                case HandleKind.PythonObject:
+                    return new ArrayList((ICollection)VariantValues.ToManaged(VariantValues.KindList, cells->Payload)!);
+                case HandleKind.PythonSequence:
+                    return new ArrayList((ICollection)VariantValues.ToManaged(VariantValues.KindTuple, cells->Payload)!);
+                default:
+                    throw new ArgumentException($"Array-list record kind {cells->Kind} is not supported.");
+            }
         }
 
         [UnmanagedCallersOnly]

@@ -1,7 +1,9 @@
 """The wrapper classes of the spreadsheet library, called as the module calls them: through
 entry points bound by name in the real runtime, with argument records built here (ctypes),
-after importing the module so that its callbacks are registered. Run by CTest
-(library_entry_points) until the module's own VellumWorkbook type covers these paths."""
+after importing the module so that its callbacks are registered: every entry point the
+module binds exists, and the workbook's arguments, widths, file objects, out-records and
+handles behave at this level too. The module's own tests cover the same paths through the
+generated types; this one runs by CTest (library_entry_points) without them."""
 import ctypes
 import hashlib
 import io
@@ -69,6 +71,9 @@ def handle(h):
 
 
 WB = NS + "WrpCs_VellumWo_AB11F15D"
+SERVICE = ("call_000_CheckInCacheForCollaborative call_000_UpdateCell call_000_DetailStreamJsonWithUid"
+           " call_000_DetailStreamJson call_000_LazyLoadingStreamJson call_000_AddImageByURL call_000_CopyImage"
+           " call_000_Load call_000_Image call_000_Ole call_000_ImageUrl call_000_GetFile call_000_Download")
 ENTRY_POINTS = {
     WB: "ctor_000_VellumWorkbook " + " ".join("call_%03d_ImportExcelFile" % i for i in range(7)) +
         " call_000_ExportToJson call_001_ExportToJson call_000_SaveToExcelFile call_001_SaveToExcelFile"
@@ -86,6 +91,18 @@ ENTRY_POINTS = {
     NS + "WrpCs_WeftCach_A144DBE6": "call_000_SaveStream call_000_LoadStream call_000_IsExisted call_000_GetFileUrl",
     NS + "WrpCs_WeftAbst_FD83B00D": "call_000_Calculate",
     NS + "WrpCs_WeftUpda_8FEA08F7": "call_000_AfterUpdate",
+    NS + "WrpCs_WeftCalc_5BB4A13D": "call_000_GetParamValue call_000_GetParamText get_CalculatedValue"
+        " set_CalculatedValue get_Row get_Column get_StringValue get_Value get_Formula get_SheetName"
+        " get_FunctionName get_ParamCount",
+    NS + "WrpCs_WeftRefe_58B61DBF": "call_000_GetValues call_000_GetValue get_IsExternalLink"
+        " get_ExternalFileName get_SheetName get_IsArea get_EndColumn get_StartColumn get_EndRow get_StartRow",
+    NS + "WrpCs_WeftCell_5303E4CA": "call_000_ToString get_Code",
+    NS + "WrpCs_VellumSe_DE12C2E5": SERVICE,
+    NS + "WrpCs_VellumCo_EA49F8D9": "ctor_000_VellumControllerBase",
+}
+# The interface has no btp_ReInterpretObj: its own list.
+INTERFACE_ENTRY_POINTS = {
+    NS + "WrpCs_IVellumS_A71C0512": SERVICE + " btp_TypeOf btp_CastTo btp_CastAs btp_IsAssignable",
 }
 CASTS = "btp_TypeOf btp_CastTo btp_ReInterpretObj btp_CastAs btp_IsAssignable"
 
@@ -146,6 +163,9 @@ class WrapperEntryPointsTest(unittest.TestCase):
     def test_every_entry_point_binds(self):
         for cls, names in ENTRY_POINTS.items():
             for name in (names + " " + CASTS).split():
+                address(cls, name)
+        for cls, names in INTERFACE_ENTRY_POINTS.items():
+            for name in names.split():
                 address(cls, name)
 
     def test_arguments_reach_the_right_parameters(self):

@@ -97,30 +97,26 @@ namespace Orlask.SheetVellum
                 refText = a.Substring(bang + 1);
             }
             int colon = refText.IndexOf(':');
-            if (colon < 0)
-            {
-                var (r, c) = CellRef.Parse(refText);
-                return target[r, c];
-            }
-            var (r1, c1) = CellRef.Parse(refText.Substring(0, colon));
-            var (r2, c2) = CellRef.Parse(refText.Substring(colon + 1));
+            var (r1, c1) = CellRef.Parse(colon < 0 ? refText : refText.Substring(0, colon));
+            var (r2, c2) = colon < 0 ? (r1, c1) : CellRef.Parse(refText.Substring(colon + 1));
             if (r2 < r1) (r1, r2) = (r2, r1);
             if (c2 < c1) (c1, c2) = (c2, c1);
             long count = (long)(r2 - r1 + 1) * (c2 - c1 + 1);
             if (count > 1_000_000) throw new NotSupportedException($"The range {refText} is too large for the basic engine.");
-            var range = new object?[count];
-            int k = 0;
+            var values = new object?[r2 - r1 + 1, c2 - c1 + 1];
             for (int r = r1; r <= r2; r++)
                 for (int c = c1; c <= c2; c++)
-                    range[k++] = target[r, c];
-            return range;
+                    values[r - r1, c - c1] = target[r, c];
+            return new WeftReferredArea(target.Name, r1, c1, r2, c2, values);
         }
     }
 
     /// <summary>The default engine: SUM, AVERAGE, MIN, MAX and COUNT over numbers, cells and
     /// ranges (texts, booleans and empty cells in ranges are skipped, as spreadsheets do).</summary>
-    public sealed class BasicCalculationEngine : WeftAbstractCalculationEngine
+    public sealed class BasicCalculationEngine : WeftAbstractCalculationEngine, IDisposable
     {
+        public void Dispose() { }
+
         public int Calculations { get; private set; }
 
         public override void Calculate(WeftCalculationData data)
@@ -149,9 +145,14 @@ namespace Orlask.SheetVellum
                 case double d:
                     into.Add(d);
                     break;
-                case object?[] range:
-                    foreach (object? v in range)
-                        if (v is double x) into.Add(x);
+                case WeftReferredArea area when !area.IsArea:
+                    // A single cell counts as its value.
+                    Collect(area.GetValue(0, 0), into);
+                    break;
+                case WeftReferredArea area:
+                    for (int r = 0; r <= area.EndRow - area.StartRow; r++)
+                        for (int c = 0; c <= area.EndColumn - area.StartColumn; c++)
+                            if (area.GetValue(r, c) is double x) into.Add(x);
                     break;
             }
         }

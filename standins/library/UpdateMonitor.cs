@@ -13,8 +13,10 @@ namespace Orlask.SheetVellum
     }
 
     /// <summary>The default monitor: keeps a list of the updates it was told about.</summary>
-    public sealed class JournalUpdateMonitor : WeftUpdateMonitor
+    public sealed class JournalUpdateMonitor : WeftUpdateMonitor, IDisposable
     {
+        public void Dispose() { }
+
         private readonly object _gate = new object();
         private readonly List<string> _entries = new List<string>();
 

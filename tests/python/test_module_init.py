@@ -10,8 +10,9 @@ from generated_support import take_handle
 from object_support import handle_type_id, write_handle
 
 # The generated classes built so far, in module order.
-CLASSES = ["WeftAbstractCalculationEngine", "WeftCacheForStream", "VellumWorkbook",
-           "WeftUpdateMonitor", "WeftWorkbookSettings"]
+CLASSES = ["WeftAbstractCalculationEngine", "WeftCacheForStream", "WeftCalculationData",
+           "WeftCellException", "VellumControllerBase", "VellumService", "VellumWorkbook",
+           "WeftReferredArea", "WeftUpdateMonitor", "WeftWorkbookSettings", "IVellumService"]
 ENUMERATIONS = ["WeftExceptionType", "WeftLoadFormat"]
 
 
@@ -37,8 +38,16 @@ class ModuleContentTest(unittest.TestCase):
                 d = t.__dict__
                 self.assertIsNone(d["_orlask_clr_host"])
                 self.assertIsNone(d["_orlask_clr_castable_obj"])
-                self.assertNotIn("_additional_interfaces", d)
-                self.assertNotIn("_implicit_interfaces", d)
+                if name == "VellumService":
+                    # It stands for the interface; the markers come before the host marker.
+                    self.assertEqual(tuple(d["_additional_interfaces"]), (sv.IVellumService,))
+                    self.assertEqual(tuple(d["_implicit_interfaces"]), (sv.IVellumService,))
+                    keys = list(d)
+                    self.assertLess(keys.index("_implicit_interfaces"), keys.index("_orlask_clr_host"))
+                    self.assertLess(keys.index("_additional_interfaces"), keys.index("_implicit_interfaces"))
+                else:
+                    self.assertNotIn("_additional_interfaces", d)
+                    self.assertNotIn("_implicit_interfaces", d)
                 self.assertIsNone(t.__doc__)
                 self.assertIs(t.__base__, object)
                 for member in ("get_type", "_type_of", "_cast_to", "_cast_from",
