@@ -9,10 +9,11 @@ from support import ChainAssertions, HandleAccounting, import_chain, outer_impor
 from generated_support import take_handle
 from object_support import handle_type_id, write_handle
 
-# The generated classes built so far, in module order.
-CLASSES = ["WeftAbstractCalculationEngine", "WeftCacheForStream", "WeftCalculationData",
-           "WeftCellException", "VellumControllerBase", "VellumService", "VellumWorkbook",
-           "WeftReferredArea", "WeftUpdateMonitor", "WeftWorkbookSettings", "IVellumService"]
+# The thirteen generated classes, in module order.
+CLASSES = ["Config", "WeftAbstractCalculationEngine", "WeftCacheForStream", "WeftCalculationData",
+           "WeftCellException", "VellumControllerBase", "VellumOptions", "VellumService",
+           "VellumWorkbook", "WeftReferredArea", "WeftUpdateMonitor", "WeftWorkbookSettings",
+           "IVellumService"]
 ENUMERATIONS = ["WeftExceptionType", "WeftLoadFormat"]
 
 
