@@ -9,9 +9,11 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size;
   (d) creating and freeing wrapper objects.
 
-Every figure is the best of several interleaved rounds, timed with time.perf_counter, after
-a warm-up. Python-level per-call figures are net of the empty timing loop. The numbers are written to the JSON
-file named on the command line; the change against the previous file is printed.
+Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
+is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
+Python-level per-call figures are net of the empty timing loop. The numbers are written to
+the JSON file named on the command line (one per interpreter); the change against the
+previous run of the same interpreter is printed.
 """
 import gc
 import io
@@ -176,6 +178,13 @@ def build(tmp):
     b.add("a.floor.one_str", python_loop("f.one_str('x')", f=floor), True)
     b.add("a.floor.one_str.kw", python_loop("f.one_str(msg='x')", f=floor), True)
     b.add("a.clr.error_json", lambda n: _svbench.clr_error_json(wb, "x", n))
+    # What the interpreter itself spends on a keyword (the dict it makes for the call).
+    b.add("a.floor.ignore", python_loop("f.ignore('x')", f=floor), True)
+    b.add("a.floor.ignore.kw", python_loop("f.ignore(msg='x')", f=floor), True)
+    # An empty workbook has no file name, so both overloads write the same JSON.
+    empty = sv.VellumWorkbook()
+    b.add("a.floor.no_params", python_loop("f.no_params()", f=floor), True)
+    b.add("a.clr.export_to_json", lambda n: _svbench.clr_export_to_json(empty, n))
 
     # (b) overloads, with the same managed work on both sides
     path = os.path.join(tmp, "tiny.csv")
@@ -189,8 +198,6 @@ def build(tmp):
                                       w=loader, d=data, F=CSV), True)
     b.add("b.import.006", python_loop("d.seek(0); w.import_excel_file(d, F)",
                                       w=loader, d=data, F=CSV), True)
-    # An empty workbook has no file name, so both overloads write the same JSON.
-    empty = sv.VellumWorkbook()
     b.add("b.export.000", python_loop("w.export_to_json(None)", w=empty), True)
     b.add("b.export.001", python_loop("w.export_to_json()", w=empty), True)
 
@@ -232,20 +239,22 @@ NS = 1e9
 
 def rows_of(r, spread):
     """(section title, [row dict]) in print order. A row: id, what, unit, value, spread
-    (median round over best round, minus 1), floors [(label, value)], ratios
-    [value / floor], added (ns above the sum of the floors) or None."""
+    (median round over best round, minus 1), parts [(label, value)] whose sum is its floor,
+    floor, ratio (the row's time over its floor's time: 1.00 is the floor itself) and added
+    (ns above the floor) or None."""
     out = []
 
-    def call_row(rid, what, key, floors):
+    def call_row(rid, what, key, parts):
+        """parts: (label, key) or (label, key, minus key) for a difference of two loops."""
         value = r[key] * NS
-        fl = [(label, r[k] * NS) for label, k in floors]
+        parts = [(p[0], (r[p[1]] - (r[p[2]] if len(p) > 2 else 0.0)) * NS) for p in parts]
+        floor = sum(v for _, v in parts)
         return {"id": rid, "what": what, "unit": "ns", "value": value, "spread": spread[key],
-                "floors": fl,
-                "ratios": [value / v if v > 0 else None for _, v in fl],
-                "added": value - sum(v for _, v in fl)}
+                "parts": parts, "floor": floor,
+                "ratio": value / floor if floor > 0 else None, "added": value - floor}
 
-    out.append(("(a) per call, ns; floors: py = same call shape into _svbench.Floor, "
-                "clr = the same entry point in a C++ loop", [
+    out.append(("(a) per call, ns; floor = py (the same call shape into _svbench.Floor) + clr "
+                "(the same entry point in a C++ loop), or the parts named", [
         call_row("a1", "WeftWorkbookSettings.max_iteration (getter)", "a.max_iteration",
                  [("py", "a.floor.value"), ("clr", "a.clr.max_iteration")]),
         call_row("a2", "_StreamWrapper.tell() (METH_NOARGS)", "a.tell",
@@ -253,7 +262,12 @@ def rows_of(r, spread):
         call_row("a3", "VellumWorkbook.error_json('x')", "a.error_json",
                  [("py", "a.floor.one_str"), ("clr", "a.clr.error_json")]),
         call_row("a4", "VellumWorkbook.error_json(msg='x')", "a.error_json.kw",
-                 [("py", "a.floor.one_str.kw"), ("clr", "a.clr.error_json")]),
+                 [("error_json('x')", "a.error_json")]),
+        call_row("a4n", "  the same, net of the interpreter's kw dict", "a.error_json.kw",
+                 [("error_json('x')", "a.error_json"),
+                  ("kw dict", "a.floor.ignore.kw", "a.floor.ignore")]),
+        call_row("a5", "VellumWorkbook.export_to_json(): overload 2", "b.export.001",
+                 [("py", "a.floor.no_params"), ("clr", "a.clr.export_to_json")]),
     ]))
     out.append(("(b) overloads, ns; floor = an earlier overload of the same method doing the "
                 "same managed work (import of a 2-line CSV; JSON of an empty workbook)", [
@@ -279,15 +293,16 @@ def rows_of(r, spread):
                                  ("copyto", ".NET CopyTo from BytesIO (save_stream)", False)):
             k = "c.%s.%s" % (key, tag)
             rate = size / r[k] / 1e6
-            floors = [("memcpy", memcpy)] + ([("bytes()", pycopy)] if fresh else [])
+            # A new bytes object cannot come faster than allocating and copying one.
+            label, floor = ("bytes()", pycopy) if fresh else ("memcpy", memcpy)
             bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
-                         "value": rate, "spread": spread[k], "floors": floors,
-                         "ratios": [rate / v for _, v in floors], "added": None})
+                         "value": rate, "spread": spread[k], "parts": [(label, floor)],
+                         "floor": floor, "ratio": floor / rate, "added": None})
     for i, row in enumerate(bulk):
         row["id"] = "c%d" % (i + 1)
-    out.append(("(c) bulk bytes, MB/s; floors: memcpy of the same size (C++, warm buffers), "
-                "and for results that are new bytes objects bytes(bytearray) of the same size "
-                "(allocation + copy); ratio = share of the floor's speed", bulk))
+    out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "
+                "for results that are new bytes objects bytes(bytearray) of the same size "
+                "(allocation + copy); ratio = the floor's speed over the row's", bulk))
 
     out.append(("(d) wrapper objects, ns per create + free", [
         call_row("d1", "VellumWorkbook() + del", "d.workbook",
@@ -317,19 +332,20 @@ def print_table(sections, previous):
     for title, rows in sections:
         print()
         print(title)
-        print("  %-4s %-44s %8s %6s  %-26s %-13s %7s  %8s %8s" % (
-            "id", "measured", "value", "spread", "floors", "ratios", "added", "d value",
-            "d ratio"))
+        print("  %-4s %-44s %6s %8s %8s %6s  %-34s %7s  %8s %8s" % (
+            "id", "measured", "ratio", "value", "floor", "spread", "floor parts", "added",
+            "d value", "d ratio"))
         for row in rows:
-            floors = " ".join("%s %s" % (label, fmt(v, row["unit"])) for label, v in row["floors"])
-            ratios = " ".join("x%.2f" % q if q is not None else "-" for q in row["ratios"])
+            parts = " + ".join("%s %s" % (label, fmt(v, row["unit"])) for label, v in row["parts"])
+            ratio = "x%.2f" % row["ratio"] if row["ratio"] is not None else "-"
             old = prev_rows.get(row["id"] + " " + row["what"])
             d_value = change(row["value"], old and old.get("value"))
-            d_ratio = change(row["ratios"][0], old and (old.get("ratios") or [None])[0])
+            d_ratio = change(row["ratio"], old and old.get("ratio"))
             sp = "%+.0f%%" % (row["spread"] * 100) if row["spread"] is not None else "-"
-            print("  %-4s %-44s %8s %6s  %-26s %-13s %7s  %8s %8s" % (
-                row["id"], row["what"], fmt(row["value"], row["unit"]), sp, floors, ratios,
-                fmt(row["added"], row["unit"]), d_value, d_ratio))
+            print("  %-4s %-44s %6s %8s %8s %6s  %-34s %7s  %8s %8s" % (
+                row["id"], row["what"], ratio, fmt(row["value"], row["unit"]),
+                fmt(row["floor"], row["unit"]), sp, parts, fmt(row["added"], row["unit"]),
+                d_value, d_ratio))
 
 
 def main(argv):
@@ -362,12 +378,13 @@ def main(argv):
           "rounds; Python-level calls net of the empty loop (%.1f ns)" % (
               pyver, sys.executable, min(rounds.values()), max(rounds.values()), empty * NS))
     print("spread: how much slower the median round was than the best (machine noise); "
-          "added: value minus the sum of its floors")
+          "added: value minus its floor")
+    # Only a run of the same interpreter is a baseline.
+    if previous and previous.get("python", "").split(".")[:2] != pyver.split(".")[:2]:
+        previous = None
     if previous:
-        note = "" if previous.get("python") == pyver else (
-            " (that run used CPython %s)" % previous.get("python"))
-        print("d value / d ratio: change since the run of %s%s; ns: lower is faster, "
-              "MB/s: higher is faster" % (previous.get("date", "?"), note))
+        print("d value / d ratio: change since the run of %s on CPython %s; ns: lower is "
+              "faster, MB/s: higher is faster" % (previous.get("date", "?"), previous.get("python")))
     print_table(sections, previous)
     print()
     print("whole run: %.1f s" % (time.perf_counter() - started))
@@ -378,8 +395,8 @@ def main(argv):
                   "raw_seconds": results,
                   "rows": dict((row["id"] + " " + row["what"],
                                 {"unit": row["unit"], "value": row["value"],
-                                 "spread": row["spread"],
-                                 "floors": dict(row["floors"]), "ratios": row["ratios"],
+                                 "spread": row["spread"], "floor": row["floor"],
+                                 "parts": dict(row["parts"]), "ratio": row["ratio"],
                                  "added": row["added"]})
                                for _, rows in sections for row in rows)}
         os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)

@@ -2,9 +2,10 @@
 // binds the loaded module's exported functions with dlsym and the managed entry points
 // through the resident wrapper's coreclr_wrap_create_delegate, then offers
 //
-//  - `Floor`, a trivial static type whose constructor, property, no-argument method and
-//    one-string method have the call shapes of the module's generated members (the
-//    Python-call floor; the string is parsed with the module's own "O&" converter);
+//  - `Floor`, a trivial static type whose constructor, property, no-argument method,
+//    one-string method and no-parameter method have the call shapes of the module's
+//    generated members (the Python-call floor; the string is parsed with the module's own
+//    "O&" converter), and a method that reads nothing (what the call shape itself costs);
 //  - C++ loops that call the very entry points the module calls, n times (the
 //    managed-transition floor), and the raw I/O rows driven by managed code;
 //  - memcpy over persistent buffers (the bulk floor).
@@ -43,6 +44,7 @@ struct ModuleFunctions {
 struct EntryPoints {
     void* (*workbook_ctor)() = nullptr;
     PyObject* (*error_json)(void*, const PyStringArg*) = nullptr;
+    PyObject* (*export_to_json)(void*) = nullptr;
     int32_t (*max_iteration)(void*) = nullptr;
     int64_t (*position)(void*) = nullptr;
     void (*free_instance)(void*) = nullptr;
@@ -104,6 +106,7 @@ bool bind_all() {
     const char* const settings = "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftWork_8F0D21E6";
     return bind_entry(ep.workbook_ctor, workbook, "ctor_000_VellumWorkbook") &&
            bind_entry(ep.error_json, workbook, "call_000_ErrorJson") &&
+           bind_entry(ep.export_to_json, workbook, "call_001_ExportToJson") &&
            bind_entry(ep.max_iteration, settings, "get_MaxIteration") &&
            bind_entry(ep.position, "Orlask.Bindery.Interop.SiApiStream", "Position") &&
            bind_entry(ep.free_instance, "Orlask.Bindery.Interop.ExchangeHost", "FreeInstance") &&
@@ -154,6 +157,20 @@ PyObject* floor_one_str(PyObject*, PyObject* args, PyObject* kwds) {
     Py_RETURN_NONE;
 }
 
+// Floor.no_params(): METH_VARARGS | METH_KEYWORDS parsing an empty argument list, as a
+// method whose chosen overload has no parameter does; returns None.
+PyObject* floor_no_params(PyObject*, PyObject* args, PyObject* kwds) {
+    static const char* const kwlist[] = {nullptr};
+    if (!PyArg_ParseTupleAndKeywords(args, kwds, "", const_cast<char**>(kwlist))) {
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+// Floor.ignore(...): METH_VARARGS | METH_KEYWORDS that reads nothing and returns None: what
+// the interpreter spends on the call shape itself (the argument tuple and keyword dict).
+PyObject* floor_ignore(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
+
 PyGetSetDef floor_getset[] = {
     {const_cast<char*>("value"), floor_value, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -162,6 +179,10 @@ PyGetSetDef floor_getset[] = {
 PyMethodDef floor_methods[] = {
     {"noargs", floor_noargs, METH_NOARGS, nullptr},
     {"one_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_one_str)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"ignore", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_ignore)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"no_params", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_no_params)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -234,6 +255,30 @@ PyObject* clr_error_json(PyObject*, PyObject* args) {
         if (r == nullptr) {
             if (!PyErr_Occurred()) {
                 PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
+            }
+            return nullptr;
+        }
+        Py_DECREF(r);
+    }
+    return done();
+}
+
+// clr_export_to_json(workbook, n): call_001_ExportToJson; each result str is released.
+PyObject* clr_export_to_json(PyObject*, PyObject* args) {
+    PyObject* obj;
+    Py_ssize_t n;
+    if (!parse_loop(args, "On", &obj, &n)) {
+        return nullptr;
+    }
+    void* h = sv.PyShClrObject_Handle(obj);
+    if (h == nullptr) {
+        return nullptr;
+    }
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* r = ep.export_to_json(h);
+        if (r == nullptr) {
+            if (!PyErr_Occurred()) {
+                PyErr_SetString(PyExc_RuntimeError, "ExportToJson returned null");
             }
             return nullptr;
         }
@@ -376,6 +421,7 @@ PyMethodDef methods[] = {
     {"clr_max_iteration", clr_max_iteration, METH_VARARGS, nullptr},
     {"clr_position", clr_position, METH_VARARGS, nullptr},
     {"clr_error_json", clr_error_json, METH_VARARGS, nullptr},
+    {"clr_export_to_json", clr_export_to_json, METH_VARARGS, nullptr},
     {"clr_ctor_free", clr_ctor_free, METH_O, nullptr},
     {"wrap_free", wrap_free, METH_VARARGS, nullptr},
     {"rawio", rawio, METH_VARARGS, nullptr},
