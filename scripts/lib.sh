@@ -5,11 +5,16 @@ STAGE="$BUILD/stage"
 SV_VERSIONS="${SV_VERSIONS:-3.6 3.7 3.8 3.9 3.10 3.11 3.12 3.13}"
 export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
 
+# pyenv's root, asked once (each `pyenv root` costs a tenth of a second).
+if [ -z "${SV_PYENV_ROOT:-}" ]; then
+  SV_PYENV_ROOT=${PYENV_ROOT:-$(pyenv root 2>/dev/null || true)}
+  SV_PYENV_ROOT=${SV_PYENV_ROOT:-$HOME/.pyenv}
+fi
+
 # Prints the interpreter path for version $1 (newest pyenv install of it), or nothing.
 sv_find_python() {
-  local ver=$1 root best=""
-  root=$(pyenv root 2>/dev/null) || root="$HOME/.pyenv"
-  for d in "$root"/versions/"$ver".*; do
+  local ver=$1 best=""
+  for d in "$SV_PYENV_ROOT"/versions/"$ver".*; do
     [ -x "$d/bin/python$ver" ] || continue
     case "${d##*/}" in "$ver".*[!0-9.]*) continue ;; esac   # skip dev/rc builds
     best="$d/bin/python$ver"
@@ -18,14 +23,23 @@ sv_find_python() {
   printf '%s' "$best"
 }
 
-# Sets SV_FOUND (versions present) and prints which are missing.
+# Sets SV_FOUND (versions present) and SV_FOUND_PYTHONS ("<version>|<path>;..."), and
+# prints which are missing.
 sv_scan_pythons() {
   SV_FOUND=""
-  local missing=""
+  SV_FOUND_PYTHONS=""
+  local missing="" path
   for v in $SV_VERSIONS; do
-    if [ -n "$(sv_find_python "$v")" ]; then SV_FOUND="$SV_FOUND $v"; else missing="$missing $v"; fi
+    path=$(sv_find_python "$v")
+    if [ -n "$path" ]; then
+      SV_FOUND="$SV_FOUND $v"
+      SV_FOUND_PYTHONS="$SV_FOUND_PYTHONS;$v|$path"
+    else
+      missing="$missing $v"
+    fi
   done
   SV_FOUND=${SV_FOUND# }
+  SV_FOUND_PYTHONS=${SV_FOUND_PYTHONS#;}
   echo "CPython found:${SV_FOUND:+ $SV_FOUND}"
   [ -z "$missing" ] || echo "CPython MISSING (not built, not tested):$missing"
   if [ -z "$SV_FOUND" ]; then

@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import orlask.sheetvellum as sv
@@ -130,6 +131,15 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertTrue(err.startswith("scripts/demo: cannot import %s: " % path), err)
                 self.assertTrue(err.rstrip("\n").endswith(text), err)
+
+    @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
+                         "scripts/demo runs the newest interpreter only")
+    def test_demo_build_is_quiet_and_quick_when_up_to_date(self):
+        # scripts/test has just built everything, so the demo's build has nothing to do.
+        start = time.monotonic()
+        status, out, err = run([os.path.join(ROOT, "scripts", "build"), "--demo"])
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertLess(time.monotonic() - start, 10)
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
