@@ -6,25 +6,11 @@ import json
 import os
 import tempfile
 
-from support import child_env, run_python
+from support import child_env, outcome, run_python
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKBOOK_CLASS = "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumWo_AB11F15D"
 WB = "WrpCs_VellumWo_AB11F15D."  # prefix of the workbook's journal lines
-
-
-def binding_message(cls, method, rc):
-    return ("While initializing the host for the '%s (Assembly=WrpInterop.Orlask.SheetVellum)' "
-            "type, an error occurred - Method '%s' not found (error=%d)" % (cls, method, rc))
-
-
-def outcome(fn, *args, **kwargs):
-    """("ok", result) or (exception type name, text), for a child's JSON report."""
-    try:
-        r = fn(*args, **kwargs)
-    except Exception as e:  # noqa: BLE001 (every failure is part of the report)
-        return [type(e).__name__, str(e)]
-    return ["ok", r if isinstance(r, (type(None), bool, int, str, list)) else repr(r)]
 
 
 class ChildJournal(object):
@@ -52,7 +38,8 @@ class ChildJournal(object):
 _CHILD = r"""
 import io, json, os, sys
 sys.path.insert(0, %r)
-from generated_support import ChildJournal, outcome
+from generated_support import ChildJournal
+from support import outcome
 import orlask.sheetvellum as sv
 journal = ChildJournal()
 out = {}

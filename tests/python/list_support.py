@@ -5,7 +5,7 @@ converters. No tests here."""
 import contextlib
 import ctypes
 
-from support import managed_entry_address
+from support import VariantArg, managed_entry_address  # noqa: F401 (VariantArg used by the list tests)
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -32,10 +32,6 @@ def make_list(items=(), kind=LIST_EMPTY):
     w = make(kind)
     w.extend(list(items))
     return w
-
-
-class VariantArg(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]
 
 
 class PyStringArg(ctypes.Structure):

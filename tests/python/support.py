@@ -1,5 +1,7 @@
 """Helpers shared by the Python tests: running a fresh interpreter with the staged
-module and reading the exception chain of its import."""
+module, reading the exception chain of its import or of a call, binding messages, the
+argument record, and managed probes."""
+import ctypes
 import json
 import os
 import subprocess
@@ -54,6 +56,44 @@ def import_chain(prelude="", env=None, **switches):
     if status != 0:
         raise AssertionError("child failed (%s): %s" % (status, err))
     return json.loads(out.strip().splitlines()[-1])
+
+
+INTEROP_NS = "Orlask.Bindery.Interop."
+ASSEMBLY = "WrpInterop.Orlask.SheetVellum"
+
+
+def binding_message(cls, method, rc):
+    """The text of a table that failed to bind; `cls` is the managed class's full name."""
+    return ("While initializing the host for the '%s (Assembly=%s)' type, an error occurred - "
+            "Method '%s' not found (error=%d)" % (cls, ASSEMBLY, method, rc))
+
+
+def outcome(fn, *args, **kwargs):
+    """["ok", result] or [exception type name, text], for a child's JSON report."""
+    try:
+        r = fn(*args, **kwargs)
+    except Exception as e:  # noqa: BLE001 (every failure is part of the report)
+        return [type(e).__name__, str(e)]
+    return ["ok", r if isinstance(r, (type(None), bool, int, str, list)) else repr(r)]
+
+
+def outcome_chain(fn, *args, **kwargs):
+    """"ok", or the exception chain from the outermost error down following __cause__:
+    [[type name, text, raised from the next link], ...]."""
+    try:
+        fn(*args, **kwargs)
+    except Exception as e:  # noqa: BLE001
+        links = []
+        while e is not None:
+            links.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
+            e = e.__cause__
+        return links
+    return "ok"
+
+
+class VariantArg(ctypes.Structure):
+    """The argument record: a kind and a payload (handle or object address)."""
+    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]
 
 
 def outer_import_error(code):

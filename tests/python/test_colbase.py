@@ -7,7 +7,9 @@ import ctypes
 import json
 import unittest
 
-from support import HandleAccounting, child_env, run_python
+import os
+
+from support import INTEROP_NS, HandleAccounting, VariantArg, binding_message, child_env, run_python
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -15,7 +17,7 @@ import _svprobe
 INTEROP = sv._bindery._interop
 ColBase = INTEROP._ColBaseWrapper
 RoColBase = INTEROP._RoColBaseWrapper
-ASSEMBLY = "WrpInterop.Orlask.SheetVellum"
+HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCED = "one or more refereced type is not initialized"
 
 # Kinds of CollectionBaseProbes.Make.
@@ -24,11 +26,6 @@ COLBASE_EMPTY, COLBASE_OF_VALUES, ROCOLBASE_OF_VALUES, PLAIN_LIST, COLBASE_OF_IN
 
 def make(kind, wrapper):
     return _svprobe.wrap_handle(_svprobe.make_handle("CollectionBaseProbes", "Make", kind), wrapper)
-
-
-def binding_message(cls, method, rc):
-    return ("While initializing the host for the 'Orlask.Bindery.Interop.%s (Assembly=%s)' type, "
-            "an error occurred - Method '%s' not found (error=%d)" % (cls, ASSEMBLY, method, rc))
 
 
 class ColBaseListTest(HandleAccounting, unittest.TestCase):
@@ -160,10 +157,6 @@ class BuiltinsTest(HandleAccounting, unittest.TestCase):
         self.assertFalse(hasattr(RoColBase, "__getitem__") or hasattr(RoColBase, "append"))
 
 
-class VariantArg(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]
-
-
 def converter(name):
     function = getattr(ctypes.PyDLL(sv.__file__), "wrpPye_conv_py_to_clr_" + name)
     function.argtypes = (ctypes.py_object, ctypes.POINTER(VariantArg))
@@ -233,20 +226,11 @@ class ArgumentConverterTest(HandleAccounting, unittest.TestCase):
 
 
 _CHILD = r"""
-import json
+import json, sys
+sys.path.insert(0, %r)
+from support import VariantArg, outcome_chain as outcome
 import orlask.sheetvellum as sv
 I = sv._bindery._interop
-
-def outcome(call):
-    try:
-        call()
-    except BaseException as e:
-        links = []
-        while e is not None:
-            links.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
-            e = e.__cause__
-        return links
-    return "ok"
 
 out = {}
 for name in ("_ColBaseWrapper", "_RoColBaseWrapper", "_IListWrapper", "_IColWrapper"):
@@ -255,8 +239,6 @@ for name in ("_ColBaseWrapper", "_RoColBaseWrapper", "_IListWrapper", "_IColWrap
 
 # Converting a managed object that does not declare the parameter's type runs that type's gate.
 import ctypes, _svprobe
-class VariantArg(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]
 module = ctypes.PyDLL(sv.__file__)
 cb = _svprobe.wrap_handle(_svprobe.make_handle("CollectionBaseProbes", "Make", 1), I._IterableWrapper)
 for name in ("colbase", "ilist"):
@@ -273,7 +255,7 @@ class GateTest(unittest.TestCase):
     relied-on table's failure chained under the referenced-type error."""
 
     def run_child(self, refuse):
-        status, out, err = run_python(_CHILD, child_env(SVSTUB_WRAP_REFUSE="Orlask.Bindery.Interop." + refuse))
+        status, out, err = run_python(_CHILD % HERE, child_env(SVSTUB_WRAP_REFUSE="Orlask.Bindery.Interop." + refuse))
         self.assertEqual(status, 0, err)
         return json.loads(out.strip().splitlines()[-1])
 
@@ -286,7 +268,7 @@ class GateTest(unittest.TestCase):
 
     def test_failed_list_table_disables_only_the_collection_base(self):
         out = self.run_child("SiApiCntList:Pop=-4")
-        message = binding_message("SiApiCntList", "Pop", -4)
+        message = binding_message(INTEROP_NS + "SiApiCntList", "Pop", -4)
         self.assertRefused(out["_ColBaseWrapper"], [["TypeError", REFERENCED, True], ["TypeError", message, False]])
         self.assertRefused(out["_IListWrapper"], [["TypeError", message, False]])
         self.assertEqual(out["_RoColBaseWrapper"][0], "ok")
@@ -297,14 +279,14 @@ class GateTest(unittest.TestCase):
     def test_failed_collection_table_disables_both(self):
         out = self.run_child("SiApiCntCollection:CountOf=-2")
         chained = [["TypeError", REFERENCED, True],
-                   ["TypeError", binding_message("SiApiCntCollection", "CountOf", -2), False]]
+                   ["TypeError", binding_message(INTEROP_NS + "SiApiCntCollection", "CountOf", -2), False]]
         self.assertRefused(out["_ColBaseWrapper"], chained)
         self.assertRefused(out["_RoColBaseWrapper"], chained)
 
     def test_own_table_failure_is_not_chained(self):
         # Binding stops at the first entry point, so the other six stay unbound as well.
         out = self.run_child("SiApiReadOnlyCollectionBase:CreateInstanceFromPyList=-1")
-        own = [["TypeError", binding_message("SiApiReadOnlyCollectionBase", "CreateInstanceFromPyList", -1), False]]
+        own = [["TypeError", binding_message(INTEROP_NS + "SiApiReadOnlyCollectionBase", "CreateInstanceFromPyList", -1), False]]
         self.assertRefused(out["_RoColBaseWrapper"], own)
         self.assertEqual(out["_ColBaseWrapper"][0], "ok")
         self.assertEqual((out["conv_colbase"], out["conv_ilist"]), ("ok", "ok"))

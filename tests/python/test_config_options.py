@@ -6,8 +6,8 @@ import ctypes
 import sys
 import unittest
 
-from generated_support import binding_message, run_child
-from support import HandleAccounting
+from generated_support import run_child
+from support import HandleAccounting, binding_message
 import list_support as ts
 
 import orlask.sheetvellum as sv

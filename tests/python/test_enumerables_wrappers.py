@@ -11,8 +11,9 @@ import unittest
 import orlask.sheetvellum as sv
 import _svprobe
 
-from support import HandleAccounting, child_env, managed_probe, run_python
+from support import INTEROP_NS, HandleAccounting, binding_message, child_env, managed_probe, run_python
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 interop = sv._bindery._interop
 PROBES = "EnumerableProbes"
 
@@ -232,24 +233,19 @@ class BuiltinsTest(HandleAccounting, unittest.TestCase):
 
 
 CHILD = r"""
-import gc, json
+import gc, json, sys
+sys.path.insert(0, %r)
+from support import outcome_chain as outcome
 import orlask.sheetvellum as sv
 import _svprobe
 interop = sv._bindery._interop
-
-def outcome(f):
-    try:
-        f()
-    except Exception as e:
-        return [type(e).__name__, str(e), e.__cause__ is not None]
-    return ["ok", None, False]
 
 def counted(f):
     gc.collect()
     before = _svprobe.handle_counts()
     result = outcome(f)
     gc.collect()
-    return result + [_svprobe.handle_counts() == before]
+    return [result, _svprobe.handle_counts() == before]
 
 def make(factory, kind, name):
     handle = _svprobe.make_handle("EnumerableProbes", factory, kind)
@@ -268,12 +264,6 @@ print(json.dumps(result))
 """
 
 
-def binding_message(cls, method, rc):
-    return ("While initializing the host for the 'Orlask.Bindery.Interop.%s "
-            "(Assembly=WrpInterop.Orlask.SheetVellum)' type, an error occurred - Method '%s' "
-            "not found (error=%d)" % (cls, method, rc))
-
-
 class GateTest(unittest.TestCase):
     """A table that failed to bind makes its type refuse creation (freeing the handle) and
     its static built-ins, with the binding message; binding is attempted once."""
@@ -282,7 +272,7 @@ class GateTest(unittest.TestCase):
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
         journal = os.path.join(folder, "journal")
-        status, out, err = run_python(CHILD, child_env(
+        status, out, err = run_python(CHILD % HERE, child_env(
             SVSTUB_WRAP_REFUSE=";".join("Orlask.Bindery.Interop." + r for r in refuse),
             SVSTUB_WRAP_JOURNAL=journal))
         self.assertEqual(status, 0, err)
@@ -297,19 +287,19 @@ class GateTest(unittest.TestCase):
     def test_refused_enumerator_and_disposable_tables(self):
         result, requests = self.run_child(["SiApiEnumerator:btp_TypeOf=-7",
                                            "SiApiDisposable:btp_CastAs=-3"])
-        enumerator = ["TypeError", binding_message("SiApiEnumerator", "btp_TypeOf", -7), False]
-        disposable = ["TypeError", binding_message("SiApiDisposable", "btp_CastAs", -3), False]
-        ok = ["ok", None, False]
+        enumerator = [["TypeError", binding_message(INTEROP_NS + "SiApiEnumerator", "btp_TypeOf", -7), False]]
+        disposable = [["TypeError", binding_message(INTEROP_NS + "SiApiDisposable", "btp_CastAs", -3), False]]
+        ok = "ok"
         self.assertEqual(result["_IDisposableWrapper"],
-                         {"new": disposable + [True], "type_of": disposable, "type_of_again": disposable})
+                         {"new": [disposable, True], "type_of": disposable, "type_of_again": disposable})
         self.assertEqual(result["_IterWrapper"],
-                         {"new": enumerator + [True], "type_of": enumerator, "type_of_again": enumerator})
+                         {"new": [enumerator, True], "type_of": enumerator, "type_of_again": enumerator})
         self.assertEqual(result["_IterableWrapper"],
-                         {"new": ok + [True], "type_of": ok, "type_of_again": ok})
+                         {"new": [ok, True], "type_of": ok, "type_of_again": ok})
         # iter() of a valid enumerable fails at its enumerator's creation, which frees the
         # enumerator's handle.
-        self.assertEqual(result["iter"], enumerator + [True])
-        self.assertEqual(result["iter_again"], enumerator + [True])
+        self.assertEqual(result["iter"], [enumerator, True])
+        self.assertEqual(result["iter_again"], [enumerator, True])
         self.assertEqual(requests["SiApiEnumerator"], ["MoveNext", "btp_IsAssignable", "btp_TypeOf"])
         self.assertEqual(requests["SiApiDisposable"],
                          ["btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"])
@@ -319,12 +309,12 @@ class GateTest(unittest.TestCase):
 
     def test_refused_enumerable_table(self):
         result, requests = self.run_child(["SiApiEnumerable:CreateInstanceFromPyIterable=-2146233069"])
-        enumerable = ["TypeError", binding_message(
-            "SiApiEnumerable", "CreateInstanceFromPyIterable", -2146233069), False]
-        self.assertEqual(result["_IterableWrapper"]["new"], enumerable + [True])
+        enumerable = [["TypeError", binding_message(
+            INTEROP_NS + "SiApiEnumerable", "CreateInstanceFromPyIterable", -2146233069), False]]
+        self.assertEqual(result["_IterableWrapper"]["new"], [enumerable, True])
         self.assertEqual(result["_IterableWrapper"]["type_of_again"], enumerable)
-        self.assertEqual(result["_IDisposableWrapper"]["new"], ["ok", None, False, True])
-        self.assertEqual(result["_IterWrapper"]["new"], ["ok", None, False, True])
+        self.assertEqual(result["_IDisposableWrapper"]["new"], ["ok", True])
+        self.assertEqual(result["_IterWrapper"]["new"], ["ok", True])
         self.assertEqual(requests["SiApiEnumerable"], ["GetEnumerator", "CreateInstanceFromPyIterable"])
 
 

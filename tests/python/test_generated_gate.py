@@ -5,7 +5,8 @@ import os
 import tempfile
 import unittest
 
-from generated_support import WORKBOOK_CLASS, binding_message, run_child
+from generated_support import WORKBOOK_CLASS, run_child
+from support import binding_message
 
 NS = "WrpNs_Orlask.WrpNs_SheetVellum."
 BUILTINS = ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"]

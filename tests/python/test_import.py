@@ -7,15 +7,11 @@ import sys
 import tempfile
 import unittest
 
-from support import ChainAssertions, child_env, import_chain, outer_import_error, run_python
+from support import (ChainAssertions, binding_message, child_env, import_chain, outer_import_error,
+                     run_python)
 
 OBJECT_HOST = "Orlask.Bindery.Interop.ObjectHost"
 EXCHANGE_HOST = "Orlask.Bindery.Interop.ExchangeHost"
-
-
-def binding_message(cls, method, rc):
-    return ("While initializing the host for the '%s (Assembly=WrpInterop.Orlask.SheetVellum)' "
-            "type, an error occurred - Method '%s' not found (error=%d)" % (cls, method, rc))
 
 
 class ImportTest(unittest.TestCase):

@@ -3,6 +3,7 @@ operations on a managed List<object> and ArrayList holding ints and strs, compar
 with the oracle after every step. Where the wrapper deliberately differs from list
 (messages, slice assignment that never resizes, pop(None), + with any iterable), the
 step asserts the wrapper's own behaviour instead."""
+import contextlib
 import random
 import unittest
 
@@ -283,26 +284,25 @@ class FixedLengthOracle(Oracle):
             self.check()
 
 
+# (case, wrapped collection kind, values the operations draw from, seed, managed fast
+# paths declined).
+CASES = [
+    ("list of ints", ts.LIST_EMPTY, INTS, 1, False),
+    ("list of ints", ts.LIST_EMPTY, INTS, 2, False),
+    ("list of strs", ts.LIST_EMPTY, STRS, 3, False),
+    ("list of ints and strs", ts.LIST_EMPTY, INTS + STRS, 4, False),
+    ("array list of ints", ts.ARRAYLIST_EMPTY, INTS, 5, False),
+    ("array list of ints and strs", ts.ARRAYLIST_EMPTY, INTS + STRS, 6, False),
+    ("array list, managed fast paths declined", ts.ARRAYLIST_EMPTY, INTS + STRS, 7, True),
+]
+
+
 class ListAgainstPythonList(HandleAccounting, unittest.TestCase):
-    def run_oracle(self, kind, values, seed, steps=250):
-        oracle = Oracle(self, ts.make(kind), random.Random(seed), values)
-        oracle.run(steps)
-
-    def test_list_of_ints(self):
-        for seed in (1, 2):
-            with self.subTest(seed=seed):
-                self.run_oracle(ts.LIST_EMPTY, INTS, seed)
-
-    def test_list_of_strs(self):
-        self.run_oracle(ts.LIST_EMPTY, STRS, 3)
-
-    def test_list_of_ints_and_strs(self):
-        self.run_oracle(ts.LIST_EMPTY, INTS + STRS, 4)
-
-    def test_arraylist(self):
-        for seed, values in [(5, INTS), (6, INTS + STRS)]:
-            with self.subTest(seed=seed):
-                self.run_oracle(ts.ARRAYLIST_EMPTY, values, seed)
+    def test_random_operations_match_a_python_list(self):
+        for case, kind, values, seed, declined in CASES:
+            with self.subTest(case, seed=seed):
+                with ts.declining() if declined else contextlib.suppress():
+                    Oracle(self, ts.make(kind), random.Random(seed), values).run(250)
 
     def test_string_array(self):
         import _svprobe
@@ -313,10 +313,6 @@ class ListAgainstPythonList(HandleAccounting, unittest.TestCase):
                 handle = _svprobe.make_handle("GenericProbes", "MakeStringArray", n)
                 w = _svprobe.wrap_handle(handle, _bindery._generic._ArrayWrapper_CBE911FC)
                 FixedLengthOracle(self, w, random.Random(seed), values).run(200)
-
-    def test_arraylist_with_managed_fast_paths_declined(self):
-        with ts.declining():
-            self.run_oracle(ts.ARRAYLIST_EMPTY, INTS + STRS, 7)
 
 
 if __name__ == "__main__":

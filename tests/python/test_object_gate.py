@@ -7,19 +7,13 @@ import shutil
 import tempfile
 import unittest
 
-from support import HandleAccounting, child_env, run_python
+from support import ASSEMBLY, HandleAccounting, binding_message, child_env, run_python
 from object_support import LIST, interop, wrap
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSEMBLY = "WrpInterop.Orlask.SheetVellum"
 ENUMERABLE = "Orlask.Bindery.Interop.SiApiEnumerable"
 ENUMERATOR = "Orlask.Bindery.Interop.SiApiEnumerator"
 REFERENCED = "one or more refereced type is not initialized"
-
-
-def binding_message(cls, method, rc):
-    return ("While initializing the host for the '%s (Assembly=%s)' type, an error occurred - "
-            "Method '%s' not found (error=%d)" % (cls, ASSEMBLY, method, rc))
 
 
 _CHILD = r"""
