@@ -10,8 +10,8 @@ import tempfile
 import unittest
 
 import orlask.sheetvellum as sv
-from support import HandleAccounting
-from generated_support import binding_message, run_child, write_temp
+from support import HandleAccounting, binding_message
+from generated_support import run_child, write_temp
 from hook_support import AREA, SERVICE, make
 
 VW = sv.VellumWorkbook
