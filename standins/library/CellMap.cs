@@ -6,78 +6,141 @@ using System.Diagnostics.CodeAnalysis;
 namespace Orlask.SheetVellum
 {
     /// <summary>
-    /// The cells of a sheet by (row, column), enumerated in row-major order. A hash map for
-    /// look-ups plus a key list that stays sorted while cells arrive in order (as readers add
-    /// them) and is sorted again only when an enumeration follows out-of-order changes.
+    /// The cells of a sheet by (row, column), enumerated in row-major order: parallel arrays
+    /// sorted by key, appended to while cells arrive in order (as readers add them); cells
+    /// that arrive out of order wait in a hash map and are merged in at the next enumeration.
     /// </summary>
     internal sealed class CellMap<T> : IReadOnlyDictionary<(int Row, int Col), T> where T : class
     {
-        private readonly Dictionary<(int, int), T> _map = new Dictionary<(int, int), T>();
-        private List<(int Row, int Col)> _order = new List<(int, int)>();
-        private bool _sorted = true;
-        private bool _stale;
+        private long[] _keys = Array.Empty<long>();
+        private T[] _values = Array.Empty<T>();
+        private int _count;
+        private Dictionary<long, T>? _pending;
+        private int _version;
 
-        public void Set((int Row, int Col) key, T value)
+        private static long Key((int Row, int Col) k) => ((long)k.Row << 14) | (uint)k.Col;
+
+        private static (int Row, int Col) Cell(long key) => ((int)(key >> 14), (int)(key & 0x3FFF));
+
+        public void Set((int Row, int Col) cell, T value)
         {
-            if (!_map.TryAdd(key, value))
+            long key = Key(cell);
+            _version++;
+            if (_pending != null && _pending.ContainsKey(key))
             {
-                _map[key] = value;
+                _pending[key] = value;
                 return;
             }
-            if (_stale) return;
-            if (_order.Count > 0 && Compare(key, _order[^1]) < 0) _sorted = false;
-            _order.Add(key);
+            if (_count == 0 || key > _keys[_count - 1])
+            {
+                if (_count == _keys.Length)
+                {
+                    int size = Math.Max(16, _count * 2);
+                    Array.Resize(ref _keys, size);
+                    Array.Resize(ref _values, size);
+                }
+                _keys[_count] = key;
+                _values[_count++] = value;
+                return;
+            }
+            int i = Array.BinarySearch(_keys, 0, _count, key);
+            if (i >= 0) _values[i] = value;
+            else (_pending ??= new Dictionary<long, T>())[key] = value;
         }
 
-        public bool Remove((int Row, int Col) key)
+        public bool Remove((int Row, int Col) cell)
         {
-            if (!_map.Remove(key)) return false;
-            if (_order.Count > 0 && _order[^1] == key) _order.RemoveAt(_order.Count - 1);
-            else _stale = true;
+            long key = Key(cell);
+            if (_pending != null && _pending.Remove(key))
+            {
+                _version++;
+                return true;
+            }
+            int i = Array.BinarySearch(_keys, 0, _count, key);
+            if (i < 0) return false;
+            _version++;
+            Array.Copy(_keys, i + 1, _keys, i, _count - i - 1);
+            Array.Copy(_values, i + 1, _values, i, _count - i - 1);
+            _values[--_count] = null!;
             return true;
         }
 
-        private static int Compare((int Row, int Col) a, (int Row, int Col) b) =>
-            a.Row != b.Row ? a.Row.CompareTo(b.Row) : a.Col.CompareTo(b.Col);
-
-        private List<(int Row, int Col)> Order()
+        /// <summary>Merges the cells that arrived out of order into the sorted arrays.</summary>
+        private void Merge()
         {
-            if (_stale)
+            if (_pending is null || _pending.Count == 0) return;
+            var extra = new long[_pending.Count];
+            _pending.Keys.CopyTo(extra, 0);
+            Array.Sort(extra);
+            int n = _count + extra.Length;
+            var keys = new long[Math.Max(16, n)];
+            var values = new T[keys.Length];
+            int a = 0, b = 0;
+            for (int k = 0; k < n; k++)
             {
-                _order = new List<(int, int)>(_map.Keys);
-                _stale = false;
-                _sorted = false;
+                if (b == extra.Length || (a < _count && _keys[a] < extra[b]))
+                {
+                    keys[k] = _keys[a];
+                    values[k] = _values[a++];
+                }
+                else
+                {
+                    keys[k] = extra[b];
+                    values[k] = _pending[extra[b++]];
+                }
             }
-            if (!_sorted)
-            {
-                _order.Sort(Compare);
-                _sorted = true;
-            }
-            return _order;
+            _keys = keys;
+            _values = values;
+            _count = n;
+            _pending = null;
         }
 
-        public T this[(int Row, int Col) key] => _map[key];
+        public T this[(int Row, int Col) key] =>
+            TryGetValue(key, out T? value) ? value : throw new KeyNotFoundException($"No cell at {key}.");
 
-        public IEnumerable<(int Row, int Col)> Keys => Order();
+        public IEnumerable<(int Row, int Col)> Keys
+        {
+            get
+            {
+                foreach (var kv in this) yield return kv.Key;
+            }
+        }
 
         public IEnumerable<T> Values
         {
             get
             {
-                foreach (var key in Order()) yield return _map[key];
+                foreach (var kv in this) yield return kv.Value;
             }
         }
 
-        public int Count => _map.Count;
+        public int Count => _count + (_pending?.Count ?? 0);
 
-        public bool ContainsKey((int Row, int Col) key) => _map.ContainsKey(key);
+        public bool ContainsKey((int Row, int Col) key) => TryGetValue(key, out _);
 
-        public bool TryGetValue((int Row, int Col) key, [MaybeNullWhen(false)] out T value) => _map.TryGetValue(key, out value);
+        public bool TryGetValue((int Row, int Col) cell, [MaybeNullWhen(false)] out T value)
+        {
+            long key = Key(cell);
+            int i = Array.BinarySearch(_keys, 0, _count, key);
+            if (i >= 0)
+            {
+                value = _values[i];
+                return true;
+            }
+            if (_pending != null) return _pending.TryGetValue(key, out value);
+            value = null;
+            return false;
+        }
 
         public IEnumerator<KeyValuePair<(int Row, int Col), T>> GetEnumerator()
         {
-            List<(int Row, int Col)> order = Order();
-            foreach (var key in order) yield return new KeyValuePair<(int Row, int Col), T>(key, _map[key]);
+            Merge();
+            int version = _version;
+            for (int i = 0; i < _count; i++)
+            {
+                if (version != _version) throw new InvalidOperationException("The cells changed while they were enumerated.");
+                yield return new KeyValuePair<(int Row, int Col), T>(Cell(_keys[i]), _values[i]);
+            }
         }
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
