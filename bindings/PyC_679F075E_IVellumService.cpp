@@ -65,16 +65,17 @@ int wrpPy_conv_py_to_clr_679F075E_IVellumService(PyObject* obj, VariantArg* out)
         return 1;
     }
     PyTypeObject* ifc = &wrpPy_tyds_679F075E_IVellumService;
-    if (Py_TYPE(obj) == ifc) {
-        out->kind = 0;
-        out->payload = reinterpret_cast<PyClrObject*>(obj)->handle;
-        return 1;
-    }
-    // A wrapper of this module whose type declares the interface: no managed question.
+    // An interface wrapper, or a wrapper of this module whose type declares the interface:
+    // no managed question. One that holds no managed object (made by __new__) is refused.
     int kind = 0;
-    if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, ifc)) {
-        out->kind = kind;
-        out->payload = reinterpret_cast<PyClrObject*>(obj)->handle;
+    if (Py_TYPE(obj) == ifc ||
+        (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, ifc))) {
+        void* handle = PyShClrObject_Handle(obj);
+        if (handle == nullptr) {
+            return 0;
+        }
+        out->kind = Py_TYPE(obj) == ifc ? 0 : kind;
+        out->payload = handle;
         return 1;
     }
     VariantArg record{0, nullptr};

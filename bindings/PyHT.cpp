@@ -14,8 +14,10 @@ int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* t
         return 1;
     }
     if (PyObject_TypeCheck(obj, type)) {
-        *out = reinterpret_cast<PyClrObject*>(obj)->handle;
-        return 1;
+        // An instance that holds no managed object (T.__new__(T)) is refused, not passed
+        // on as a null handle.
+        *out = PyShClrObject_Handle(obj);
+        return *out != nullptr ? 1 : 0;
     }
     if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, out)) {
         if (gate()) {

@@ -173,8 +173,9 @@ struct PyShEntry<R(A...)> {
 // ---------------------------------------------------------------------------------------
 
 // The class argument converter of a type: None null; an instance of the type (or a
-// subtype) its handle; another class wrapper its handle when, past the type's gate, the
-// managed btp_IsAssignable accepts it; else TypeError "can't build <name> value from '%s'".
+// subtype) its handle (ValueError for one that holds none); another class wrapper its
+// handle when, past the type's gate, the managed btp_IsAssignable accepts it; else
+// TypeError "can't build <name> value from '%s'".
 int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* type,
                                       bool (*gate)(), int32_t (*is_assignable)(void*),
                                       const char* name);

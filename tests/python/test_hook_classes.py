@@ -162,6 +162,8 @@ class CalculationEngineTest(HandleAccounting, unittest.TestCase):
             with self.assertRaises(TypeError) as cm:
                 engine.calculate(arg)
             self.assertEqual(str(cm.exception), "can't build WeftCalculationData value from '%s'" % name)
+        with self.assertRaises(ValueError):  # holds no managed object: never a null handle
+            engine.calculate(sv.WeftCalculationData.__new__(sv.WeftCalculationData))
         self.assertEqual(take_log(), [])
 
     def test_update_cell_runs_the_installed_hooks(self):

@@ -144,6 +144,10 @@ class ServiceMembersTest(HandleAccounting, unittest.TestCase):
             self.assertEqual(str(cm.exception), "can't build IVellumService value from '%s'" % name)
         with self.assertRaises(TypeError):
             sv.VellumControllerBase()
+        # A wrapper that holds no managed object never passes as a null service.
+        for t in (sv.VellumService, IVS):
+            with self.assertRaises(ValueError):
+                sv.VellumControllerBase(t.__new__(t))
 
     def test_second_initialisation(self):
         ctrl = sv.VellumControllerBase(None)
