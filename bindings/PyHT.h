@@ -45,41 +45,17 @@
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
 
-// One bound entry point: a native function pointer, called with its arguments unchanged.
-template <class Sig>
-struct PyShEntry;
-template <class R, class... A>
-struct PyShEntry<R(A...)> {
-    R (*fn)(A...) = nullptr;
-    R operator()(A... a) const { return fn(a...); }
-};
-
-// X-macro rows: X(entry point name, native result, (native parameters)).
-#define SV_GT_MEMBER(name, result, params) PyShEntry<result params> name;
-#define SV_GT_NAME(name, result, params) #name,
-#define SV_GT_SLOT(name, result, params) reinterpret_cast<void**>(&name.fn),
+// X-macro rows: X(entry point name, native result, (native parameters)), as every table of
+// the runtime (exchange_host.h).
+#define SV_GT_MEMBER SV_EP_MEMBER
+#define SV_GT_NAME SV_EP_NAME
+#define SV_GT_SLOT SV_EP_SLOT
 
 // A generated table: the assembly name, the not-valid flag and the binding message (the
 // base), then one entry per row, bound in row order on the first get_instance().
-#define SV_DECLARE_GENERATED_TABLE(Table, ENTRIES)                                             \
-    class Table : public EntryPointTable {                                                     \
-    public:                                                                                    \
-        static const Table* get_instance();                                                    \
-        ENTRIES(SV_GT_MEMBER)                                                                  \
-                                                                                               \
-    private:                                                                                   \
-        Table();                                                                               \
-    };
-
+#define SV_DECLARE_GENERATED_TABLE(Table, ENTRIES) SV_DECLARE_ENTRY_TABLE(Table, EntryPointTable, ENTRIES)
 #define SV_DEFINE_GENERATED_TABLE(Table, wrapper_class, ENTRIES)                               \
-    const Table* Table::get_instance() {                                                       \
-        static const Table instance;                                                           \
-        return &instance;                                                                      \
-    }                                                                                          \
-    Table::Table() : EntryPointTable(wrapper_class) {                                          \
-        static const char* const names[] = {ENTRIES(SV_GT_NAME)};                              \
-        SV_BIND_TABLE(names, ENTRIES(SV_GT_SLOT));                                             \
-    }
+    SV_DEFINE_ENTRY_TABLE(Table, EntryPointTable, wrapper_class, ENTRIES)
 
 // The five class built-in rows that end every generated class table.
 #define SV_GT_CLASS_BUILTINS(X)                                                                \

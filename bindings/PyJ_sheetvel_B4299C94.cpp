@@ -18,20 +18,6 @@
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
 
-PyShEnumerationTable::PyShEnumerationTable(const char* class_name) : EntryPointTable(class_name) {
-    static const char* const names[] = {"btp_TypeOf",   "btp_CastTo",       "btp_ReInterpretObj",
-                                        "btp_AsUniEnum", "btp_CastAs",      "btp_IsAssignable",
-                                        "btp_GetType"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_type_of),
-                  reinterpret_cast<void**>(&m_cast_to),
-                  reinterpret_cast<void**>(&m_reinterpret_obj),
-                  reinterpret_cast<void**>(&m_as_uni_enum),
-                  reinterpret_cast<void**>(&m_cast_as),
-                  reinterpret_cast<void**>(&m_is_assignable),
-                  reinterpret_cast<void**>(&m_get_type));
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -177,7 +163,7 @@ template <class E>
 struct EnumBuiltins : PyShTypeBuiltins<E> {
     // Shared by _as_uni_enum and get_type: the entry point gives a handle for the member's
     // value, which the converter takes over.
-    template <int32_t (PyShEnumerationTable::*entry)(int32_t, void**) const>
+    template <PyShEntry<int32_t(int32_t, void**)> E::Table::*entry>
     static PyObject* from_value(PyObject* self, const char* entry_name,
                                 PyObject* (*convert)(void*)) {
         if (E::invalidate()) {
@@ -197,12 +183,11 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
     }
 
     static PyObject* as_uni_enum(PyObject* self, PyObject*) {
-        return from_value<&PyShEnumerationTable::btp_AsUniEnum>(self, "btp_AsUniEnum", &convert_enum);
+        return from_value<&E::Table::btp_AsUniEnum>(self, "btp_AsUniEnum", &convert_enum);
     }
 
     static PyObject* get_type(PyObject* self, PyObject*) {
-        return from_value<&PyShEnumerationTable::btp_GetType>(self, "btp_GetType",
-                                                              &fn_conv_clr_type_to_py_type);
+        return from_value<&E::Table::btp_GetType>(self, "btp_GetType", &fn_conv_clr_type_to_py_type);
     }
 
     static PyObject* convert_enum(void* handle) {
@@ -219,11 +204,7 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
 #define SV_DEFINE_ENUMERATION(tag, Name, TableClass, wrapper_class, pairs)                         \
     PyTypeObject* wrpPy_tyds_##tag##_##Name##_##tag = nullptr;                                     \
                                                                                                    \
-    const TableClass* TableClass::get_instance() {                                                 \
-        static const TableClass instance;                                                          \
-        return &instance;                                                                          \
-    }                                                                                              \
-    TableClass::TableClass() : PyShEnumerationTable(wrapper_class) {}                              \
+    SV_DEFINE_ENTRY_TABLE(TableClass, EntryPointTable, wrapper_class, SV_ENTRIES_PyShEnumeration)  \
                                                                                                    \
     const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag() {              \
         static const PyHostState host_state = fn_make_host_state(&fn_table_is_not_valid<TableClass>, {}); \

@@ -15,46 +15,19 @@
 
 // The seven built-in entry points shared by both enumeration tables, in binding order. The
 // out values of the casts and of the reinterpretation are enumeration values, not handles.
-class PyShEnumerationTable : public EntryPointTable {
-public:
-    int32_t btp_TypeOf(void** type_out) const { return m_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, int32_t* out) const { return m_cast_to(value, out); }
-    int32_t btp_ReInterpretObj(void* handle, int32_t* out) const { return m_reinterpret_obj(handle, out); }
-    int32_t btp_AsUniEnum(int32_t value, void** out) const { return m_as_uni_enum(value, out); }
-    int32_t btp_CastAs(void* handle, int32_t* out) const { return m_cast_as(handle, out); }
-    int32_t btp_IsAssignable(void* handle) const { return m_is_assignable(handle); }
-    int32_t btp_GetType(int32_t value, void** out) const { return m_get_type(value, out); }
-
-protected:
-    explicit PyShEnumerationTable(const char* class_name);
-
-private:
-    int32_t (*m_type_of)(void**) = nullptr;
-    int32_t (*m_cast_to)(const VariantArg*, int32_t*) = nullptr;
-    int32_t (*m_reinterpret_obj)(void*, int32_t*) = nullptr;
-    int32_t (*m_as_uni_enum)(int32_t, void**) = nullptr;
-    int32_t (*m_cast_as)(void*, int32_t*) = nullptr;
-    int32_t (*m_is_assignable)(void*) = nullptr;
-    int32_t (*m_get_type)(int32_t, void**) = nullptr;
-};
+#define SV_ENTRIES_PyShEnumeration(X)                                               \
+    X(btp_TypeOf, int32_t, (void**))                                                \
+    X(btp_CastTo, int32_t, (const VariantArg*, int32_t*))                           \
+    X(btp_ReInterpretObj, int32_t, (void*, int32_t*))                               \
+    X(btp_AsUniEnum, int32_t, (int32_t, void**))                                    \
+    X(btp_CastAs, int32_t, (void*, int32_t*))                                       \
+    X(btp_IsAssignable, int32_t, (void*))                                           \
+    X(btp_GetType, int32_t, (int32_t, void**))
 
 // "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftExce_A575FC36"
-class PyHost_cs_E5FBC96E_WeftExceptionType : public PyShEnumerationTable {
-public:
-    static const PyHost_cs_E5FBC96E_WeftExceptionType* get_instance();
-
-private:
-    PyHost_cs_E5FBC96E_WeftExceptionType();
-};
-
+SV_DECLARE_ENTRY_TABLE(PyHost_cs_E5FBC96E_WeftExceptionType, EntryPointTable, SV_ENTRIES_PyShEnumeration)
 // "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftLoad_7FA9A67C"
-class PyHost_cs_3F28EABD_WeftLoadFormat : public PyShEnumerationTable {
-public:
-    static const PyHost_cs_3F28EABD_WeftLoadFormat* get_instance();
-
-private:
-    PyHost_cs_3F28EABD_WeftLoadFormat();
-};
+SV_DECLARE_ENTRY_TABLE(PyHost_cs_3F28EABD_WeftLoadFormat, EntryPointTable, SV_ENTRIES_PyShEnumeration)
 
 // Validity states and gates (own table only).
 const PyHostState& wrpPy_uafn_E5FBC96E_WeftExceptionType_get_aggregate_host_state_E5FBC96E();

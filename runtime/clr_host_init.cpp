@@ -54,26 +54,26 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
         return -1;
     }
 
-    exchange->set_exception_callback(reinterpret_cast<void*>(&on_clr_exception));
+    exchange->SetExceptionCallback(reinterpret_cast<void*>(&on_clr_exception));
     if (managed_call_failed()) return -1;
-    exchange->set_catch_and_clear_error_callback(reinterpret_cast<void*>(&fn_catch_and_clear_py_error));
+    exchange->SetCatchAndClearErrorCallback(reinterpret_cast<void*>(&fn_catch_and_clear_py_error));
     if (managed_call_failed()) return -1;
-    exchange->set_u16_bytes_builder_callback(reinterpret_cast<void*>(&fn_create_u16_buffer));
+    exchange->SetU16StrBuilderCallback(reinterpret_cast<void*>(&fn_create_u16_buffer));
     if (managed_call_failed()) return -1;
-    exchange->set_py_str_builder_callback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_string));
+    exchange->SetPyStrBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_string));
     if (managed_call_failed()) return -1;
-    exchange->set_py_unraisable_str_builder(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_unraisable));
+    exchange->SetPyUnraisableStrBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_unraisable));
     if (managed_call_failed()) return -1;
-    exchange->set_py_obj_api_callbacks(m_py_obj_api_callbacks);
+    exchange->SetPyObjApiCallbacks(m_py_obj_api_callbacks);
     if (managed_call_failed()) return -1;
-    exchange->set_py_static_callbacks(get_all_py_wrapper_callbacks());
+    exchange->SetPyStaticCallbacks(get_all_py_wrapper_callbacks());
     if (managed_call_failed()) return -1;
-    exchange->set_py_generic_callbacks(get_all_pygn_generic_callbacks());
+    exchange->SetPyGenericCallbacks(get_all_pygn_generic_callbacks());
     if (managed_call_failed()) return -1;
-    exchange->set_py_bytes_builder_callback(reinterpret_cast<void*>(&fn_conv_clr_bytes_to_py_bytes));
+    exchange->SetPyBytesBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_bytes_to_py_bytes));
     if (managed_call_failed()) return -1;
 
-    exchange->init_services();
+    exchange->InitServices();
     if (managed_call_failed()) return -1;
 
     const ObjectHost* objects = ObjectHost::get_instance();

@@ -71,30 +71,10 @@ ExchangeHost* ExchangeHost::get_instance() {
 
 bool ExchangeHost::initialize(const char* assembly) {
     m_assembly_name = assembly;
-    // The unraisable-str builder setter is bound before the str builder setter, and
-    // "FreeInstance" serves both the class and the struct release.
-    static const char* const names[] = {
-        "GetTypeName", "SetExceptionCallback", "SetCatchAndClearErrorCallback",
-        "SetU16StrBuilderCallback", "SetPyUnraisableStrBuilderCallback", "SetPyStrBuilderCallback",
-        "SetPyBytesBuilderCallback", "SetPyObjApiCallbacks", "SetPyStaticCallbacks",
-        "SetPyGenericCallbacks", "FreePendingArgs", "FreeInstance", "FreeInstance",
-        "InitServices", "BoxStcTarget"};
-    void** const slots[] = {
-        reinterpret_cast<void**>(&m_get_type_name),
-        reinterpret_cast<void**>(&m_set_exception_callback),
-        reinterpret_cast<void**>(&m_set_catch_and_clear_error_callback),
-        reinterpret_cast<void**>(&m_set_u16_str_builder_callback),
-        reinterpret_cast<void**>(&m_set_py_unraisable_str_builder_callback),
-        reinterpret_cast<void**>(&m_set_py_str_builder_callback),
-        reinterpret_cast<void**>(&m_set_py_bytes_builder_callback),
-        reinterpret_cast<void**>(&m_set_py_obj_api_callbacks),
-        reinterpret_cast<void**>(&m_set_py_static_callbacks),
-        reinterpret_cast<void**>(&m_set_py_generic_callbacks),
-        reinterpret_cast<void**>(&m_free_pending_args),
-        reinterpret_cast<void**>(&m_free_instance),
-        reinterpret_cast<void**>(&m_free_struct),
-        reinterpret_cast<void**>(&m_init_services),
-        reinterpret_cast<void**>(&m_box_stc_target)};
+    static const char* const names[] = {SV_ENTRIES_ExchangeHost_Head(SV_EP_NAME) "FreeInstance",
+                                        SV_ENTRIES_ExchangeHost_Tail(SV_EP_NAME)};
+    void** const slots[] = {SV_ENTRIES_ExchangeHost_Head(SV_EP_SLOT) reinterpret_cast<void**>(&FreeStruct.fn),
+                            SV_ENTRIES_ExchangeHost_Tail(SV_EP_SLOT)};
     static_assert(sizeof(names) / sizeof(names[0]) == sizeof(slots) / sizeof(slots[0]), "");
     return bind_entry_points(m_assembly_name, "Orlask.Bindery.Interop.ExchangeHost", names, slots,
                              sizeof(slots) / sizeof(slots[0]), m_error_msg);

@@ -40,6 +40,46 @@ protected:
     const char* m_class_name;
 };
 
+// One bound entry point: a native function pointer, called with its arguments unchanged.
+template <class Sig>
+struct PyShEntry;
+template <class R, class... A>
+struct PyShEntry<R(A...)> {
+    R (*fn)(A...) = nullptr;
+    R operator()(A... a) const { return fn(a...); }
+};
+
+// Every table is written as one X-macro list of rows X(entry point name, native result,
+// (native parameters)) in binding order; the C++ member is named as the managed entry
+// point. SV_EP_MEMBERS declares the members, SV_EP_BIND binds them in row order.
+#define SV_EP_MEMBER(name, result, params) PyShEntry<result params> name;
+#define SV_EP_NAME(name, result, params) #name,
+#define SV_EP_SLOT(name, result, params) reinterpret_cast<void**>(&name.fn),
+#define SV_EP_MEMBERS(ENTRIES) ENTRIES(SV_EP_MEMBER)
+#define SV_EP_BIND(ENTRIES)                                                         \
+    do {                                                                            \
+        static const char* const names_[] = {ENTRIES(SV_EP_NAME)};                  \
+        SV_BIND_TABLE(names_, ENTRIES(SV_EP_SLOT));                                 \
+    } while (0)
+
+// A process-wide table class over `Base` (EntryPointTable or a class of it), bound on the
+// first get_instance(): SV_DECLARE_ENTRY_TABLE in a header, SV_DEFINE_ENTRY_TABLE once.
+#define SV_DECLARE_ENTRY_TABLE(Table, Base, ENTRIES)                                \
+    class Table : public Base {                                                     \
+    public:                                                                         \
+        static const Table* get_instance();                                         \
+        SV_EP_MEMBERS(ENTRIES)                                                      \
+                                                                                    \
+    private:                                                                        \
+        Table();                                                                    \
+    };
+#define SV_DEFINE_ENTRY_TABLE(Table, Base, managed_class, ENTRIES)                  \
+    const Table* Table::get_instance() {                                            \
+        static const Table instance;                                                \
+        return &instance;                                                           \
+    }                                                                               \
+    Table::Table() : Base(managed_class) { SV_EP_BIND(ENTRIES); }
+
 // Declares a table's binding list from parallel arrays of names and slots.
 #define SV_BIND_TABLE(names, ...)                                                   \
     do {                                                                            \
@@ -49,8 +89,29 @@ protected:
         bind_all(names, slots_, sizeof(slots_) / sizeof(slots_[0]));           \
     } while (0)
 
-// The managed bridge "Orlask.Bindery.Interop.ExchangeHost": callback registration,
-// handle release and type names. Built empty; bound by initialize().
+// The managed bridge "Orlask.Bindery.Interop.ExchangeHost": callback registration, handle
+// release and type names, in binding order. GetTypeName returns a new heap
+// std::u16string* with the managed type's full name, which the caller owns. "FreeInstance"
+// is bound twice: FreeInstance releases class handles, FreeStruct (the second binding of
+// "FreeInstance") struct handles.
+#define SV_ENTRIES_ExchangeHost_Head(X)                                             \
+    X(GetTypeName, void*, (void*))                                                  \
+    X(SetExceptionCallback, void, (void*))                                          \
+    X(SetCatchAndClearErrorCallback, void, (void*))                                 \
+    X(SetU16StrBuilderCallback, void, (void*))                                      \
+    X(SetPyUnraisableStrBuilderCallback, void, (void*))                             \
+    X(SetPyStrBuilderCallback, void, (void*))                                       \
+    X(SetPyBytesBuilderCallback, void, (void*))                                     \
+    X(SetPyObjApiCallbacks, void, (void**))                                         \
+    X(SetPyStaticCallbacks, void, (void***))                                        \
+    X(SetPyGenericCallbacks, void, (void***))                                       \
+    X(FreePendingArgs, void, (VariantArg*, int32_t))                                \
+    X(FreeInstance, void, (void*))
+#define SV_ENTRIES_ExchangeHost_Tail(X)                                             \
+    X(InitServices, void, ())                                                       \
+    X(BoxStcTarget, void*, (void*))
+
+// Built empty; bound by initialize().
 class ExchangeHost {
 public:
     static ExchangeHost* get_instance();
@@ -61,50 +122,14 @@ public:
     const char* get_assembly_name() const { return m_assembly_name; }
     const std::string& error_msg() const { return m_error_msg; }
 
-    // Returns a new heap std::u16string* with the managed type's full name; the
-    // caller owns it.
-    void* get_type_name(void* handle) const { return m_get_type_name(handle); }
-    void set_exception_callback(void* fn) const { m_set_exception_callback(fn); }
-    void set_catch_and_clear_error_callback(void* fn) const { m_set_catch_and_clear_error_callback(fn); }
-    void set_u16_bytes_builder_callback(void* fn) const { m_set_u16_str_builder_callback(fn); }
-    void set_py_str_builder_callback(void* fn) const { m_set_py_str_builder_callback(fn); }
-    void set_py_unraisable_str_builder(void* fn) const { m_set_py_unraisable_str_builder_callback(fn); }
-    void set_py_bytes_builder_callback(void* fn) const { m_set_py_bytes_builder_callback(fn); }
-    void set_py_obj_api_callbacks(void** table) const { m_set_py_obj_api_callbacks(table); }
-    void set_py_static_callbacks(void*** tables) const { m_set_py_static_callbacks(tables); }
-    void set_py_generic_callbacks(void*** tables) const { m_set_py_generic_callbacks(tables); }
-    void free_pending_args(VariantArg* args, int32_t count) const { m_free_pending_args(args, count); }
-    void free_instance(void* handle) const { m_free_instance(handle); }
-    void free_struct(void* handle) const { m_free_struct(handle); }
-    void init_services() const { m_init_services(); }
-    void* box_stc_target(void* handle) const { return m_box_stc_target(handle); }
+    SV_EP_MEMBERS(SV_ENTRIES_ExchangeHost_Head)
+    PyShEntry<void(void*)> FreeStruct;
+    SV_EP_MEMBERS(SV_ENTRIES_ExchangeHost_Tail)
 
 private:
     ExchangeHost() = default;
     ExchangeHost(const ExchangeHost&) = delete;
     ExchangeHost& operator=(const ExchangeHost&) = delete;
-
-    using fn_handle_to_ptr = void* (*)(void*);
-    using fn_set_ptr = void (*)(void*);
-    using fn_set_table = void (*)(void**);
-    using fn_set_tables = void (*)(void***);
-    using fn_handle = void (*)(void*);
-
-    fn_handle_to_ptr m_get_type_name = nullptr;
-    fn_set_ptr m_set_exception_callback = nullptr;
-    fn_set_ptr m_set_catch_and_clear_error_callback = nullptr;
-    fn_set_ptr m_set_u16_str_builder_callback = nullptr;
-    fn_set_ptr m_set_py_str_builder_callback = nullptr;
-    fn_set_ptr m_set_py_unraisable_str_builder_callback = nullptr;
-    fn_set_ptr m_set_py_bytes_builder_callback = nullptr;
-    fn_set_table m_set_py_obj_api_callbacks = nullptr;
-    fn_set_tables m_set_py_static_callbacks = nullptr;
-    fn_set_tables m_set_py_generic_callbacks = nullptr;
-    void (*m_free_pending_args)(VariantArg*, int32_t) = nullptr;
-    fn_handle m_free_instance = nullptr;
-    fn_handle m_free_struct = nullptr;
-    void (*m_init_services)() = nullptr;
-    fn_handle_to_ptr m_box_stc_target = nullptr;
 
     const char* m_assembly_name = nullptr;
     std::string m_error_msg;

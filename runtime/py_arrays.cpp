@@ -10,86 +10,12 @@
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
-// Entry-point tables. "btp_IsAssignable" is bound after the two creation entry points,
-// although its field stands before them.
+// Entry-point tables
 // ---------------------------------------------------------------------------------------
-const PyHost_ph_Array* PyHost_ph_Array::get_instance() {
-    static const PyHost_ph_Array instance;
-    return &instance;
-}
-
-PyHost_ph_Array::PyHost_ph_Array() : PyShArrayClassTable("Orlask.Bindery.Interop.SiApiArray") {
-    static const char* const names[] = {
-        "SqLength",  "SqContains", "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek",
-        "MpSetItems", "Reverse",   "Sort",      "IndexBy",          "CountOf",
-        "CreateInstanceFromPyList", "CreateInstanceFromPySequence", "btp_IsAssignable",
-        "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_sq_length),
-                  reinterpret_cast<void**>(&m_sq_contains),
-                  reinterpret_cast<void**>(&m_sq_item),
-                  reinterpret_cast<void**>(&m_sq_item_nocheck),
-                  reinterpret_cast<void**>(&m_sq_ssitem),
-                  reinterpret_cast<void**>(&m_sq_ssitem_nocheck),
-                  reinterpret_cast<void**>(&m_mp_subscript),
-                  reinterpret_cast<void**>(&m_reverse),
-                  reinterpret_cast<void**>(&m_sort),
-                  reinterpret_cast<void**>(&m_index_by),
-                  reinterpret_cast<void**>(&m_count_of),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
-}
-
-const PyHost_ph_ArrList* PyHost_ph_ArrList::get_instance() {
-    static const PyHost_ph_ArrList instance;
-    return &instance;
-}
-
-PyHost_ph_ArrList::PyHost_ph_ArrList() : PyShArrayClassTable("Orlask.Bindery.Interop.SiApiArrayList") {
-    static const char* const names[] = {
-        "SqLength",        "Add",             "Remove",          "Clear",
-        "SqContains",      "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",
-        "SqSetItemNoChek", "Insert",          "RemoveAt",        "Pop",
-        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems",      "MpRemoveItems",
-        "Reverse",         "Sort",            "IndexBy",         "CountOf",
-        "EnsureCapacity",  "CreateInstanceFromPyList", "CreateInstanceFromPySequence",
-        "btp_IsAssignable", "btp_TypeOf",     "btp_CastTo",      "btp_ReInterpretObj",
-        "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_sq_length),
-                  reinterpret_cast<void**>(&m_add),
-                  reinterpret_cast<void**>(&m_remove),
-                  reinterpret_cast<void**>(&m_clear),
-                  reinterpret_cast<void**>(&m_sq_contains),
-                  reinterpret_cast<void**>(&m_sq_item),
-                  reinterpret_cast<void**>(&m_sq_item_nocheck),
-                  reinterpret_cast<void**>(&m_sq_ssitem),
-                  reinterpret_cast<void**>(&m_sq_ssitem_nocheck),
-                  reinterpret_cast<void**>(&m_insert),
-                  reinterpret_cast<void**>(&m_remove_at),
-                  reinterpret_cast<void**>(&m_pop),
-                  reinterpret_cast<void**>(&m_sq_inplace_concat),
-                  reinterpret_cast<void**>(&m_sq_inplace_repeat),
-                  reinterpret_cast<void**>(&m_mp_subscript),
-                  reinterpret_cast<void**>(&m_mp_remove),
-                  reinterpret_cast<void**>(&m_reverse),
-                  reinterpret_cast<void**>(&m_sort),
-                  reinterpret_cast<void**>(&m_index_by),
-                  reinterpret_cast<void**>(&m_count_of),
-                  reinterpret_cast<void**>(&m_ensure_capacity),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
-}
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Array, EntryPointTable, "Orlask.Bindery.Interop.SiApiArray",
+                      SV_ENTRIES_PyHost_ph_Array)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_ArrList, EntryPointTable, "Orlask.Bindery.Interop.SiApiArrayList",
+                      SV_ENTRIES_PyHost_ph_ArrList)
 
 // ---------------------------------------------------------------------------------------
 // Validity, creation and the type built-ins (class variant). Iteration comes from the
@@ -169,21 +95,21 @@ template <class Table>
 struct IndexedTableTraits : PyShVariantValue {
     static const Table* t() { return Table::get_instance(); }
 
-    static int32_t length(void* h) { return t()->sq_length(h); }
-    static int32_t contains(void* h, Value* v) { return t()->sq_contains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return t()->count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return t()->sq_item(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return t()->sq_item_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return t()->sq_ssitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return t()->sq_ssitem_nocheck(h, i, v); }
+    static int32_t length(void* h) { return t()->SqLength(h); }
+    static int32_t contains(void* h, Value* v) { return t()->SqContains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return t()->CountOf(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return t()->SqGetItem(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return t()->SqGetItemNoCheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return t()->SqSetItem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return t()->SqSetItemNoChek(h, i, v); }
     static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return t()->mp_subscript(h, src, start, count, step);
+        return t()->MpSetItems(h, src, start, count, step);
     }
     static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return t()->index_by(h, has_start, start, has_stop, stop, v);
+        return t()->IndexBy(h, has_start, start, has_stop, stop, v);
     }
-    static int32_t reverse(void* h) { return t()->reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return t()->sort(h, rev); }
+    static int32_t reverse(void* h) { return t()->Reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return t()->Sort(h, rev); }
 };
 
 // A fixed-length array: no element is ever added or removed.
@@ -198,20 +124,20 @@ struct ArrListTraits : IndexedTableTraits<PyHost_ph_ArrList> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::LowestIfContiguous;
     static constexpr bool reserves_on_extend = true;
 
-    static int32_t add(void* h, Value* v) { return t()->add(h, v); }
-    static int32_t insert(void* h, int32_t i, Value* v) { return t()->insert(h, i, v); }
-    static int32_t remove(void* h, Value* v) { return t()->remove(h, v); }
-    static int32_t remove_at(void* h, int32_t i) { return t()->remove_at(h, i); }
+    static int32_t add(void* h, Value* v) { return t()->Add(h, v); }
+    static int32_t insert(void* h, int32_t i, Value* v) { return t()->Insert(h, i, v); }
+    static int32_t remove(void* h, Value* v) { return t()->Remove(h, v); }
+    static int32_t remove_at(void* h, int32_t i) { return t()->RemoveAt(h, i); }
     static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return t()->pop(h, has_index, i, out);
+        return t()->Pop(h, has_index, i, out);
     }
-    static int32_t clear(void* h) { return t()->clear(h); }
-    static int32_t inplace_concat(void* h, VariantArg* src) { return t()->sq_inplace_concat(h, src); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return t()->sq_inplace_repeat(h, count); }
+    static int32_t clear(void* h) { return t()->Clear(h); }
+    static int32_t inplace_concat(void* h, VariantArg* src) { return t()->SqInplaceConcat(h, src); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return t()->SqInplaceRepeat(h, count); }
     static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return t()->mp_remove(h, start, count, step);
+        return t()->MpRemoveItems(h, start, count, step);
     }
-    static int32_t ensure_capacity(void* h, int32_t count) { return t()->ensure_capacity(h, count); }
+    static int32_t ensure_capacity(void* h, int32_t count) { return t()->EnsureCapacity(h, count); }
 };
 
 using Arr = PyShListProtocol<ArrayTraits>;

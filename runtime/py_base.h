@@ -12,60 +12,65 @@
 // ---------------------------------------------------------------------------------------
 // Interned identifiers (created once by fn_intern_identifiers, never released)
 // ---------------------------------------------------------------------------------------
-extern PyObject* PyWrpIdStr_Empty;                          // ""
-extern PyObject* PyWrpIdRawIo_Write;                        // "write"
-extern PyObject* PyWrpIdRawIo_ReadInto;                     // "readinto"
-extern PyObject* PyWrpIdRawIo_Seek;                         // "seek"
-extern PyObject* PyWrpIdRawIo_Flush;                        // "flush"
-extern PyObject* PyWrpIdRawIo_Close;                        // "close"
-extern PyObject* PyWrpIdRawIo_Closed;                       // "closed"
-extern PyObject* PyWrpIdRawIo_Readable;                     // "readable"
-extern PyObject* PyWrpIdRawIo_Writable;                     // "writable"
-extern PyObject* PyWrpIdRawIo_Seekable;                     // "seekable"
-extern PyObject* PyWrpIdRawIo_Tell;                         // "tell"
-extern PyObject* PyWrpIdRawIo_Truncate;                     // "truncate"
-extern PyObject* PyWrpIdMarkattr_OrlaskClrHost;             // "_orlask_clr_host"
-extern PyObject* PyWrpIdMarkattr_OrlaskClrCastableObj;      // "_orlask_clr_castable_obj"
-extern PyObject* PyWrpIdMarkattr_ExternalAncestor;          // "_external_ancestor"
-extern PyObject* PyWrpIdMarkattr_AdditionalInterfaces;      // "_additional_interfaces"
-extern PyObject* PyWrpIdMarkattr_ImplicitInterfaces;        // "_implicit_interfaces"
-extern PyObject* PyWrpIdTypeName_EnumType;                  // "EnumType"
-extern PyObject* PyWrpIdTypeName_IntEnum;                   // "IntEnum"
-extern PyObject* PyWrpIdTypeName_IntFlag;                   // "IntFlag"
-extern PyObject* PyWrpIdTypeName_Uuid;                      // "UUID"
-extern PyObject* PyWrpIdTypeName_Decimal;                   // "Decimal"
-extern PyObject* PyWrpIdTypeName_DecimalTuple;              // "DecimalTuple"
-extern PyObject* PyWrpIdTypeName_RawIOBase;                 // "RawIOBase"
-extern PyObject* PyWrpIdTypeName_BufferedIOBase;            // "BufferedIOBase"
-extern PyObject* PyWrpIdTypeName_BytesAsStream;             // "BytesAsStream"
-extern PyObject* PyWrpIdTypeName_DateTime;                  // "datetime"
-extern PyObject* PyWrpIdTypeName_TimeZone;                  // "timezone"
-extern PyObject* PyWrpIdUuid_BytesLe;                       // "bytes_le"
-extern PyObject* PyWrpIdDecimal_Exponent;                   // "exponent"
-extern PyObject* PyWrpIdDecimal_Sign;                       // "sign"
-extern PyObject* PyWrpIdDecimal_Digits;                     // "digits"
-extern PyObject* PyWrpIdDecimal_AsTuple;                    // "as_tuple"
-extern PyObject* PyWrpIdDateTime_Tzinfo;                    // "tzinfo"
-extern PyObject* PyWrpIdDateTime_UtcOffset;                 // "utcoffset"
-extern PyObject* PyWrpIdDateTime_Utc;                       // "utc"
-extern PyObject* PyWrpIdList_Extend;                        // "extend"
-extern PyObject* PyWrpIdList_Pop;                           // "pop"
-extern PyObject* PyWrpIdList_Clear;                         // "clear"
-extern PyObject* PyWrpIdList_Remove;                        // "remove"
-extern PyObject* PyWrpIdList_Index;                         // "index"
-extern PyObject* PyWrpIdTraceBack_FormatException;          // "format_exception"
-extern PyObject* PyWrpIdTraceBack_FormatExceptionOnly;      // "format_exception_only"
-extern PyObject* PyWrpIdTraceBack_FormatExceptionWarning;   // "FormatCallbackException"
-extern PyObject* PyWrpIdTraceBack_Unknown;                  // "<unknown>"
-extern PyObject* PyWrpIdType_Qualname;                      // "__qualname__"
-extern PyObject* PyWrpIdWeakref_Finalize;                   // "finalize"
-extern PyObject* PyWrpIdOwn_Version;                        // "VERSION"
-extern PyObject* PyWrpIdOwn_BackwardCompatibilityThreshold; // "_BACKWARD_COMPATIBILITY_THRESHOLD"
-extern PyObject* PyWrpIdCastMeth_TypeOf;                    // "_type_of"
-extern PyObject* PyWrpIdCastMeth_AsUniEnum;                 // "_as_uni_enum"
-extern PyObject* PyWrpIdTypeName_PurePath;                  // "PurePath"
-extern PyObject* PyWrpIdOsPath_DirName;                     // "dirname"
-extern PyObject* PyWrpIdOsPath_Join;                        // "join"
+// X(variable, text) for each identifier, in creation order.
+#define SV_INTERNED_IDENTIFIERS(X)                                                   \
+    X(PyWrpIdStr_Empty, "")                                                           \
+    X(PyWrpIdRawIo_Write, "write")                                                    \
+    X(PyWrpIdRawIo_ReadInto, "readinto")                                              \
+    X(PyWrpIdRawIo_Seek, "seek")                                                      \
+    X(PyWrpIdRawIo_Flush, "flush")                                                    \
+    X(PyWrpIdRawIo_Close, "close")                                                    \
+    X(PyWrpIdRawIo_Closed, "closed")                                                  \
+    X(PyWrpIdRawIo_Readable, "readable")                                              \
+    X(PyWrpIdRawIo_Writable, "writable")                                              \
+    X(PyWrpIdRawIo_Seekable, "seekable")                                              \
+    X(PyWrpIdRawIo_Tell, "tell")                                                      \
+    X(PyWrpIdRawIo_Truncate, "truncate")                                              \
+    X(PyWrpIdMarkattr_OrlaskClrHost, "_orlask_clr_host")                              \
+    X(PyWrpIdMarkattr_OrlaskClrCastableObj, "_orlask_clr_castable_obj")               \
+    X(PyWrpIdMarkattr_ExternalAncestor, "_external_ancestor")                         \
+    X(PyWrpIdMarkattr_AdditionalInterfaces, "_additional_interfaces")                 \
+    X(PyWrpIdMarkattr_ImplicitInterfaces, "_implicit_interfaces")                     \
+    X(PyWrpIdTypeName_EnumType, "EnumType")                                           \
+    X(PyWrpIdTypeName_IntEnum, "IntEnum")                                             \
+    X(PyWrpIdTypeName_IntFlag, "IntFlag")                                             \
+    X(PyWrpIdTypeName_Uuid, "UUID")                                                   \
+    X(PyWrpIdTypeName_Decimal, "Decimal")                                             \
+    X(PyWrpIdTypeName_DecimalTuple, "DecimalTuple")                                   \
+    X(PyWrpIdTypeName_RawIOBase, "RawIOBase")                                         \
+    X(PyWrpIdTypeName_BufferedIOBase, "BufferedIOBase")                               \
+    X(PyWrpIdTypeName_BytesAsStream, "BytesAsStream")                                 \
+    X(PyWrpIdTypeName_DateTime, "datetime")                                           \
+    X(PyWrpIdTypeName_TimeZone, "timezone")                                           \
+    X(PyWrpIdUuid_BytesLe, "bytes_le")                                                \
+    X(PyWrpIdDecimal_Exponent, "exponent")                                            \
+    X(PyWrpIdDecimal_Sign, "sign")                                                    \
+    X(PyWrpIdDecimal_Digits, "digits")                                                \
+    X(PyWrpIdDecimal_AsTuple, "as_tuple")                                             \
+    X(PyWrpIdDateTime_Tzinfo, "tzinfo")                                               \
+    X(PyWrpIdDateTime_UtcOffset, "utcoffset")                                         \
+    X(PyWrpIdDateTime_Utc, "utc")                                                     \
+    X(PyWrpIdList_Extend, "extend")                                                   \
+    X(PyWrpIdList_Pop, "pop")                                                         \
+    X(PyWrpIdList_Clear, "clear")                                                     \
+    X(PyWrpIdList_Remove, "remove")                                                   \
+    X(PyWrpIdList_Index, "index")                                                     \
+    X(PyWrpIdTraceBack_FormatException, "format_exception")                           \
+    X(PyWrpIdTraceBack_FormatExceptionOnly, "format_exception_only")                  \
+    X(PyWrpIdTraceBack_FormatExceptionWarning, "FormatCallbackException")             \
+    X(PyWrpIdTraceBack_Unknown, "<unknown>")                                          \
+    X(PyWrpIdType_Qualname, "__qualname__")                                           \
+    X(PyWrpIdWeakref_Finalize, "finalize")                                            \
+    X(PyWrpIdOwn_Version, "VERSION")                                                  \
+    X(PyWrpIdOwn_BackwardCompatibilityThreshold, "_BACKWARD_COMPATIBILITY_THRESHOLD") \
+    X(PyWrpIdCastMeth_TypeOf, "_type_of")                                             \
+    X(PyWrpIdCastMeth_AsUniEnum, "_as_uni_enum")                                      \
+    X(PyWrpIdTypeName_PurePath, "PurePath")                                           \
+    X(PyWrpIdOsPath_DirName, "dirname")                                               \
+    X(PyWrpIdOsPath_Join, "join")
+#define SV_DECLARE_IDENTIFIER(name, text) extern PyObject* name;
+SV_INTERNED_IDENTIFIERS(SV_DECLARE_IDENTIFIER)
+#undef SV_DECLARE_IDENTIFIER
 
 // Creates the 54 identifiers in table order. Identifiers already made by an earlier
 // (failed) import are kept. When one cannot be made it stops there with the MemoryError

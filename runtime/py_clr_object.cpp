@@ -31,7 +31,7 @@ Py_hash_t hash(PyObject* self, bool is_struct) {
         return -1;
     }
     const ObjectHost* host = ObjectHost::get_instance();
-    int32_t value = is_struct ? host->get_hash_code_of_stc(handle) : host->get_hash_code_of_obj(handle);
+    int32_t value = is_struct ? host->GetHashOfStc(handle) : host->GetHashOfObj(handle);
     if (PyErr_Occurred()) {
         return -1;
     }
@@ -54,7 +54,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op, bool is_struct) {
         return nullptr;
     }
     const ObjectHost* host = ObjectHost::get_instance();
-    bool equal = is_struct ? host->equals_of_stc(handle, &record) : host->equals_of_obj(handle, &record);
+    bool equal = is_struct ? host->IsEqualsOfStc(handle, &record) != 0 : host->IsEqualsOfObj(handle, &record) != 0;
     if (PyErr_Occurred()) {
         return nullptr;
     }
@@ -76,7 +76,7 @@ PyObject* repr_of(PyObject* self, bool is_struct) {
     } else {
         void* text = nullptr;
         const ObjectHost* host = ObjectHost::get_instance();
-        int32_t r = is_struct ? host->to_string_of_stc(handle, &text) : host->to_string_of_obj(handle, &text);
+        int32_t r = is_struct ? host->ToStringOfStc(handle, &text) : host->ToStringOfObj(handle, &text);
         if (r == 1 && text != nullptr && !PyErr_Occurred()) {
             result = static_cast<PyObject*>(text);
         } else {
@@ -143,7 +143,7 @@ PyObject* wrapClrObject_get_type(PyObject* self, PyObject*) {
         return nullptr;
     }
     void* type_handle = nullptr;
-    int32_t r = ObjectHost::get_instance()->get_obj_type(handle, &type_handle);
+    int32_t r = ObjectHost::get_instance()->GetObjType(handle, &type_handle);
     if (PyErr_Occurred() || r == 0) {
         fn_discard_out_handle(type_handle);
         return PyShClrCall_Failed("GetObjType");

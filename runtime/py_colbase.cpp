@@ -11,35 +11,10 @@
 // ---------------------------------------------------------------------------------------
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
-PyShColBaseTable::PyShColBaseTable(const char* class_name) : EntryPointTable(class_name) {
-    static const char* const names[] = {"CreateInstanceFromPyList", "CreateInstanceFromPySequence",
-                                        "btp_IsAssignable",         "btp_TypeOf",
-                                        "btp_CastTo",               "btp_ReInterpretObj",
-                                        "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
-}
-
-const PyHost_ph_ColBase* PyHost_ph_ColBase::get_instance() {
-    static const PyHost_ph_ColBase instance;
-    return &instance;
-}
-
-PyHost_ph_ColBase::PyHost_ph_ColBase() : PyShColBaseTable("Orlask.Bindery.Interop.SiApiCollectionBase") {}
-
-const PyHost_ph_RoColBase* PyHost_ph_RoColBase::get_instance() {
-    static const PyHost_ph_RoColBase instance;
-    return &instance;
-}
-
-PyHost_ph_RoColBase::PyHost_ph_RoColBase()
-    : PyShColBaseTable("Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase") {}
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_ColBase, EntryPointTable, "Orlask.Bindery.Interop.SiApiCollectionBase",
+                      SV_ENTRIES_PyShColBase)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_RoColBase, EntryPointTable,
+                      "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase", SV_ENTRIES_PyShColBase)
 
 // Gates cover exactly the tables the instance operations call, so a failed list table
 // makes `_ColBaseWrapper` unusable while `_RoColBaseWrapper` still works.

@@ -14,50 +14,15 @@
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
 
-// The table shape shared by "Orlask.Bindery.Interop.SiApiCollectionBase" and
-// "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase". Binding order: the two creation
-// entry points, then the five built-ins, stopping at the first failure.
-class PyShColBaseTable : public EntryPointTable {
-public:
-    int32_t btp_IsAssignable(void* handle) const { return m_btp_is_assignable(handle); }
-    // Bound; nothing calls them.
-    int32_t create_instance_from_py_list(void* arg) const { return m_create_instance_from_py_list(arg); }
-    int32_t create_instance_from_py_sequence(void* arg) const { return m_create_instance_from_py_sequence(arg); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_ReInterpretObj(void* handle, void** out) const { return m_btp_reinterpret_obj(handle, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
-
-protected:
-    explicit PyShColBaseTable(const char* class_name);
-
-private:
-    int32_t (*m_btp_is_assignable)(void*) = nullptr;
-    int32_t (*m_create_instance_from_py_list)(void*) = nullptr;
-    int32_t (*m_create_instance_from_py_sequence)(void*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_reinterpret_obj)(void*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
-};
-
-// "Orlask.Bindery.Interop.SiApiCollectionBase".
-class PyHost_ph_ColBase : public PyShColBaseTable {
-public:
-    static const PyHost_ph_ColBase* get_instance();
-
-private:
-    PyHost_ph_ColBase();
-};
-
-// "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase".
-class PyHost_ph_RoColBase : public PyShColBaseTable {
-public:
-    static const PyHost_ph_RoColBase* get_instance();
-
-private:
-    PyHost_ph_RoColBase();
-};
+// The rows shared by "Orlask.Bindery.Interop.SiApiCollectionBase" and
+// "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase": the two creation entry points
+// (bound, never called), then the five built-ins.
+#define SV_ENTRIES_PyShColBase(X)                                                   \
+    X(CreateInstanceFromPyList, int32_t, (void*))                                   \
+    X(CreateInstanceFromPySequence, int32_t, (void*))                               \
+    SV_EP_CLASS_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_ColBase, EntryPointTable, SV_ENTRIES_PyShColBase)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_RoColBase, EntryPointTable, SV_ENTRIES_PyShColBase)
 
 extern PyTypeObject wrpPye_tyds_ColBaseWrapper;    // "orlask.sheetvellum._bindery._interop._ColBaseWrapper"
 extern PyTypeObject wrpPye_tyds_RoColBaseWrapper;  // "orlask.sheetvellum._bindery._interop._RoColBaseWrapper"

@@ -12,60 +12,10 @@
 // ---------------------------------------------------------------------------------------
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
-const PyHost_ph_ICol* PyHost_ph_ICol::get_instance() {
-    static const PyHost_ph_ICol instance;
-    return &instance;
-}
-
-PyHost_ph_ICol::PyHost_ph_ICol() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiCntCollection") {
-    static const char* const names[] = {"SqLength", "SqContains", "CountOf", "CreateInstanceFromPyList",
-                                        "CreateInstanceFromPyIterable"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_sq_length),
-                  reinterpret_cast<void**>(&m_sq_contains),
-                  reinterpret_cast<void**>(&m_count_of),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable));
-    bind_builtins();
-}
-
-const PyHost_ph_IList* PyHost_ph_IList::get_instance() {
-    static const PyHost_ph_IList instance;
-    return &instance;
-}
-
-PyHost_ph_IList::PyHost_ph_IList() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiCntList") {
-    static const char* const names[] = {
-        "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",      "SqSetItemNoCheck",
-        "Add",             "Insert",           "Remove",         "RemoveAt",
-        "Pop",             "Clear",            "SqInplaceConcat", "SqInplaceRepeat",
-        "MpSetItems",      "MpRemoveItems",    "Reverse",        "Sort",
-        "IndexBy",         "SqContains",       "CountOf",        "CreateInstanceFromPyList",
-        "CreateInstanceFromPySequence"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_sq_getitem),
-                  reinterpret_cast<void**>(&m_sq_getitem_nocheck),
-                  reinterpret_cast<void**>(&m_sq_setitem),
-                  reinterpret_cast<void**>(&m_sq_setitem_nocheck),
-                  reinterpret_cast<void**>(&m_add),
-                  reinterpret_cast<void**>(&m_insert),
-                  reinterpret_cast<void**>(&m_remove),
-                  reinterpret_cast<void**>(&m_remove_at),
-                  reinterpret_cast<void**>(&m_pop),
-                  reinterpret_cast<void**>(&m_clear),
-                  reinterpret_cast<void**>(&m_sq_inplaceconcat),
-                  reinterpret_cast<void**>(&m_sq_inplacerepeat),
-                  reinterpret_cast<void**>(&m_mp_set_items),
-                  reinterpret_cast<void**>(&m_mp_remove_items),
-                  reinterpret_cast<void**>(&m_reverse),
-                  reinterpret_cast<void**>(&m_sort),
-                  reinterpret_cast<void**>(&m_index_by),
-                  reinterpret_cast<void**>(&m_sq_contains),
-                  reinterpret_cast<void**>(&m_count_of),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_list),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_sequence));
-    bind_builtins();
-}
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_ICol, EntryPointTable, "Orlask.Bindery.Interop.SiApiCntCollection",
+                      SV_ENTRIES_PyHost_ph_ICol)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_IList, EntryPointTable, "Orlask.Bindery.Interop.SiApiCntList",
+                      SV_ENTRIES_PyHost_ph_IList)
 
 // ---------------------------------------------------------------------------------------
 // Validity, creation and the type built-ins (interface variant)
@@ -87,9 +37,9 @@ const PyHost_ph_ICol* icol() { return PyHost_ph_ICol::get_instance(); }
 const PyHost_ph_IList* ilist() { return PyHost_ph_IList::get_instance(); }
 
 struct IColTraits : PyShVariantValue {
-    static int32_t length(void* h) { return icol()->sq_length(h); }
-    static int32_t contains(void* h, Value* v) { return icol()->sq_contains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return icol()->count_of(h, v); }
+    static int32_t length(void* h) { return icol()->SqLength(h); }
+    static int32_t contains(void* h, Value* v) { return icol()->SqContains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return icol()->CountOf(h, v); }
 };
 
 // A list's length comes from the collection table, on the list's own handle.
@@ -97,33 +47,33 @@ struct IListTraits : PyShVariantValue {
     static constexpr PyShListDeletion deletion = PyShListDeletion::HighestFirst;
     static constexpr bool reserves_on_extend = false;
 
-    static int32_t length(void* h) { return icol()->sq_length(h); }
-    static int32_t contains(void* h, Value* v) { return ilist()->sq_contains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return ilist()->count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return ilist()->sq_getitem(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return ilist()->sq_getitem_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return ilist()->sq_setitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return ilist()->sq_setitem_nocheck(h, i, v); }
+    static int32_t length(void* h) { return icol()->SqLength(h); }
+    static int32_t contains(void* h, Value* v) { return ilist()->SqContains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return ilist()->CountOf(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return ilist()->SqGetItem(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return ilist()->SqGetItemNoCheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return ilist()->SqSetItem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return ilist()->SqSetItemNoCheck(h, i, v); }
     static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return ilist()->mp_set_items(h, src, start, count, step);
+        return ilist()->MpSetItems(h, src, start, count, step);
     }
     static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return ilist()->index_by(h, has_start, start, has_stop, stop, v);
+        return ilist()->IndexBy(h, has_start, start, has_stop, stop, v);
     }
-    static int32_t reverse(void* h) { return ilist()->reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return ilist()->sort(h, rev); }
-    static int32_t add(void* h, Value* v) { return ilist()->add(h, v); }
-    static int32_t insert(void* h, int32_t i, Value* v) { return ilist()->insert(h, i, v); }
-    static int32_t remove(void* h, Value* v) { return ilist()->remove(h, v); }
-    static int32_t remove_at(void* h, int32_t i) { return ilist()->remove_at(h, i); }
+    static int32_t reverse(void* h) { return ilist()->Reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return ilist()->Sort(h, rev); }
+    static int32_t add(void* h, Value* v) { return ilist()->Add(h, v); }
+    static int32_t insert(void* h, int32_t i, Value* v) { return ilist()->Insert(h, i, v); }
+    static int32_t remove(void* h, Value* v) { return ilist()->Remove(h, v); }
+    static int32_t remove_at(void* h, int32_t i) { return ilist()->RemoveAt(h, i); }
     static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return ilist()->pop(h, has_index, i, out);
+        return ilist()->Pop(h, has_index, i, out);
     }
-    static int32_t clear(void* h) { return ilist()->clear(h); }
-    static int32_t inplace_concat(void* h, VariantArg* src) { return ilist()->sq_inplaceconcat(h, src); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return ilist()->sq_inplacerepeat(h, count); }
+    static int32_t clear(void* h) { return ilist()->Clear(h); }
+    static int32_t inplace_concat(void* h, VariantArg* src) { return ilist()->SqInplaceConcat(h, src); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return ilist()->SqInplaceRepeat(h, count); }
     static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return ilist()->mp_remove_items(h, start, count, step);
+        return ilist()->MpRemoveItems(h, start, count, step);
     }
 };
 

@@ -20,98 +20,51 @@
 // ---------------------------------------------------------------------------------------
 
 // "Orlask.Bindery.Interop.SiApiCntCollection", 9 entry points with the built-ins.
-class PyHost_ph_ICol : public PyShInterfaceTable {
-public:
-    static const PyHost_ph_ICol* get_instance();
-
-    // Number of items; negative with an exception pending on failure.
-    int32_t sq_length(void* handle) const { return m_sq_length(handle); }
-    // Non-zero when contained.
-    int32_t sq_contains(void* handle, VariantArg* value) const { return m_sq_contains(handle, value); }
-    int32_t count_of(void* handle, VariantArg* value) const { return m_count_of(handle, value); }
-    // Bound; nothing calls them.
-    int32_t create_instance_from_py_list(void* arg) const { return m_create_instance_from_py_list(arg); }
-    int32_t create_instance_from_py_iterable(void* arg) const { return m_create_instance_from_py_iterable(arg); }
-
-private:
-    PyHost_ph_ICol();
-
-    int32_t (*m_sq_length)(void*) = nullptr;
-    int32_t (*m_sq_contains)(void*, VariantArg*) = nullptr;
-    int32_t (*m_count_of)(void*, VariantArg*) = nullptr;
-    int32_t (*m_create_instance_from_py_list)(void*) = nullptr;
-    int32_t (*m_create_instance_from_py_iterable)(void*) = nullptr;
-};
+// SqLength: the number of items, negative with an exception pending on failure;
+// SqContains: non-zero when contained. The CreateInstance rows are bound, never called.
+#define SV_ENTRIES_PyHost_ph_ICol(X)                                                \
+    X(SqLength, int32_t, (void*))                                                   \
+    X(SqContains, int32_t, (void*, VariantArg*))                                    \
+    X(CountOf, int32_t, (void*, VariantArg*))                                       \
+    X(CreateInstanceFromPyList, int32_t, (void*))                                   \
+    X(CreateInstanceFromPyIterable, int32_t, (void*))                               \
+    SV_EP_INTERFACE_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_ICol, EntryPointTable, SV_ENTRIES_PyHost_ph_ICol)
 
 // "Orlask.Bindery.Interop.SiApiCntList", 25 entry points with the built-ins. The list's
-// length is read with PyHost_ph_ICol::sq_length on the list's own handle.
-class PyHost_ph_IList : public PyShInterfaceTable {
-public:
-    static const PyHost_ph_IList* get_instance();
-
-    // Status: 0 *item holds a new reference; 2 index out of range; other: failure.
-    int32_t sq_getitem(void* h, int32_t i, PyObject** item) const { return m_sq_getitem(h, i, item); }
-    // A new reference, or null on failure.
-    PyObject* sq_getitem_nocheck(void* h, int32_t i) const { return m_sq_getitem_nocheck(h, i); }
-    int32_t sq_setitem(void* h, int32_t i, VariantArg* v) const { return m_sq_setitem(h, i, v); }
-    int32_t sq_setitem_nocheck(void* h, int32_t i, VariantArg* v) const { return m_sq_setitem_nocheck(h, i, v); }
-    int32_t add(void* h, VariantArg* v) const { return m_add(h, v); }
-    int32_t insert(void* h, int32_t i, VariantArg* v) const { return m_insert(h, i, v); }
-    // 0 when no equal item was found.
-    int32_t remove(void* h, VariantArg* v) const { return m_remove(h, v); }
-    int32_t remove_at(void* h, int32_t i) const { return m_remove_at(h, i); }
-    // 0 *item holds the removed item; 1 empty; 2 index out of range; other: failure.
-    int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** item) const { return m_pop(h, has_index, i, item); }
-    int32_t clear(void* h) const { return m_clear(h); }
-    // 1 when the managed side appended the source (kind 0 class, 1 struct, and its handle).
-    int32_t sq_inplaceconcat(void* h, VariantArg* src) const { return m_sq_inplaceconcat(h, src); }
-    int32_t sq_inplacerepeat(void* h, int32_t count) const { return m_sq_inplacerepeat(h, count); }
-    // 1 when the managed side did the assignment.
-    int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) const {
-        return m_mp_set_items(h, src, start, count, step);
-    }
-    // `start` is the highest index of the slice; `step` is negative.
-    int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) const {
-        return m_mp_remove_items(h, start, count, step);
-    }
-    int32_t reverse(void* h) const { return m_reverse(h); }
-    int32_t sort(void* h, int32_t reverse) const { return m_sort(h, reverse); }
-    // Index of the first equal item, negative when none.
-    int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop,
-                     VariantArg* v) const {
-        return m_index_by(h, has_start, start, has_stop, stop, v);
-    }
-    int32_t sq_contains(void* h, VariantArg* v) const { return m_sq_contains(h, v); }
-    int32_t count_of(void* h, VariantArg* v) const { return m_count_of(h, v); }
-    // Bound; nothing calls them.
-    int32_t create_instance_from_py_list(void* arg) const { return m_create_instance_from_py_list(arg); }
-    int32_t create_instance_from_py_sequence(void* arg) const { return m_create_instance_from_py_sequence(arg); }
-
-private:
-    PyHost_ph_IList();
-
-    int32_t (*m_sq_getitem)(void*, int32_t, PyObject**) = nullptr;
-    PyObject* (*m_sq_getitem_nocheck)(void*, int32_t) = nullptr;
-    int32_t (*m_sq_setitem)(void*, int32_t, VariantArg*) = nullptr;
-    int32_t (*m_sq_setitem_nocheck)(void*, int32_t, VariantArg*) = nullptr;
-    int32_t (*m_add)(void*, VariantArg*) = nullptr;
-    int32_t (*m_insert)(void*, int32_t, VariantArg*) = nullptr;
-    int32_t (*m_remove)(void*, VariantArg*) = nullptr;
-    int32_t (*m_remove_at)(void*, int32_t) = nullptr;
-    int32_t (*m_pop)(void*, int32_t, int32_t, PyObject**) = nullptr;
-    int32_t (*m_clear)(void*) = nullptr;
-    int32_t (*m_sq_inplaceconcat)(void*, VariantArg*) = nullptr;
-    int32_t (*m_sq_inplacerepeat)(void*, int32_t) = nullptr;
-    int32_t (*m_mp_set_items)(void*, VariantArg*, int32_t, int32_t, int32_t) = nullptr;
-    int32_t (*m_mp_remove_items)(void*, int32_t, int32_t, int32_t) = nullptr;
-    int32_t (*m_reverse)(void*) = nullptr;
-    int32_t (*m_sort)(void*, int32_t) = nullptr;
-    int32_t (*m_index_by)(void*, int32_t, int32_t, int32_t, int32_t, VariantArg*) = nullptr;
-    int32_t (*m_sq_contains)(void*, VariantArg*) = nullptr;
-    int32_t (*m_count_of)(void*, VariantArg*) = nullptr;
-    int32_t (*m_create_instance_from_py_list)(void*) = nullptr;
-    int32_t (*m_create_instance_from_py_sequence)(void*) = nullptr;
-};
+// length is read with PyHost_ph_ICol::SqLength on the list's own handle.
+//   SqGetItem: 0 *item holds a new reference; 2 index out of range; other: failure.
+//   SqGetItemNoCheck: a new reference, or null on failure.
+//   Remove: 0 when no equal item was found.
+//   Pop: 0 *item holds the removed item; 1 empty; 2 index out of range; other: failure.
+//   SqInplaceConcat: 1 when the managed side appended the source (kind 0 class, 1 struct,
+//   and its handle). MpSetItems: 1 when the managed side did the assignment.
+//   MpRemoveItems: `start` is the highest index of the slice; `step` is negative.
+//   IndexBy: index of the first equal item, negative when none.
+#define SV_ENTRIES_PyHost_ph_IList(X)                                               \
+    X(SqGetItem, int32_t, (void*, int32_t, PyObject**))                             \
+    X(SqGetItemNoCheck, PyObject*, (void*, int32_t))                                \
+    X(SqSetItem, int32_t, (void*, int32_t, VariantArg*))                            \
+    X(SqSetItemNoCheck, int32_t, (void*, int32_t, VariantArg*))                     \
+    X(Add, int32_t, (void*, VariantArg*))                                           \
+    X(Insert, int32_t, (void*, int32_t, VariantArg*))                               \
+    X(Remove, int32_t, (void*, VariantArg*))                                        \
+    X(RemoveAt, int32_t, (void*, int32_t))                                          \
+    X(Pop, int32_t, (void*, int32_t, int32_t, PyObject**))                          \
+    X(Clear, int32_t, (void*))                                                      \
+    X(SqInplaceConcat, int32_t, (void*, VariantArg*))                               \
+    X(SqInplaceRepeat, int32_t, (void*, int32_t))                                   \
+    X(MpSetItems, int32_t, (void*, VariantArg*, int32_t, int32_t, int32_t))         \
+    X(MpRemoveItems, int32_t, (void*, int32_t, int32_t, int32_t))                   \
+    X(Reverse, int32_t, (void*))                                                    \
+    X(Sort, int32_t, (void*, int32_t))                                              \
+    X(IndexBy, int32_t, (void*, int32_t, int32_t, int32_t, int32_t, VariantArg*))   \
+    X(SqContains, int32_t, (void*, VariantArg*))                                    \
+    X(CountOf, int32_t, (void*, VariantArg*))                                       \
+    X(CreateInstanceFromPyList, int32_t, (void*))                                   \
+    X(CreateInstanceFromPySequence, int32_t, (void*))                               \
+    SV_EP_INTERFACE_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_IList, EntryPointTable, SV_ENTRIES_PyHost_ph_IList)
 
 // ---------------------------------------------------------------------------------------
 // Type objects (static; readied and registered with `_bindery._interop` by its module).

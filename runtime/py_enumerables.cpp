@@ -8,40 +8,12 @@
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
 
-const PyHost_ph_Disposable* PyHost_ph_Disposable::get_instance() {
-    static const PyHost_ph_Disposable instance;
-    return &instance;
-}
-
-PyHost_ph_Disposable::PyHost_ph_Disposable()
-    : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiDisposable") {
-    bind_builtins();
-}
-
-const PyHost_ph_Iter* PyHost_ph_Iter::get_instance() {
-    static const PyHost_ph_Iter instance;
-    return &instance;
-}
-
-PyHost_ph_Iter::PyHost_ph_Iter() : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiEnumerator") {
-    static const char* const names[] = {"MoveNext"};
-    SV_BIND_TABLE(names, reinterpret_cast<void**>(&m_move_next));
-    bind_builtins();
-}
-
-const PyHost_ph_Iterable* PyHost_ph_Iterable::get_instance() {
-    static const PyHost_ph_Iterable instance;
-    return &instance;
-}
-
-PyHost_ph_Iterable::PyHost_ph_Iterable()
-    : PyShInterfaceTable("Orlask.Bindery.Interop.SiApiEnumerable") {
-    static const char* const names[] = {"GetEnumerator", "CreateInstanceFromPyIterable"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_get_enumerator),
-                  reinterpret_cast<void**>(&m_create_instance_from_py_iterable));
-    bind_builtins();
-}
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Disposable, EntryPointTable, "Orlask.Bindery.Interop.SiApiDisposable",
+                      SV_ENTRIES_PyHost_ph_Disposable)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Iter, EntryPointTable, "Orlask.Bindery.Interop.SiApiEnumerator",
+                      SV_ENTRIES_PyHost_ph_Iter)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Iterable, EntryPointTable, "Orlask.Bindery.Interop.SiApiEnumerable",
+                      SV_ENTRIES_PyHost_ph_Iterable)
 
 // ---------------------------------------------------------------------------------------
 // Validity, creation and type built-ins: interface variant, own table only.
@@ -74,7 +46,7 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
     if (handle == nullptr) {
         return nullptr;
     }
-    ObjectHost::get_instance()->dispose(handle);
+    ObjectHost::get_instance()->Dispose(handle);
     if (PyErr_Occurred()) {
         return nullptr;
     }
@@ -97,7 +69,7 @@ PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
         return nullptr;
     }
     PyObject* item = nullptr;
-    int32_t status = PyHost_ph_Iter::get_instance()->move_next(handle, &item);
+    int32_t status = PyHost_ph_Iter::get_instance()->MoveNext(handle, &item);
     if (status == 0 && item != nullptr && !PyErr_Occurred()) {
         return item;
     }

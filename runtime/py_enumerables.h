@@ -20,46 +20,25 @@
 // ---------------------------------------------------------------------------------------
 
 // "Orlask.Bindery.Interop.SiApiDisposable": the four built-ins only.
-class PyHost_ph_Disposable : public PyShInterfaceTable {
-public:
-    static const PyHost_ph_Disposable* get_instance();
+#define SV_ENTRIES_PyHost_ph_Disposable(X) SV_EP_INTERFACE_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_Disposable, EntryPointTable, SV_ENTRIES_PyHost_ph_Disposable)
 
-private:
-    PyHost_ph_Disposable();
-};
+// "Orlask.Bindery.Interop.SiApiEnumerator". MoveNext: 0 *item holds a new reference to the
+// next item's Python value; 1 at the end; any other status: failure with a Python
+// exception pending.
+#define SV_ENTRIES_PyHost_ph_Iter(X)                                                \
+    X(MoveNext, int32_t, (void*, PyObject**))                                       \
+    SV_EP_INTERFACE_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_Iter, EntryPointTable, SV_ENTRIES_PyHost_ph_Iter)
 
-// "Orlask.Bindery.Interop.SiApiEnumerator"
-class PyHost_ph_Iter : public PyShInterfaceTable {
-public:
-    static const PyHost_ph_Iter* get_instance();
-
-    // 0: *item holds a new reference to the next item's Python value; 1: at the end; any
-    // other status: failure with a Python exception pending.
-    int32_t move_next(void* handle, PyObject** item) const { return m_move_next(handle, item); }
-
-private:
-    PyHost_ph_Iter();
-
-    int32_t (*m_move_next)(void*, PyObject**) = nullptr;
-};
-
-// "Orlask.Bindery.Interop.SiApiEnumerable"
-class PyHost_ph_Iterable : public PyShInterfaceTable {
-public:
-    static const PyHost_ph_Iterable* get_instance();
-
-    // Negative on failure (Python exception pending); otherwise `out` holds a new managed
-    // enumerator handle (null for none) and its managed type id.
-    int32_t get_enumerator(void* handle, PyObjectOutArg* out) const { return m_get_enumerator(handle, out); }
-    // Bound but not called by the runtime.
-    int32_t create_instance_from_py_iterable(void* arg) const { return m_create_instance_from_py_iterable(arg); }
-
-private:
-    PyHost_ph_Iterable();
-
-    int32_t (*m_get_enumerator)(void*, PyObjectOutArg*) = nullptr;
-    int32_t (*m_create_instance_from_py_iterable)(void*) = nullptr;
-};
+// "Orlask.Bindery.Interop.SiApiEnumerable". GetEnumerator: negative on failure (Python
+// exception pending); otherwise `out` holds a new managed enumerator handle (null for
+// none) and its managed type id. CreateInstanceFromPyIterable is bound, never called.
+#define SV_ENTRIES_PyHost_ph_Iterable(X)                                            \
+    X(GetEnumerator, int32_t, (void*, PyObjectOutArg*))                             \
+    X(CreateInstanceFromPyIterable, int32_t, (void*))                               \
+    SV_EP_INTERFACE_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_Iterable, EntryPointTable, SV_ENTRIES_PyHost_ph_Iterable)
 
 // ---------------------------------------------------------------------------------------
 // Type objects (static; readied and registered with `_bindery._interop` by its module).

@@ -8,18 +8,6 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_own.h"
 
-void PyShInterfaceTable::bind_builtins() {
-    if (is_not_valid()) {
-        return;
-    }
-    static const char* const names[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
-}
-
 PyHostState fn_make_host_state(PyShValidityReport own,
                                std::initializer_list<PyShValidityReport> relied) {
     PyHostState state;

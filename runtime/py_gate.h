@@ -144,28 +144,21 @@ struct PyShEnumerationVariant {  // enumerations: 32-bit values out; traits add 
     using Value = int32_t;
 };
 
-// The table of an interface variant type: its own entry points, then the four type
-// built-ins "btp_IsAssignable", "btp_TypeOf", "btp_CastTo" and "btp_CastAs", which this
-// base holds. A derived constructor binds its own entry points and then calls
-// bind_builtins(), so that binding still stops at the first failure.
-class PyShInterfaceTable : public EntryPointTable {
-public:
-    int32_t btp_IsAssignable(VariantArg* value) const { return m_btp_is_assignable(value); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
+// The five built-in rows that end a class wrapper's table, "btp_IsAssignable" first.
+#define SV_EP_CLASS_BUILTINS(X)                                                     \
+    X(btp_IsAssignable, int32_t, (void*))                                           \
+    X(btp_TypeOf, int32_t, (void**))                                                \
+    X(btp_CastTo, int32_t, (const VariantArg*, void**))                             \
+    X(btp_ReInterpretObj, int32_t, (void*, void**))                                 \
+    X(btp_CastAs, int32_t, (const VariantArg*, void**))
 
-protected:
-    explicit PyShInterfaceTable(const char* class_name) : EntryPointTable(class_name) {}
-    // Binds the four built-ins unless an earlier entry point already failed.
-    void bind_builtins();
-
-private:
-    int32_t (*m_btp_is_assignable)(VariantArg*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
-};
+// The four built-in rows that end every interface table: X(btp_IsAssignable, ...) to
+// X(btp_CastAs, ...), bound after the table's own rows.
+#define SV_EP_INTERFACE_BUILTINS(X)                                                 \
+    X(btp_IsAssignable, int32_t, (VariantArg*))                                     \
+    X(btp_TypeOf, int32_t, (void**))                                                \
+    X(btp_CastTo, int32_t, (const VariantArg*, void**))                             \
+    X(btp_CastAs, int32_t, (const VariantArg*, void**))
 
 // Non-template pieces of the built-ins (py_gate.cpp).
 // Reads x in the given form: 1 accepted (record or handle written), 0 not accepted.

@@ -9,9 +9,9 @@ void fn_free_handle_keeping_error(void* handle, bool is_struct, PyObject* where)
     }
     PyShErrorScope keep;
     if (is_struct) {
-        ExchangeHost::get_instance()->free_struct(handle);
+        ExchangeHost::get_instance()->FreeStruct(handle);
     } else {
-        ExchangeHost::get_instance()->free_instance(handle);
+        ExchangeHost::get_instance()->FreeInstance(handle);
     }
     if (PyErr_Occurred()) {
         PyErr_WriteUnraisable(where);

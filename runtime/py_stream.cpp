@@ -16,34 +16,8 @@
 // Entry-point table
 // ---------------------------------------------------------------------------------------
 
-const PyHost_ph_Stream* PyHost_ph_Stream::get_instance() {
-    static const PyHost_ph_Stream instance;
-    return &instance;
-}
-
-PyHost_ph_Stream::PyHost_ph_Stream() : EntryPointTable("Orlask.Bindery.Interop.SiApiStream") {
-    static const char* const names[] = {
-        "CanRead", "CanSeek",   "CanWrite", "Length",           "Position",   "Close",
-        "Flush",   "Read",      "Seek",     "SetLength",        "Write",      "btp_IsAssignable",
-        "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs"};
-    SV_BIND_TABLE(names,
-                  reinterpret_cast<void**>(&m_can_read),
-                  reinterpret_cast<void**>(&m_can_seek),
-                  reinterpret_cast<void**>(&m_can_write),
-                  reinterpret_cast<void**>(&m_length),
-                  reinterpret_cast<void**>(&m_position),
-                  reinterpret_cast<void**>(&m_close),
-                  reinterpret_cast<void**>(&m_flush),
-                  reinterpret_cast<void**>(&m_read),
-                  reinterpret_cast<void**>(&m_seek),
-                  reinterpret_cast<void**>(&m_set_length),
-                  reinterpret_cast<void**>(&m_write),
-                  reinterpret_cast<void**>(&m_btp_is_assignable),
-                  reinterpret_cast<void**>(&m_btp_type_of),
-                  reinterpret_cast<void**>(&m_btp_cast_to),
-                  reinterpret_cast<void**>(&m_btp_reinterpret_obj),
-                  reinterpret_cast<void**>(&m_btp_cast_as));
-}
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Stream, EntryPointTable, "Orlask.Bindery.Interop.SiApiStream",
+                      SV_ENTRIES_PyHost_ph_Stream)
 
 // Gate, creation slot and the class-wrapper built-ins; the type relies on no other table.
 SV_DEFINE_BUILTIN_WRAPPER(stream, wrpPye_tyds_StreamWrapper, PyShBuiltinClassVariant, PyHost_ph_Stream)
@@ -73,7 +47,7 @@ void* handle_of(PyObject* self) { return PyShClrObject_Handle(self); }
 
 // Line reading puts bytes back with Seek, so it needs a seekable stream.
 bool seekable_check(void* handle) {
-    bool seekable = table()->can_seek(handle);
+    bool seekable = table()->CanSeek(handle) != 0;
     if (PyErr_Occurred()) {
         PyShlErr_ChainFormat(PyExc_TypeError,
                              "the operation supported only for seekable inner streams. an exception was "
@@ -115,7 +89,7 @@ bool parse_optional_size(PyObject* args, const char* name, Py_ssize_t* size) {
 // The count, or -1 with the error set.
 Py_ssize_t read_chunk(void* handle, char* buffer, Py_ssize_t request) {
     int32_t ask = static_cast<int32_t>(std::min(request, kMaxChunk));
-    int32_t n = table()->read(handle, buffer, ask);
+    int32_t n = table()->Read(handle, buffer, ask);
     if (PyErr_Occurred()) {
         return -1;
     }
@@ -193,7 +167,7 @@ PyObject* read_bytes(void* handle, Py_ssize_t size, bool one_line) {
         }
     }
     if (filled > end) {
-        table()->seek(handle, static_cast<int64_t>(end - filled), 1);
+        table()->Seek(handle, static_cast<int64_t>(end - filled), 1);
         if (PyErr_Occurred()) {
             Py_DECREF(bytes);
             return nullptr;
@@ -220,7 +194,7 @@ PyObject* stream_close(PyObject* self, PyObject*) {
     if (handle == nullptr) {
         return nullptr;
     }
-    table()->close(handle);
+    table()->Close(handle);
     as_stream(self)->closed = 1;
     if (PyErr_Occurred()) {
         return nullptr;
@@ -233,35 +207,35 @@ PyObject* stream_flush(PyObject* self, PyObject*) {
     if (handle == nullptr) {
         return nullptr;
     }
-    table()->flush(handle);
+    table()->Flush(handle);
     if (PyErr_Occurred()) {
         return nullptr;
     }
     Py_RETURN_NONE;
 }
 
-PyObject* ask_bool(PyObject* self, bool (PyHost_ph_Stream::*ask)(void*) const) {
+PyObject* ask_bool(PyObject* self, PyShEntry<uint8_t(void*)> PyHost_ph_Stream::*ask) {
     void* handle = open_handle(self);
     if (handle == nullptr) {
         return nullptr;
     }
-    bool answer = (table()->*ask)(handle);
+    bool answer = (table()->*ask)(handle) != 0;
     if (PyErr_Occurred()) {
         return nullptr;
     }
     return PyBool_FromLong(answer ? 1 : 0);
 }
 
-PyObject* stream_readable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_read); }
-PyObject* stream_seekable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_seek); }
-PyObject* stream_writable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::can_write); }
+PyObject* stream_readable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::CanRead); }
+PyObject* stream_seekable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::CanSeek); }
+PyObject* stream_writable(PyObject* self, PyObject*) { return ask_bool(self, &PyHost_ph_Stream::CanWrite); }
 
 PyObject* stream_tell(PyObject* self, PyObject*) {
     void* handle = open_handle(self);
     if (handle == nullptr) {
         return nullptr;
     }
-    return int64_result(table()->position(handle));
+    return int64_result(table()->Position(handle));
 }
 
 PyObject* stream_seek(PyObject* self, PyObject* args) {
@@ -282,7 +256,7 @@ PyObject* stream_seek(PyObject* self, PyObject* args) {
     if (handle == nullptr) {
         return nullptr;
     }
-    return int64_result(table()->seek(handle, offset, whence));
+    return int64_result(table()->Seek(handle, offset, whence));
 }
 
 PyObject* stream_truncate(PyObject* self, PyObject* args) {
@@ -302,7 +276,7 @@ PyObject* stream_truncate(PyObject* self, PyObject* args) {
     if (handle == nullptr) {
         return nullptr;
     }
-    return int64_result(table()->set_length(handle, at_position, size));
+    return int64_result(table()->SetLength(handle, at_position, size));
 }
 
 PyObject* stream_write(PyObject* self, PyObject* data) {
@@ -327,7 +301,7 @@ PyObject* stream_write(PyObject* self, PyObject* data) {
     Py_ssize_t done = 0;
     do {
         int32_t chunk = static_cast<int32_t>(std::min(view.len - done, kMaxChunk));
-        table()->write(handle, bytes + done, chunk);
+        table()->Write(handle, const_cast<char*>(bytes + done), chunk);
         if (PyErr_Occurred()) {
             return nullptr;
         }

@@ -21,55 +21,24 @@ struct PyShStreamObject {
 };
 
 // "Orlask.Bindery.Interop.SiApiStream". Every entry point reports a managed failure by
-// leaving a Python exception pending; callers test for one after each call.
-class PyHost_ph_Stream : public EntryPointTable {
-public:
-    static const PyHost_ph_Stream* get_instance();
-
-    // The managed side answers bools with one byte; any non-zero value is true.
-    bool can_read(void* handle) const { return m_can_read(handle) != 0; }
-    bool can_seek(void* handle) const { return m_can_seek(handle) != 0; }
-    bool can_write(void* handle) const { return m_can_write(handle) != 0; }
-    int64_t length(void* handle) const { return m_length(handle); }
-    int64_t position(void* handle) const { return m_position(handle); }
-    void close(void* handle) const { m_close(handle); }
-    void flush(void* handle) const { m_flush(handle); }
-    // Bytes read into buffer, 0 at the end of the stream.
-    int32_t read(void* handle, void* buffer, int32_t count) const { return m_read(handle, buffer, count); }
-    int64_t seek(void* handle, int64_t offset, int32_t whence) const { return m_seek(handle, offset, whence); }
-    // at_position 1 truncates at the current position and ignores length.
-    int64_t set_length(void* handle, int32_t at_position, int64_t length) const {
-        return m_set_length(handle, at_position, length);
-    }
-    void write(void* handle, const void* buffer, int32_t count) const {
-        m_write(handle, const_cast<void*>(buffer), count);
-    }
-    int32_t btp_IsAssignable(void* handle) const { return m_btp_is_assignable(handle); }
-    int32_t btp_TypeOf(void** type_out) const { return m_btp_type_of(type_out); }
-    int32_t btp_CastTo(const VariantArg* value, void** out) const { return m_btp_cast_to(value, out); }
-    int32_t btp_ReInterpretObj(void* handle, void** out) const { return m_btp_reinterpret_obj(handle, out); }
-    int32_t btp_CastAs(const VariantArg* value, void** out) const { return m_btp_cast_as(value, out); }
-
-private:
-    PyHost_ph_Stream();
-
-    uint8_t (*m_can_read)(void*) = nullptr;
-    uint8_t (*m_can_seek)(void*) = nullptr;
-    uint8_t (*m_can_write)(void*) = nullptr;
-    int64_t (*m_length)(void*) = nullptr;
-    int64_t (*m_position)(void*) = nullptr;
-    void (*m_close)(void*) = nullptr;
-    void (*m_flush)(void*) = nullptr;
-    int32_t (*m_read)(void*, void*, int32_t) = nullptr;
-    int64_t (*m_seek)(void*, int64_t, int32_t) = nullptr;
-    int64_t (*m_set_length)(void*, int32_t, int64_t) = nullptr;
-    void (*m_write)(void*, void*, int32_t) = nullptr;
-    int32_t (*m_btp_is_assignable)(void*) = nullptr;
-    int32_t (*m_btp_type_of)(void**) = nullptr;
-    int32_t (*m_btp_cast_to)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_reinterpret_obj)(void*, void**) = nullptr;
-    int32_t (*m_btp_cast_as)(const VariantArg*, void**) = nullptr;
-};
+// leaving a Python exception pending; callers test for one after each call. The managed
+// side answers bools with one byte (any non-zero value is true); Read gives the bytes read,
+// 0 at the end of the stream; SetLength with at_position 1 truncates at the current
+// position and ignores the length.
+#define SV_ENTRIES_PyHost_ph_Stream(X)                                              \
+    X(CanRead, uint8_t, (void*))                                                    \
+    X(CanSeek, uint8_t, (void*))                                                    \
+    X(CanWrite, uint8_t, (void*))                                                   \
+    X(Length, int64_t, (void*))                                                     \
+    X(Position, int64_t, (void*))                                                   \
+    X(Close, void, (void*))                                                         \
+    X(Flush, void, (void*))                                                         \
+    X(Read, int32_t, (void*, void*, int32_t))                                       \
+    X(Seek, int64_t, (void*, int64_t, int32_t))                                     \
+    X(SetLength, int64_t, (void*, int32_t, int64_t))                                \
+    X(Write, void, (void*, void*, int32_t))                                         \
+    SV_EP_CLASS_BUILTINS(X)
+SV_DECLARE_ENTRY_TABLE(PyHost_ph_Stream, EntryPointTable, SV_ENTRIES_PyHost_ph_Stream)
 
 // "orlask.sheetvellum._bindery._interop._StreamWrapper"; readied and added to the
 // sub-module by its registration (interface set {_IDisposableWrapper}).

@@ -108,7 +108,7 @@ PyTypeObject* find_by_name(void* handle) {
     std::unique_ptr<std::u16string> name;
     {
         PyShErrorScope keep;
-        name.reset(static_cast<std::u16string*>(ExchangeHost::get_instance()->get_type_name(handle)));
+        name.reset(static_cast<std::u16string*>(ExchangeHost::get_instance()->GetTypeName(handle)));
     }
     PyTypeObject* found = nullptr;
     if (name && PyWrpTypesMap::get_instance()->find(*name, found)) {
@@ -205,7 +205,7 @@ PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
         return nullptr;
     }
     PyObjectOutArg record{nullptr, 0};
-    int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(handle, &record);
+    int32_t status = PyHost_ph_Iterable::get_instance()->GetEnumerator(handle, &record);
     if (status < 0 || PyErr_Occurred()) {
         fn_discard_out_handle(record.handle);
         return PyShClrCall_Failed("GetEnumerator");
@@ -271,7 +271,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, Py
     if (value.kind == 1) {
         // A struct falls back to the declared interface as a boxed managed object; the
         // struct handle itself is released here.
-        handle = ExchangeHost::get_instance()->box_stc_target(value.payload);
+        handle = ExchangeHost::get_instance()->BoxStcTarget(value.payload);
         fn_discard_out_handle(value.payload);
         if (PyErr_Occurred()) {
             fn_discard_out_handle(handle);

@@ -92,14 +92,14 @@ void start_bridge() {
     HostEnvironment::instance("", false, "orlask", "sheetvellum", nullptr, nullptr);
     ExchangeHost* ex = ExchangeHost::get_instance();
     if (!ex->initialize(kAssembly)) throw std::runtime_error(ex->error_msg());
-    ex->set_exception_callback(reinterpret_cast<void*>(&on_exception));
-    ex->set_u16_bytes_builder_callback(reinterpret_cast<void*>(&u16_builder));
-    ex->set_py_str_builder_callback(reinterpret_cast<void*>(&str_builder));
-    ex->set_py_unraisable_str_builder(reinterpret_cast<void*>(&str_builder));
-    ex->set_py_obj_api_callbacks(g_obj_api);
-    ex->set_py_static_callbacks(g_tables);
-    ex->set_py_generic_callbacks(g_tables);
-    ex->init_services();
+    ex->SetExceptionCallback(reinterpret_cast<void*>(&on_exception));
+    ex->SetU16StrBuilderCallback(reinterpret_cast<void*>(&u16_builder));
+    ex->SetPyStrBuilderCallback(reinterpret_cast<void*>(&str_builder));
+    ex->SetPyUnraisableStrBuilderCallback(reinterpret_cast<void*>(&str_builder));
+    ex->SetPyObjApiCallbacks(g_obj_api);
+    ex->SetPyStaticCallbacks(g_tables);
+    ex->SetPyGenericCallbacks(g_tables);
+    ex->InitServices();
 }
 
 TEST(MissingMethodMessage, NamesTypeAssemblyMethodAndSignedCode) {
@@ -125,30 +125,30 @@ TEST(BridgeTables, BindAndCallBothTablesOnTheRealRuntime) {
         void* list = make(1);  // List<object> {1, 2, 3}
         void* str = make(0);   // "hello"
         std::string r;
-        auto* tn = static_cast<std::u16string*>(ex->get_type_name(list));
+        auto* tn = static_cast<std::u16string*>(ex->GetTypeName(list));
         r += narrow(*tn) + "|";
         delete tn;
         void* text = nullptr;
-        int32_t ok = oh->to_string_of_obj(str, &text);
+        int32_t ok = oh->ToStringOfObj(str, &text);
         auto* t = static_cast<std::u16string*>(text);
         r += std::to_string(ok) + ":" + (t ? narrow(*t) : "null") + "|";
         delete t;
         // Equality against itself, against another object and against None.
         struct { int32_t kind; void* payload; } other{0, str};
-        r += std::to_string(oh->equals_of_obj(str, reinterpret_cast<VariantArg*>(&other)));
+        r += std::to_string(oh->IsEqualsOfObj(str, reinterpret_cast<VariantArg*>(&other)) != 0);
         other.payload = list;
-        r += std::to_string(oh->equals_of_obj(str, reinterpret_cast<VariantArg*>(&other)));
+        r += std::to_string(oh->IsEqualsOfObj(str, reinterpret_cast<VariantArg*>(&other)) != 0);
         other.payload = nullptr;
-        r += std::to_string(oh->equals_of_obj(str, reinterpret_cast<VariantArg*>(&other))) + "|";
-        r += std::to_string(oh->get_hash_code_of_obj(str) == oh->get_hash_code_of_obj(str)) + "|";
+        r += std::to_string(oh->IsEqualsOfObj(str, reinterpret_cast<VariantArg*>(&other)) != 0) + "|";
+        r += std::to_string(oh->GetHashOfObj(str) == oh->GetHashOfObj(str)) + "|";
         void* type = nullptr;
-        r += std::to_string(oh->get_obj_type(list, &type)) + "|";
-        auto* ttn = static_cast<std::u16string*>(ex->get_type_name(type));
+        r += std::to_string(oh->GetObjType(list, &type)) + "|";
+        auto* ttn = static_cast<std::u16string*>(ex->GetTypeName(type));
         r += narrow(*ttn) + "|";
         delete ttn;
-        ex->free_instance(type);
-        ex->free_instance(list);
-        ex->free_instance(str);
+        ex->FreeInstance(type);
+        ex->FreeInstance(list);
+        ex->FreeInstance(str);
         r += std::to_string(live() - before);
         return r;
     });
@@ -166,12 +166,12 @@ TEST(BridgeTables, ManagedFailureReachesTheExceptionCallback) {
         auto make = probe<void* (*)(int32_t)>("MakeProbeObject");
         void* thrower = make(2);  // ToString/GetHashCode/Equals throw
         g_last_exception.clear();
-        oh->get_hash_code_of_obj(thrower);
+        oh->GetHashOfObj(thrower);
         std::string r = g_last_exception;
         g_last_exception.clear();
-        oh->get_hash_code_of_obj(nullptr);  // a null handle is a managed error, not a crash
+        oh->GetHashOfObj(nullptr);  // a null handle is a managed error, not a crash
         r += "|" + std::string(g_last_exception.empty() ? "none" : "reported");
-        ExchangeHost::get_instance()->free_instance(thrower);
+        ExchangeHost::get_instance()->FreeInstance(thrower);
         return r;
     });
     EXPECT_NE(out.find("Exception"), std::string::npos) << out;
