@@ -43,6 +43,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 #include "runtime/py_slice.h"
 #include "runtime/py_variant.h"
 
@@ -175,84 +176,95 @@ inline PyObject* value_error(const char* text) {
 // A new empty list of `n` places, refusing sizes beyond the largest list (MemoryError).
 inline PyObject* new_list(Py_ssize_t n) { return PyList_New(n); }
 
+// The one walk over the items of x shared by concatenation and extension: an exact list
+// or tuple through a held tuple of its items, a sized sequence by index, otherwise an
+// iterator. `start(size)` runs once before the first item with the number of items (-1 when
+// only the iterator knows); `each(k, item)` gets each item borrowed. Either returns false
+// to stop with an error set. 0, or -1 with an error.
+template <class Start, class Each>
+int for_each_item(PyObject* x, Start start, Each each) {
+    if (PyList_CheckExact(x) || PyTuple_CheckExact(x)) {
+        PyShRef items = PyShRef::steal(hold_items(x));
+        if (!items) {
+            return -1;
+        }
+        const Py_ssize_t size = PyTuple_GET_SIZE(items.get());
+        if (!start(size)) {
+            return -1;
+        }
+        for (Py_ssize_t k = 0; k < size; ++k) {
+            if (!each(k, PyTuple_GET_ITEM(items.get(), k))) {
+                return -1;
+            }
+        }
+        return 0;
+    }
+    if (is_sized_sequence(x)) {
+        const Py_ssize_t size = PySequence_Size(x);
+        if (size < 0 || !start(size)) {
+            return -1;
+        }
+        for (Py_ssize_t k = 0; k < size; ++k) {
+            PyShRef item = PyShRef::steal(PySequence_GetItem(x, k));
+            if (!item || !each(k, item.get())) {
+                return -1;
+            }
+        }
+        return 0;
+    }
+    if (is_iterable(x)) {
+        if (!start(-1)) {
+            return -1;
+        }
+        PyShRef it = PyShRef::steal(PyObject_GetIter(x));
+        if (!it) {
+            if (!PyErr_Occurred()) {
+                value_error("argument must be iterable");
+            }
+            return -1;
+        }
+        for (Py_ssize_t k = 0;; ++k) {
+            PyShRef item = PyShRef::steal(PyIter_Next(it.get()));
+            if (!item || !each(k, item.get())) {
+                break;
+            }
+        }
+        return PyErr_Occurred() ? -1 : 0;
+    }
+    value_error("argument must be iterable or sequence");
+    return -1;
+}
+
 // Concatenation into a new Python list: the first n places are filled by `fill(list)`,
 // then the items of x follow (exact list or tuple; sized sequence by index; iterable).
 template <class Fill>
 PyObject* concat(Py_ssize_t n, PyObject* x, Fill fill) {
-    if (PyList_CheckExact(x) || PyTuple_CheckExact(x)) {
-        PyObject* items = hold_items(x);
-        if (items == nullptr) {
-            return nullptr;
-        }
-        Py_ssize_t size = PyTuple_GET_SIZE(items);
+    PyShRef result;
+    auto start = [&](Py_ssize_t size) {
         if (size > PY_SSIZE_T_MAX - n) {
-            Py_DECREF(items);
-            return PyErr_NoMemory();
+            PyErr_NoMemory();
+            return false;
         }
-        PyObject* result = new_list(n + size);
-        if (result == nullptr || !fill(result)) {
-            Py_XDECREF(result);
-            Py_DECREF(items);
-            return nullptr;
-        }
-        for (Py_ssize_t k = 0; k < size; ++k) {
-            PyObject* item = PyTuple_GET_ITEM(items, k);
+        result.reset(new_list(size < 0 ? n : n + size));
+        return result && fill(result.get());
+    };
+    bool sized = false;
+    auto each = [&](Py_ssize_t k, PyObject* item) {
+        if (sized) {
             Py_INCREF(item);
-            PyList_SET_ITEM(result, n + k, item);
+            PyList_SET_ITEM(result.get(), n + k, item);
+            return true;
         }
-        Py_DECREF(items);
-        return result;
+        return PyList_Append(result.get(), item) == 0;
+    };
+    auto start_sized = [&](Py_ssize_t size) {
+        sized = size >= 0;
+        return start(size);
+    };
+    if (for_each_item(x, start_sized, each) < 0) {
+        return nullptr;
     }
-    if (is_sized_sequence(x)) {
-        Py_ssize_t size = PySequence_Size(x);
-        if (size < 0) {
-            return nullptr;
-        }
-        if (size > PY_SSIZE_T_MAX - n) {
-            return PyErr_NoMemory();
-        }
-        PyObject* result = new_list(n + size);
-        if (result == nullptr || !fill(result)) {
-            Py_XDECREF(result);
-            return nullptr;
-        }
-        for (Py_ssize_t k = 0; k < size; ++k) {
-            PyObject* item = PySequence_GetItem(x, k);
-            if (item == nullptr) {
-                Py_DECREF(result);
-                return nullptr;
-            }
-            PyList_SET_ITEM(result, n + k, item);
-        }
-        return result;
-    }
-    if (is_iterable(x)) {
-        PyObject* result = new_list(n);
-        if (result == nullptr || !fill(result)) {
-            Py_XDECREF(result);
-            return nullptr;
-        }
-        PyObject* it = PyObject_GetIter(x);
-        if (it == nullptr) {
-            Py_DECREF(result);
-            return PyErr_Occurred() ? nullptr : value_error("argument must be iterable");
-        }
-        PyObject* item;
-        while ((item = PyIter_Next(it)) != nullptr) {
-            int rc = PyList_Append(result, item);
-            Py_DECREF(item);
-            if (rc != 0) {
-                break;
-            }
-        }
-        Py_DECREF(it);
-        if (PyErr_Occurred()) {
-            Py_DECREF(result);
-            return nullptr;
-        }
-        return result;
-    }
-    return value_error("argument must be iterable or sequence");
+    return result.release();
 }
 
 // Repetition into a new Python list of n·k places; `fill(list, k)` stores item i at
@@ -885,57 +897,9 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
                 return 0;
             }
         }
-        if (PyList_CheckExact(source) || PyTuple_CheckExact(source)) {
-            PyObject* items = sv_list::hold_items(source);
-            if (items == nullptr) {
-                return -1;
-            }
-            int rc = reserve(h, PyTuple_GET_SIZE(items)) ? 0 : -1;
-            for (Py_ssize_t k = 0; rc == 0 && k < PyTuple_GET_SIZE(items); ++k) {
-                rc = append_item(h, PyTuple_GET_ITEM(items, k));
-            }
-            Py_DECREF(items);
-            return rc;
-        }
-        if (sv_list::is_sized_sequence(source)) {
-            Py_ssize_t size = PySequence_Size(source);
-            if (size < 0 || !reserve(h, size)) {
-                return -1;
-            }
-            for (Py_ssize_t k = 0; k < size; ++k) {
-                PyObject* item = PySequence_GetItem(source, k);
-                if (item == nullptr) {
-                    return -1;
-                }
-                int rc = append_item(h, item);
-                Py_DECREF(item);
-                if (rc < 0) {
-                    return -1;
-                }
-            }
-            return 0;
-        }
-        if (sv_list::is_iterable(source)) {
-            PyObject* it = PyObject_GetIter(source);
-            if (it == nullptr) {
-                if (!PyErr_Occurred()) {
-                    PyErr_SetString(PyExc_ValueError, "argument must be iterable");
-                }
-                return -1;
-            }
-            PyObject* item;
-            while ((item = PyIter_Next(it)) != nullptr) {
-                int rc = append_item(h, item);
-                Py_DECREF(item);
-                if (rc < 0) {
-                    break;
-                }
-            }
-            Py_DECREF(it);
-            return PyErr_Occurred() ? -1 : 0;
-        }
-        PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
-        return -1;
+        return sv_list::for_each_item(
+            source, [h](Py_ssize_t size) { return size < 0 || reserve(h, size); },
+            [h](Py_ssize_t, PyObject* item) { return append_item(h, item) == 0; });
     }
 
     static PyObject* extend(PyObject* self, PyObject* source) {
