@@ -3,6 +3,7 @@ thirteen service members on both types (arguments echoed so that a swap shows), 
 interface's own built-ins, the interface argument converter of the controller (with the
 managed journal showing which arguments were asked about), the binding order of the new
 tables, and the interface's table failing in a fresh interpreter."""
+import ctypes
 import io
 import json
 import os
@@ -13,6 +14,8 @@ import orlask.sheetvellum as sv
 from support import HandleAccounting, binding_message
 from generated_support import run_child, write_temp
 from hook_support import AREA, SERVICE, make
+from generated_support import take_handle
+from object_support import handle_type_id, module_function, take_new_ref
 
 VW = sv.VellumWorkbook
 IVS = sv.IVellumService
@@ -128,6 +131,20 @@ class ServiceMembersTest(HandleAccounting, unittest.TestCase):
         self.assertEqual(sv.VellumService._cast_as(self.iface)[0], 1)
         self.assertIs(type(sv.VellumService._cast_as(self.iface)[1]), sv.VellumService)
         self.assertEqual(self.iface._cast_from(1)[0], 0)
+
+    def test_interface_results_take_the_type_that_declares_it(self):
+        class PyObjectOutArg(ctypes.Structure):
+            _fields_ = [("handle", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
+        ifcimpl = module_function("_Z33fn_conv_clr_ifcimpl_to_py_ifcimplRK14PyObjectOutArgP11_typeobject",
+                                  ctypes.c_void_p, ctypes.POINTER(PyObjectOutArg), ctypes.py_object)
+
+        def as_interface_result(wrapper):
+            h = take_handle(wrapper)
+            return take_new_ref(ifcimpl(ctypes.byref(PyObjectOutArg(h, handle_type_id(h))), IVS))
+        back = as_interface_result(sv.VellumService._cast_as(self.svc)[1])
+        self.assertIs(type(back), sv.VellumService)  # its implicit interfaces name IVellumService
+        self.assertTrue(back == self.svc)
+        self.assertIs(type(as_interface_result(VW._cast_as(self.wb)[1])), IVS)  # VellumWorkbook does not
 
     def test_controller(self):
         disposable = Disposable._cast_to(self.svc)[1]
