@@ -376,7 +376,7 @@ void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist
 PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlists,
                                 const Py_ssize_t* arities) {
     for (int i = 0; i < m_count; ++i) {
-        Failure& failed = m_failed[i];
+        Failure& failed = at(i);
         if (failed.kind != Failure::error) {
             fn_raise_failure(failed, call, kwlists[i], arities[i]);
             failed.kind = Failure::error;
@@ -388,7 +388,7 @@ PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlist
         return nullptr;
     }
     for (int i = 0; i < m_count; ++i) {
-        Failure& failed = m_failed[i];
+        Failure& failed = at(i);
         PyShErr_NormalizeLazy(failed.type, failed.value);
         PyObject* text = failed.value != nullptr
                              ? PyObject_Str(failed.value)

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -796,15 +797,22 @@ public:
     OverloadErrors() = default;
     OverloadErrors(const OverloadErrors&) = delete;
     OverloadErrors& operator=(const OverloadErrors&) = delete;
+    ~OverloadErrors() {
+        for (int i = 0; i < m_count; ++i) {
+            at(i).~Failure();
+        }
+    }
 
-    // The record of the next overload.
-    Failure& next() { return m_failed[m_count++]; }
+    // The record of the next overload (made only when an overload is tried).
+    Failure& next() { return *new (&m_storage[m_count++]) Failure(); }
     // TypeError whose single argument is the list of the texts, in order; null. `kwlists`
     // and `arities` are those of the overloads, in order.
     PyObject* raise(CallArgs& call, const char* const* const* kwlists, const Py_ssize_t* arities);
 
 private:
-    Failure m_failed[kMax];  // the first m_count are set
+    Failure& at(int i) { return *std::launder(reinterpret_cast<Failure*>(&m_storage[i])); }
+
+    std::aligned_storage_t<sizeof(Failure), alignof(Failure)> m_storage[kMax];  // m_count made
     int m_count = 0;
 };
 

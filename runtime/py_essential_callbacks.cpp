@@ -233,49 +233,75 @@ namespace {
 // The str of `count` (> 0) UTF-16 code units in native order, in the compact form the
 // decoder gives (the narrowest kind that holds its largest code point); null with nothing
 // set when the units hold a lone surrogate, null with the error set when allocation fails.
+// The units are read four at a time: their OR decides the kind (a unit of 0x100 or more
+// makes it two bytes, as its largest would), and surrogates, rare, send the text to a
+// unit-by-unit pass that pairs them.
 PyObject* build_from_code_units(const char16_t* data, Py_ssize_t count) {
-    uint32_t max_unit = 0;
-    Py_ssize_t pairs = 0;
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        const char16_t unit = data[i];
-        if ((unit & 0xF800) == 0xD800) {
-            if (unit >= 0xDC00 || i + 1 == count || (data[i + 1] & 0xFC00) != 0xDC00) {
-                return nullptr;  // a lone surrogate: the decoder's path
-            }
-            ++pairs;
-            ++i;
-        } else if (unit > max_unit) {
-            max_unit = unit;
-        }
+    constexpr uint64_t kLanes = 0x0001000100010001ull;
+    uint64_t any = 0;
+    uint64_t surrogate = 0;
+    Py_ssize_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, data + i, sizeof w);
+        any |= w;
+        const uint64_t x = (w & (0xF800 * kLanes)) ^ (0xD800 * kLanes);  // 0 in a surrogate lane
+        surrogate |= (x - kLanes) & ~x & (0x8000 * kLanes);
     }
-    if (pairs != 0) {
-        PyObject* str = PyUnicode_New(count - pairs, 0x10FFFF);
+    uint32_t bits = static_cast<uint32_t>((any | any >> 16 | any >> 32 | any >> 48) & 0xFFFF);
+    for (; i < count; ++i) {
+        bits |= data[i];
+        surrogate |= (data[i] & 0xF800) == 0xD800;
+    }
+    if (surrogate == 0) {
+        PyObject* str = PyUnicode_New(count, bits);
         if (str == nullptr) {
             return nullptr;
         }
-        Py_UCS4* out = PyUnicode_4BYTE_DATA(str);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            const char16_t unit = data[i];
-            if ((unit & 0xF800) == 0xD800) {
-                *out++ = 0x10000 + ((static_cast<Py_UCS4>(unit) - 0xD800) << 10) +
-                         (static_cast<Py_UCS4>(data[++i]) - 0xDC00);
-            } else {
-                *out++ = unit;
+        if (bits < 0x100) {
+            Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
+            Py_ssize_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                uint64_t w;
+                std::memcpy(&w, data + k, sizeof w);
+                const uint32_t packed = static_cast<uint32_t>((w & 0xFF) | (w >> 8 & 0xFF00) |
+                                                              (w >> 16 & 0xFF0000) |
+                                                              (w >> 24 & 0xFF000000));
+                std::memcpy(out + k, &packed, sizeof packed);
             }
+            for (; k < count; ++k) {
+                out[k] = static_cast<Py_UCS1>(data[k]);
+            }
+        } else {
+            std::memcpy(PyUnicode_2BYTE_DATA(str), data, static_cast<size_t>(count) * 2);
         }
         return str;
     }
-    PyObject* str = PyUnicode_New(count, max_unit);
+    // Surrogates: every one must be a high one followed by a low one.
+    Py_ssize_t pairs = 0;
+    for (Py_ssize_t k = 0; k < count; ++k) {
+        const char16_t unit = data[k];
+        if ((unit & 0xF800) == 0xD800) {
+            if (unit >= 0xDC00 || k + 1 == count || (data[k + 1] & 0xFC00) != 0xDC00) {
+                return nullptr;  // a lone surrogate: the decoder's path
+            }
+            ++pairs;
+            ++k;
+        }
+    }
+    PyObject* str = PyUnicode_New(count - pairs, 0x10FFFF);
     if (str == nullptr) {
         return nullptr;
     }
-    if (max_unit < 0x100) {
-        Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            out[i] = static_cast<Py_UCS1>(data[i]);
+    Py_UCS4* out = PyUnicode_4BYTE_DATA(str);
+    for (Py_ssize_t k = 0; k < count; ++k) {
+        const char16_t unit = data[k];
+        if ((unit & 0xF800) == 0xD800) {
+            *out++ = 0x10000 + ((static_cast<Py_UCS4>(unit) - 0xD800) << 10) +
+                     (static_cast<Py_UCS4>(data[++k]) - 0xDC00);
+        } else {
+            *out++ = unit;
         }
-    } else {
-        std::memcpy(PyUnicode_2BYTE_DATA(str), data, static_cast<size_t>(count) * 2);
     }
     return str;
 }

@@ -206,7 +206,9 @@ class StrBuilderTest(unittest.TestCase):
         # same compact form, as the UTF-16 decoder gives (a byte-order mark stays a char).
         import sys
         for s in ("\x7f", "\x80\xff", "\u0100", "\ufeffa", "\ud7ff\ue000", "\U00010000",
-                  "a\U0001F600\U0001F600", "\U0001F600\xe9", "\uffff\U0010FFFF"):
+                  "a\U0001F600\U0001F600", "\U0001F600\xe9", "\uffff\U0010FFFF",
+                  "ascii text of 21 char", "caf\xe9 cr\xe8me br\xfbl\xe9e!", "\u3042" * 9 + "a",
+                  "abcdefg\U0001F600", "abcdef\ud7ff\ue000xyz"):
             with self.subTest(s=s):
                 got = probe.str_from_units(utf16(s), len(utf16(s)) // 2, 0)
                 self.assertEqual(got, s)
@@ -224,7 +226,8 @@ class StrBuilderTest(unittest.TestCase):
 
     def test_lone_surrogate(self):
         for data in (b"\x00\xd8", b"a\x00\x00\xdc", b"\x00\xd8a\x00", b"\x00\xdc\x00\xd8",
-                     b"=\xd8\x00\xde\x00\xd8"):
+                     b"=\xd8\x00\xde\x00\xd8", b"a\x00b\x00c\x00\x00\xdcd\x00e\x00",
+                     b"a\x00b\x00c\x00d\x00e\x00\x00\xd8f\x00g\x00h\x00"):
             with self.subTest(data=data):
                 with self.assertRaises(LookupError) as cm:
                     probe.str_from_units(data)
