@@ -183,7 +183,10 @@ namespace pyht {
 using Converter = int (*)(PyObject*, void*);
 
 // What a kind can tell of an argument before converting it (its optional member
-// `static Pre precheck(PyObject*)`; a kind without one always answers `run`).
+// `static Pre precheck(PyObject*)`; a kind without one always answers `run`). A kind whose
+// record is plain bytes may also declare `static constexpr bool shared = true`: in a chain
+// of overloads, an object it has converted once is not converted again in that call (a
+// later overload gets the same record, or the same error).
 enum class Pre : int8_t {
     run,     // only converting it tells, and converting may run Python code
     accept,  // the converter accepts it, running no Python code
@@ -212,6 +215,7 @@ struct Str {
         }
         return PyShUnicode_IsReady(o) ? Pre::accept : Pre::run;
     }
+    static constexpr bool shared = true;
     static const PyStringArg* pass(Record& r) { return &r; }
 };
 
@@ -226,6 +230,7 @@ struct Int {
     static Pre precheck(PyObject* o) {
         return PyLong_Check(o) && !PyBool_Check(o) ? Pre::run : Pre::refuse;
     }
+    static constexpr bool shared = true;
     static int32_t pass(Record& r) { return r; }
 };
 
@@ -237,6 +242,7 @@ struct Bool {
         return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
     }
     static Pre precheck(PyObject* o) { return PyBool_Check(o) ? Pre::accept : Pre::refuse; }
+    static constexpr bool shared = true;
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
 };
 
@@ -253,7 +259,6 @@ struct Stream {
     static Pre precheck(PyObject* o) {
         return wrpPye_stream_arg_precheck(o) ? Pre::accept : Pre::run;
     }
-    // Converted once per call for every overload that takes the same object.
     static constexpr bool shared = true;
     static const VariantArg* pass(Record& r) { return &r; }
 };
@@ -524,8 +529,11 @@ public:
     }
 
     // Converts with a converter whose record is plain bytes (at most 16), once per call for
-    // one object: a later request gets the same record, or the same error again.
+    // one object when the call tries several overloads: a later request gets the same
+    // record, or the same error again.
     int convert_shared(Converter conv, PyObject* obj, void* record, size_t size);
+    void share_conversions() { m_share = true; }
+    bool sharing() const { return m_share; }
 
 private:
     bool take_keywords(PyObject* kwds);
@@ -541,7 +549,7 @@ private:
         PyObject* type;  // the error of a failed conversion
         PyObject* value;
     };
-    static constexpr int kMaxShared = 4;
+    static constexpr int kMaxShared = 8;
 
     PyObject* m_args = nullptr;
     Py_ssize_t m_nargs = 0;
@@ -551,6 +559,7 @@ private:
     PyObject* m_values[kMaxKeywords];
     PyObject* m_copy = nullptr;   // the copy the parser reads, when not matched here
     PyObject* m_built = nullptr;  // the dict made for error texts
+    bool m_share = false;
     int m_nshared = 0;
     Shared m_shared[kMaxShared];
 };
@@ -733,7 +742,8 @@ private:
             using R = std::remove_pointer_t<decltype(record)>;
             static_assert(std::is_trivially_copyable<R>::value && sizeof(R) <= 16,
                           "a shared conversion's record is plain bytes");
-            converted = call.convert_shared(&Kd::convert, obj, record, sizeof(R));
+            converted = call.sharing() ? call.convert_shared(&Kd::convert, obj, record, sizeof(R))
+                                       : Kd::convert(obj, record);
         } else {
             converted = Kd::convert(obj, record);
         }
@@ -902,6 +912,7 @@ struct Methods {
             (fn_raise_failure(failed, call, o.kwlist, O::arity), ...);
             return nullptr;
         } else {
+            call.share_conversions();
             OverloadErrors errors;
             bool chosen = false;
             auto step = [&](const auto& ov) {
