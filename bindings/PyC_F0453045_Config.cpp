@@ -3,41 +3,17 @@
 // static methods that set the font folders.
 #include "bindings/PyC_classes.h"
 #include "bindings/PyHT.h"
+#include "bindings/PyC_settings_properties.h"
 #include "bindings/pygn_generic_wrappers.h"
 
-// The twenty static properties in binding order: P(X, Python name, managed name, kind),
-// kind B bool (one byte), I signed 32-bit int, S string.
+// The twenty static properties in binding order.
 #define SV_CONFIG_PROPERTIES(P, X)                                                             \
-    P(X, save_html_as_zip, SaveHtmlAsZip, B)                                                   \
-    P(X, skip_invisible_shapes, SkipInvisibleShapes, B)                                        \
-    P(X, lazy_loading, LazyLoading, B)                                                         \
-    P(X, same_image_detecting, SameImageDetecting, B)                                          \
-    P(X, auto_optimize_for_large_cells, AutoOptimizeForLargeCells, B)                          \
-    P(X, islimit_shape_or_image, IslimitShapeOrImage, B)                                       \
-    P(X, max_shape_or_image_count, MaxShapeOrImageCount, I)                                    \
-    P(X, max_total_shape_or_image_count, MaxTotalShapeOrImageCount, I)                         \
-    P(X, max_shape_or_image_width_or_height, MaxShapeOrImageWidthOrHeight, I)                  \
-    P(X, max_pdf_save_seconds, MaxPdfSaveSeconds, I)                                           \
-    P(X, ignore_empty_content, IgnoreEmptyContent, B)                                          \
-    P(X, use_print_area, UsePrintArea, B)                                                      \
-    P(X, is_collaborative, IsCollaborative, B)                                                 \
-    P(X, load_time_out, LoadTimeOut, I)                                                        \
-    P(X, show_chart_sheet, ShowChartSheet, B)                                                  \
-    P(X, empty_sheet_max_row, EmptySheetMaxRow, I)                                             \
-    P(X, empty_sheet_max_col, EmptySheetMaxCol, I)                                             \
-    P(X, picture_cache_directory, PictureCacheDirectory, S)                                    \
-    P(X, file_cache_directory, FileCacheDirectory, S)                                          \
+    SV_SETTINGS_PROPERTIES(P, X)                                                               \
     P(X, base_route_name, BaseRouteName, S)
 
-#define SV_CFG_NATIVE_B uint8_t
-#define SV_CFG_NATIVE_I int32_t
-#define SV_CFG_NATIVE_S const PyStringArg*
-#define SV_CFG_RESULT_B uint8_t
-#define SV_CFG_RESULT_I int32_t
-#define SV_CFG_RESULT_S PyObject*
 #define SV_CFG_ENTRIES(X, py_name, Name, kind)                                                 \
-    X(getsa_##Name, SV_CFG_RESULT_##kind, ())                                                  \
-    X(setsa_##Name, void, (SV_CFG_NATIVE_##kind))
+    X(getsa_##Name, SV_SETTING_RESULT_##kind, ())                                              \
+    X(setsa_##Name, void, (SV_SETTING_NATIVE_##kind))
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_Config_30373446", in binding order.
 #define SV_ENTRIES_F0453045_Config(X)                                                          \
@@ -81,17 +57,11 @@ PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045(PyObject* sel
 }
 
 // Static property getters (gated, reached through the descriptors) and setters set_<name>.
-#define SV_CFG_RES_B res::Bool
-#define SV_CFG_RES_I res::Int
-#define SV_CFG_RES_S res::Obj
-#define SV_CFG_ARG_B arg::Bool
-#define SV_CFG_ARG_I arg::Int
-#define SV_CFG_ARG_S arg::Str
 #define SV_CFG_ACCESSORS(X, py_name, Name, kind)                                               \
     constexpr getter wrpPy_spvg_F0453045_Config_000_get_##py_name##_F0453045 =                 \
-        &pyht::get_static_property<W, SV_CFG_RES_##kind, &T::getsa_##Name>;                    \
+        &pyht::get_static_property<W, SV_SETTING_RES_##kind, &T::getsa_##Name>;                \
     constexpr PyCFunction wrpPy_spvg_F0453045_Config_000_set_##py_name##_F0453045 =            \
-        &pyht::set_static_property<W, SV_CFG_ARG_##kind, &T::setsa_##Name>;
+        &pyht::set_static_property<W, SV_SETTING_ARG_##kind, &T::setsa_##Name>;
 SV_CONFIG_PROPERTIES(SV_CFG_ACCESSORS, )
 
 // The static property records (getters only), in binding order.

@@ -6,6 +6,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_interop_module.h"
 #include "runtime/py_module_name.h"
 
 namespace {
@@ -17,39 +18,6 @@ static PyMethodDef wrpPygn_mlmd_FFFFFF_generic_wrappers[] = {{nullptr, nullptr, 
 static PyModuleDef wrpPygn_mlds_FFFFFF_generic_wrappers = {
     PyModuleDef_HEAD_INIT, kGenericName, nullptr, -1, wrpPygn_mlmd_FFFFFF_generic_wrappers,
     nullptr, nullptr, nullptr, nullptr};
-
-namespace {
-
-// Markers (interfaces as both additional and implicit sets, host, castable None), then the
-// type joins the module under its short name. False with ImportError set.
-bool add_type(PyObject* module, PyTypeObject* type, const char* short_name, int n,
-              PyTypeObject* const* additional, PyTypeObject* const* implicit) {
-    if (!fn_set_additional_ifcs_markattr(type, n, additional[0], additional[1], additional[2])) {
-        PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
-        return false;
-    }
-    if (!fn_set_implicit_ifcs_markattr(type, n, implicit[0], implicit[1], implicit[2])) {
-        PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
-        return false;
-    }
-    if (!fn_set_obj_type_host_markattr(type)) {
-        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
-        return false;
-    }
-    if (!fn_set_castable_type_markattr(type, Py_None)) {
-        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
-        return false;
-    }
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, short_name, reinterpret_cast<PyObject*>(type)) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1014, kGenericName, type->tp_name);
-        Py_DECREF(type);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     PyObject* module = PyModule_Create2(&wrpPygn_mlds_FFFFFF_generic_wrappers, 1013);
@@ -75,8 +43,10 @@ PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
                                               nullptr};
     PyTypeObject* const iter_implicit[3] = {&wrpPye_tyds_IterWrapper, &wrpPye_tyds_IDisposableWrapper,
                                             nullptr};
-    if (!add_type(module, array, "_ArrayWrapper_CBE911FC", 3, list_ifcs, list_ifcs) ||
-        !add_type(module, iter, "_IterWrapper_CBE911FC", 2, iter_additional, iter_implicit)) {
+    // The array stands for the list interfaces; the enumerator for the enumerator and the
+    // disposable, in a different order for each set.
+    if (!fn_add_marked_type(module, kGenericName, array, 3, list_ifcs, list_ifcs, true) ||
+        !fn_add_marked_type(module, kGenericName, iter, 2, iter_additional, iter_implicit, true)) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -3,9 +3,9 @@
 // protocol of runtime/py_list_protocol.h over the SiApiArray and SiApiArrayList tables.
 #include "runtime/py_arrays.h"
 
+#include "runtime/py_array_protocol.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_enumerables.h"
-#include "runtime/py_list_protocol.h"
 #include "runtime/py_module_name.h"
 #include "runtime/py_types_map.h"
 
@@ -36,53 +36,14 @@ SV_DEFINE_STATE_REPORT(wrpPye_bltp_arrlist_is_not_valid, arrlist)
 // ---------------------------------------------------------------------------------------
 // Argument converters
 // ---------------------------------------------------------------------------------------
-namespace {
-
-template <class Table>
-int conv_to_managed(PyObject* obj, VariantArg* out, PyTypeObject* type, bool (*gate)(), const char* what) {
-    if (obj == Py_None) {
-        *out = VariantArg{0, nullptr};
-        return 1;
-    }
-    if (PyObject_TypeCheck(obj, type)) {
-        *out = VariantArg{0, reinterpret_cast<PyClrObject*>(obj)->handle};
-        return 1;
-    }
-    void* handle = nullptr;
-    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle) == 1) {
-        if (gate()) {
-            return 0;
-        }
-        int32_t ok = Table::get_instance()->btp_IsAssignable(handle);
-        if (PyErr_Occurred()) {
-            return 0;
-        }
-        if (ok != 0) {
-            *out = VariantArg{0, handle};
-            return 1;
-        }
-    } else if (PyList_Check(obj)) {
-        *out = VariantArg{2, obj};
-        return 1;
-    } else if (PySequence_Check(obj) && Py_TYPE(obj)->tp_as_sequence != nullptr &&
-               Py_TYPE(obj)->tp_as_sequence->sq_length != nullptr) {
-        *out = VariantArg{3, obj};
-        return 1;
-    }
-    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", what, Py_TYPE(obj)->tp_name);
-    return 0;
-}
-
-}  // namespace
-
 int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out) {
-    return conv_to_managed<PyHost_ph_Array>(obj, out, &wrpPye_tyds_ArrayWrapper, wrpPye_uafn_array_invalidate,
-                                            "Array");
+    return fn_conv_py_to_clr_array_arg<PyHost_ph_Array>(obj, out, &wrpPye_tyds_ArrayWrapper,
+                                                        wrpPye_uafn_array_invalidate, "Array");
 }
 
 int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
-    return conv_to_managed<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
-                                              wrpPye_uafn_arrlist_invalidate, "ArrayList");
+    return fn_conv_py_to_clr_array_arg<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
+                                                          wrpPye_uafn_arrlist_invalidate, "ArrayList");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -90,37 +51,9 @@ int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
 // ---------------------------------------------------------------------------------------
 namespace {
 
-// The element operations both indexed tables offer under the same names.
-template <class Table>
-struct IndexedTableTraits : PyShVariantValue {
-    static const Table* t() { return Table::get_instance(); }
-
-    static int32_t length(void* h) { return t()->SqLength(h); }
-    static int32_t contains(void* h, Value* v) { return t()->SqContains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return t()->CountOf(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return t()->SqGetItem(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return t()->SqGetItemNoCheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return t()->SqSetItem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return t()->SqSetItemNoChek(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return t()->MpSetItems(h, src, start, count, step);
-    }
-    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return t()->IndexBy(h, has_start, start, has_stop, stop, v);
-    }
-    static int32_t reverse(void* h) { return t()->Reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return t()->Sort(h, rev); }
-};
-
-// A fixed-length array: no element is ever added or removed.
-struct ArrayTraits : IndexedTableTraits<PyHost_ph_Array> {
-    static constexpr PyShListDeletion deletion = PyShListDeletion::Refused;
-    static constexpr bool reserves_on_extend = false;
-};
-
 // An ArrayList: reserves capacity before bulk extension and hands a contiguous slice
 // over by its lowest index.
-struct ArrListTraits : IndexedTableTraits<PyHost_ph_ArrList> {
+struct ArrListTraits : PyShIndexedTableTraits<PyHost_ph_ArrList> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::LowestIfContiguous;
     static constexpr bool reserves_on_extend = true;
 
@@ -140,19 +73,11 @@ struct ArrListTraits : IndexedTableTraits<PyHost_ph_ArrList> {
     static int32_t ensure_capacity(void* h, int32_t count) { return t()->EnsureCapacity(h, count); }
 };
 
-using Arr = PyShListProtocol<ArrayTraits>;
+using Arr = PyShListProtocol<PyShFixedArrayTraits<PyHost_ph_Array>>;
 using ArrL = PyShListProtocol<ArrListTraits>;
 
 // Array slots and methods.
-Py_ssize_t array_sq_length(PyObject* s) { return Arr::sq_length(s); }
 PyObject* array_length(PyObject* s, void* c) { return Arr::length(s, c); }
-PyObject* array_sq_concat(PyObject* s, PyObject* o) { return Arr::sq_concat(s, o); }
-PyObject* array_sq_repeat(PyObject* s, Py_ssize_t n) { return Arr::sq_repeat(s, n); }
-PyObject* array_sq_item(PyObject* s, Py_ssize_t i) { return Arr::sq_item(s, i); }
-int array_sq_ssitem(PyObject* s, Py_ssize_t i, PyObject* v) { return Arr::sq_ssitem(s, i, v); }
-int array_sq_contains(PyObject* s, PyObject* v) { return Arr::sq_contains(s, v); }
-PyObject* array_mp_subscript(PyObject* s, PyObject* k) { return Arr::mp_subscript(s, k); }
-int array_mp_ssubscript(PyObject* s, PyObject* k, PyObject* v) { return Arr::mp_ssubscript(s, k, v); }
 PyObject* array_index(PyObject* s, PyObject* a) { return Arr::index_by(s, a); }
 PyObject* array_count(PyObject* s, PyObject* v) { return Arr::count(s, v); }
 PyObject* array_sort(PyObject* s, PyObject* a, PyObject* k) { return Arr::sort(s, a, k); }
@@ -194,24 +119,8 @@ PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
 // ---------------------------------------------------------------------------------------
 // Type objects
 // ---------------------------------------------------------------------------------------
-PySequenceMethods wrpPye_tysd_ArrayWrapper = {
-    array_sq_length,    /* sq_length */
-    array_sq_concat,    /* sq_concat */
-    array_sq_repeat,    /* sq_repeat */
-    array_sq_item,      /* sq_item */
-    nullptr,            /* was_sq_slice */
-    array_sq_ssitem,    /* sq_ass_item */
-    nullptr,            /* was_sq_ass_slice */
-    array_sq_contains,  /* sq_contains */
-    nullptr,            /* sq_inplace_concat: a += x binds a new list */
-    nullptr,            /* sq_inplace_repeat: a *= n binds a new list */
-};
-
-PyMappingMethods wrpPye_tygd_ArrayWrapper = {
-    array_sq_length,      /* mp_length */
-    array_mp_subscript,   /* mp_subscript */
-    array_mp_ssubscript,  /* mp_ass_subscript */
-};
+PySequenceMethods wrpPye_tysd_ArrayWrapper = kPyShFixedArraySequence<Arr>;
+PyMappingMethods wrpPye_tygd_ArrayWrapper = kPyShFixedArrayMapping<Arr>;
 
 PyGetSetDef wrpPye_typd_ArrayWrapper[] = {
     {const_cast<char*>("length"), array_length, nullptr, nullptr, nullptr},

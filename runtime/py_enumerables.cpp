@@ -62,31 +62,7 @@ PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
     return self;
 }
 
-// No position is kept here: every call asks the managed enumerator, also after its end.
-PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
-    void* handle = PyShClrObject_Handle(self);
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    PyObject* item = nullptr;
-    int32_t status = PyHost_ph_Iter::get_instance()->MoveNext(handle, &item);
-    if (status == 0 && item != nullptr && !PyErr_Occurred()) {
-        return item;
-    }
-    // Only status 0 hands over an item; whatever else was written is released so that a
-    // failing call cannot leak it.
-    Py_XDECREF(item);
-    if (PyErr_Occurred()) {
-        return nullptr;
-    }
-    if (status == 1) {
-        PyErr_SetNone(PyExc_StopIteration);
-        return nullptr;
-    }
-    // A failure status, or an item missing on success, with nothing raised: returning null
-    // without an exception would end the iteration silently, so it is reported.
-    return PyShClrCall_Failed("MoveNext");
-}
+PyObject* wrpPye_bltp_iter_iternext(PyObject* self) { return fn_iter_move_next<PyHost_ph_Iter>(self); }
 
 // ---------------------------------------------------------------------------------------
 // Type objects

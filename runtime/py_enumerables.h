@@ -13,6 +13,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------
 // Entry-point tables. Every entry point returns a signed 32-bit status and reports a
@@ -78,3 +79,48 @@ PyObject* wrpPye_bltp_iter_iter(PyObject* self);
 // Defined with the typing of returned objects (py_types_map.cpp).
 extern "C" PyObject* wrpPye_bltp_iterable_iter(PyObject* self);
 PyObject* wrpPye_bltp_iter_iternext(PyObject* self);
+
+// The iteration over an enumerable table and an enumerator table, for the interop wrappers
+// and the generated typed ones alike.
+// GetEnumerator on self's handle, typed as `iter_type`; a null enumerator gives None.
+template <class IterableTable>
+PyObject* fn_iterable_get_enumerator(PyObject* self, PyTypeObject* iter_type) {
+    void* handle = PyShClrObject_Handle(self);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    PyObjectOutArg record{nullptr, 0};
+    int32_t status = IterableTable::get_instance()->GetEnumerator(handle, &record);
+    if (status < 0 || PyErr_Occurred()) {
+        fn_discard_out_handle(record.handle);
+        return PyShClrCall_Failed("GetEnumerator");
+    }
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, iter_type);
+}
+
+// No position is kept here: every call asks the managed enumerator, also after its end.
+template <class IterTable>
+PyObject* fn_iter_move_next(PyObject* self) {
+    void* handle = PyShClrObject_Handle(self);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    PyObject* item = nullptr;
+    int32_t status = IterTable::get_instance()->MoveNext(handle, &item);
+    if (status == 0 && item != nullptr && !PyErr_Occurred()) {
+        return item;
+    }
+    // Only status 0 hands over an item; whatever else was written is released so that a
+    // failing call cannot leak it.
+    Py_XDECREF(item);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    if (status == 1) {
+        PyErr_SetNone(PyExc_StopIteration);
+        return nullptr;
+    }
+    // A failure status, or an item missing on success, with nothing raised: returning null
+    // without an exception would end the iteration silently, so it is reported.
+    return PyShClrCall_Failed("MoveNext");
+}

@@ -61,24 +61,22 @@ const char* short_name(const PyTypeObject* type) {
     return dot != nullptr ? dot + 1 : type->tp_name;
 }
 
-bool register_type(PyObject* module, const InteropType& row) {
-    PyTypeObject* type = row.type;
-    if (PyType_Ready(type) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
-        return false;
-    }
-    if (row.interface_count > 0) {
-        PyTypeObject* const* i = row.interfaces;
-        if (!fn_set_additional_ifcs_markattr(type, row.interface_count, i[0], i[1], i[2])) {
+}  // namespace
+
+bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject* type, int interface_count,
+                        PyTypeObject* const* additional, PyTypeObject* const* implicit, bool wrapper) {
+    if (interface_count > 0) {
+        if (!fn_set_additional_ifcs_markattr(type, interface_count, additional[0], additional[1],
+                                             additional[2])) {
             PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
             return false;
         }
-        if (!fn_set_implicit_ifcs_markattr(type, row.interface_count, i[0], i[1], i[2])) {
+        if (!fn_set_implicit_ifcs_markattr(type, interface_count, implicit[0], implicit[1], implicit[2])) {
             PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
             return false;
         }
     }
-    if (row.wrapper) {
+    if (wrapper) {
         if (!fn_set_obj_type_host_markattr(type)) {
             PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
             return false;
@@ -90,11 +88,22 @@ bool register_type(PyObject* module, const InteropType& row) {
     }
     Py_INCREF(type);
     if (PyModule_AddObject(module, short_name(type), reinterpret_cast<PyObject*>(type)) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1014, kInteropName, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
         Py_DECREF(type);
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool register_type(PyObject* module, const InteropType& row) {
+    if (PyType_Ready(row.type) != 0) {
+        PyShlErr_TypeInitializationInternalError(-1015, row.type->tp_name);
+        return false;
+    }
+    return fn_add_marked_type(module, kInteropName, row.type, row.interface_count, row.interfaces, row.interfaces,
+                              row.wrapper);
 }
 
 }  // namespace

@@ -10,5 +10,12 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module);
 // New reference to `_interop`, or null with ImportError set.
 PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers();
 
+// Marks a readied type and adds it to `module` (named `module_name` in errors) under its
+// short name, the tp_name after the last dot: with `interface_count` > 0 the interface sets
+// "_additional_interfaces" and "_implicit_interfaces"; for a wrapper type the host and the
+// castable-None markers. False with ImportError set.
+bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject* type, int interface_count,
+                        PyTypeObject* const* additional, PyTypeObject* const* implicit, bool wrapper);
+
 // Supplied by the generated bindings: new reference to `_generic`, or null with the error set.
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();

@@ -200,17 +200,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
 }
 
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
-    void* handle = PyShClrObject_Handle(self);
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    PyObjectOutArg record{nullptr, 0};
-    int32_t status = PyHost_ph_Iterable::get_instance()->GetEnumerator(handle, &record);
-    if (status < 0 || PyErr_Occurred()) {
-        fn_discard_out_handle(record.handle);
-        return PyShClrCall_Failed("GetEnumerator");
-    }
-    return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, &wrpPye_tyds_IterWrapper);
+    return fn_iterable_get_enumerator<PyHost_ph_Iterable>(self, &wrpPye_tyds_IterWrapper);
 }
 
 }  // extern "C"

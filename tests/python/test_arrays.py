@@ -276,6 +276,8 @@ class ArgumentConverters(HandleAccounting, RaisesText, unittest.TestCase):
             self.assertRaisesText(TypeError, "can't build %s value from '%s'" % (what, full_name),
                                   self.convert, name, foreign)
             self.assertRaisesText(TypeError, "can't build %s value from 'int'" % what, self.convert, name, 5)
+            # An instance that holds no handle is refused rather than passed as null.
+            self.assertRaises(ValueError, self.convert, name, type(own).__new__(type(own)))
 
 
 class RowsFromDotNet(HandleAccounting, unittest.TestCase):
