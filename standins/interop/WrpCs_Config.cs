@@ -4,6 +4,7 @@ using Orlask.Bindery.Generic;
 using Orlask.Bindery.Interop;
 using Orlask.SheetVellum;
 using static WrpNs_Orlask.WrpNs_SheetVellum.WrpArgs;
+using E = WrpNs_Orlask.WrpNs_SheetVellum.SettingEntries;
 
 namespace WrpNs_Orlask.WrpNs_SheetVellum
 {
@@ -47,284 +48,124 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         }
 
         [UnmanagedCallersOnly]
-        public static byte getsa_SaveHtmlAsZip()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_SaveHtmlAsZip"); return Bool(Config.SaveHtmlAsZip); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_SaveHtmlAsZip() => E.GetBool(C, () => Config.SaveHtmlAsZip);
 
         [UnmanagedCallersOnly]
-        public static void setsa_SaveHtmlAsZip(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_SaveHtmlAsZip", GenLog.V(value)); Config.SaveHtmlAsZip = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_SaveHtmlAsZip(byte value) => E.SetBool(C, value, v => Config.SaveHtmlAsZip = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_SkipInvisibleShapes()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_SkipInvisibleShapes"); return Bool(Config.SkipInvisibleShapes); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_SkipInvisibleShapes() => E.GetBool(C, () => Config.SkipInvisibleShapes);
 
         [UnmanagedCallersOnly]
-        public static void setsa_SkipInvisibleShapes(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_SkipInvisibleShapes", GenLog.V(value)); Config.SkipInvisibleShapes = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_SkipInvisibleShapes(byte value) => E.SetBool(C, value, v => Config.SkipInvisibleShapes = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_LazyLoading()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_LazyLoading"); return Bool(Config.LazyLoading); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_LazyLoading() => E.GetBool(C, () => Config.LazyLoading);
 
         [UnmanagedCallersOnly]
-        public static void setsa_LazyLoading(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_LazyLoading", GenLog.V(value)); Config.LazyLoading = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_LazyLoading(byte value) => E.SetBool(C, value, v => Config.LazyLoading = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_SameImageDetecting()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_SameImageDetecting"); return Bool(Config.SameImageDetecting); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_SameImageDetecting() => E.GetBool(C, () => Config.SameImageDetecting);
 
         [UnmanagedCallersOnly]
-        public static void setsa_SameImageDetecting(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_SameImageDetecting", GenLog.V(value)); Config.SameImageDetecting = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_SameImageDetecting(byte value) => E.SetBool(C, value, v => Config.SameImageDetecting = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_AutoOptimizeForLargeCells()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_AutoOptimizeForLargeCells"); return Bool(Config.AutoOptimizeForLargeCells); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_AutoOptimizeForLargeCells() => E.GetBool(C, () => Config.AutoOptimizeForLargeCells);
 
         [UnmanagedCallersOnly]
-        public static void setsa_AutoOptimizeForLargeCells(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_AutoOptimizeForLargeCells", GenLog.V(value)); Config.AutoOptimizeForLargeCells = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_AutoOptimizeForLargeCells(byte value) => E.SetBool(C, value, v => Config.AutoOptimizeForLargeCells = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_IslimitShapeOrImage()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_IslimitShapeOrImage"); return Bool(Config.IslimitShapeOrImage); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_IslimitShapeOrImage() => E.GetBool(C, () => Config.IslimitShapeOrImage);
 
         [UnmanagedCallersOnly]
-        public static void setsa_IslimitShapeOrImage(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_IslimitShapeOrImage", GenLog.V(value)); Config.IslimitShapeOrImage = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_IslimitShapeOrImage(byte value) => E.SetBool(C, value, v => Config.IslimitShapeOrImage = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_MaxShapeOrImageCount()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_MaxShapeOrImageCount"); return Config.MaxShapeOrImageCount; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_MaxShapeOrImageCount() => E.GetInt(C, () => Config.MaxShapeOrImageCount);
 
         [UnmanagedCallersOnly]
-        public static void setsa_MaxShapeOrImageCount(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_MaxShapeOrImageCount", GenLog.V(value)); Config.MaxShapeOrImageCount = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_MaxShapeOrImageCount(int value) => E.SetInt(C, value, v => Config.MaxShapeOrImageCount = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_MaxTotalShapeOrImageCount()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_MaxTotalShapeOrImageCount"); return Config.MaxTotalShapeOrImageCount; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_MaxTotalShapeOrImageCount() => E.GetInt(C, () => Config.MaxTotalShapeOrImageCount);
 
         [UnmanagedCallersOnly]
-        public static void setsa_MaxTotalShapeOrImageCount(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_MaxTotalShapeOrImageCount", GenLog.V(value)); Config.MaxTotalShapeOrImageCount = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_MaxTotalShapeOrImageCount(int value) => E.SetInt(C, value, v => Config.MaxTotalShapeOrImageCount = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_MaxShapeOrImageWidthOrHeight()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_MaxShapeOrImageWidthOrHeight"); return Config.MaxShapeOrImageWidthOrHeight; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_MaxShapeOrImageWidthOrHeight() => E.GetInt(C, () => Config.MaxShapeOrImageWidthOrHeight);
 
         [UnmanagedCallersOnly]
-        public static void setsa_MaxShapeOrImageWidthOrHeight(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_MaxShapeOrImageWidthOrHeight", GenLog.V(value)); Config.MaxShapeOrImageWidthOrHeight = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_MaxShapeOrImageWidthOrHeight(int value) => E.SetInt(C, value, v => Config.MaxShapeOrImageWidthOrHeight = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_MaxPdfSaveSeconds()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_MaxPdfSaveSeconds"); return Config.MaxPdfSaveSeconds; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_MaxPdfSaveSeconds() => E.GetInt(C, () => Config.MaxPdfSaveSeconds);
 
         [UnmanagedCallersOnly]
-        public static void setsa_MaxPdfSaveSeconds(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_MaxPdfSaveSeconds", GenLog.V(value)); Config.MaxPdfSaveSeconds = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_MaxPdfSaveSeconds(int value) => E.SetInt(C, value, v => Config.MaxPdfSaveSeconds = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_IgnoreEmptyContent()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_IgnoreEmptyContent"); return Bool(Config.IgnoreEmptyContent); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_IgnoreEmptyContent() => E.GetBool(C, () => Config.IgnoreEmptyContent);
 
         [UnmanagedCallersOnly]
-        public static void setsa_IgnoreEmptyContent(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_IgnoreEmptyContent", GenLog.V(value)); Config.IgnoreEmptyContent = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_IgnoreEmptyContent(byte value) => E.SetBool(C, value, v => Config.IgnoreEmptyContent = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_UsePrintArea()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_UsePrintArea"); return Bool(Config.UsePrintArea); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_UsePrintArea() => E.GetBool(C, () => Config.UsePrintArea);
 
         [UnmanagedCallersOnly]
-        public static void setsa_UsePrintArea(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_UsePrintArea", GenLog.V(value)); Config.UsePrintArea = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_UsePrintArea(byte value) => E.SetBool(C, value, v => Config.UsePrintArea = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_IsCollaborative()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_IsCollaborative"); return Bool(Config.IsCollaborative); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_IsCollaborative() => E.GetBool(C, () => Config.IsCollaborative);
 
         [UnmanagedCallersOnly]
-        public static void setsa_IsCollaborative(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_IsCollaborative", GenLog.V(value)); Config.IsCollaborative = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_IsCollaborative(byte value) => E.SetBool(C, value, v => Config.IsCollaborative = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_LoadTimeOut()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_LoadTimeOut"); return Config.LoadTimeOut; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_LoadTimeOut() => E.GetInt(C, () => Config.LoadTimeOut);
 
         [UnmanagedCallersOnly]
-        public static void setsa_LoadTimeOut(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_LoadTimeOut", GenLog.V(value)); Config.LoadTimeOut = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_LoadTimeOut(int value) => E.SetInt(C, value, v => Config.LoadTimeOut = v);
 
         [UnmanagedCallersOnly]
-        public static byte getsa_ShowChartSheet()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_ShowChartSheet"); return Bool(Config.ShowChartSheet); }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static byte getsa_ShowChartSheet() => E.GetBool(C, () => Config.ShowChartSheet);
 
         [UnmanagedCallersOnly]
-        public static void setsa_ShowChartSheet(byte value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_ShowChartSheet", GenLog.V(value)); Config.ShowChartSheet = value != 0; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_ShowChartSheet(byte value) => E.SetBool(C, value, v => Config.ShowChartSheet = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_EmptySheetMaxRow()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_EmptySheetMaxRow"); return Config.EmptySheetMaxRow; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_EmptySheetMaxRow() => E.GetInt(C, () => Config.EmptySheetMaxRow);
 
         [UnmanagedCallersOnly]
-        public static void setsa_EmptySheetMaxRow(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_EmptySheetMaxRow", GenLog.V(value)); Config.EmptySheetMaxRow = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_EmptySheetMaxRow(int value) => E.SetInt(C, value, v => Config.EmptySheetMaxRow = v);
 
         [UnmanagedCallersOnly]
-        public static int getsa_EmptySheetMaxCol()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_EmptySheetMaxCol"); return Config.EmptySheetMaxCol; }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int getsa_EmptySheetMaxCol() => E.GetInt(C, () => Config.EmptySheetMaxCol);
 
         [UnmanagedCallersOnly]
-        public static void setsa_EmptySheetMaxCol(int value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_EmptySheetMaxCol", GenLog.V(value)); Config.EmptySheetMaxCol = value; }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_EmptySheetMaxCol(int value) => E.SetInt(C, value, v => Config.EmptySheetMaxCol = v);
 
         [UnmanagedCallersOnly]
-        public static IntPtr getsa_PictureCacheDirectory()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_PictureCacheDirectory"); return Obj(Config.PictureCacheDirectory); }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr getsa_PictureCacheDirectory() => E.GetStr(C, () => Config.PictureCacheDirectory);
 
         [UnmanagedCallersOnly]
-        public static void setsa_PictureCacheDirectory(PyStringArg* value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_PictureCacheDirectory", GenLog.V(value)); Config.PictureCacheDirectory = Str(value); }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_PictureCacheDirectory(PyStringArg* value) => E.SetStr(C, value, v => Config.PictureCacheDirectory = v);
 
         [UnmanagedCallersOnly]
-        public static IntPtr getsa_FileCacheDirectory()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_FileCacheDirectory"); return Obj(Config.FileCacheDirectory); }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr getsa_FileCacheDirectory() => E.GetStr(C, () => Config.FileCacheDirectory);
 
         [UnmanagedCallersOnly]
-        public static void setsa_FileCacheDirectory(PyStringArg* value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_FileCacheDirectory", GenLog.V(value)); Config.FileCacheDirectory = Str(value); }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_FileCacheDirectory(PyStringArg* value) => E.SetStr(C, value, v => Config.FileCacheDirectory = v);
 
         [UnmanagedCallersOnly]
-        public static IntPtr getsa_BaseRouteName()
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "getsa_BaseRouteName"); return Obj(Config.BaseRouteName); }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr getsa_BaseRouteName() => E.GetStr(C, () => Config.BaseRouteName);
 
         [UnmanagedCallersOnly]
-        public static void setsa_BaseRouteName(PyStringArg* value)
-        {
-            try { if (GenLog.Wanted) GenLog.Log(C, "setsa_BaseRouteName", GenLog.V(value)); Config.BaseRouteName = Str(value); }
-            catch (Exception e) { Report(e); }
-        }
+        public static void setsa_BaseRouteName(PyStringArg* value) => E.SetStr(C, value, v => Config.BaseRouteName = v);
 
         [UnmanagedCallersOnly]
         public static int btp_TypeOf(IntPtr* type) => WrpCasts<Config>.TypeOf(C, type);

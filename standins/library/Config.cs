@@ -36,9 +36,12 @@ namespace Orlask.SheetVellum
         public static int LoadTimeOut
         {
             get => _loadTimeOut;
-            set => _loadTimeOut = value >= 0 ? value
-                : throw new ArgumentOutOfRangeException(nameof(LoadTimeOut), value, "The load time-out cannot be negative.");
+            set => _loadTimeOut = CheckedLoadTimeOut(value);
         }
+
+        /// <summary>A load time-out as given; a negative one is refused.</summary>
+        internal static int CheckedLoadTimeOut(int value) => value >= 0 ? value
+            : throw new ArgumentOutOfRangeException(nameof(LoadTimeOut), value, "The load time-out cannot be negative.");
 
 
         /// <summary>The folders of the last SetFontFolder(s) call (a copy), and its flag.</summary>

@@ -36,8 +36,7 @@ namespace Orlask.SheetVellum
         public int LoadTimeOut
         {
             get => _loadTimeOut;
-            set => _loadTimeOut = value >= 0 ? value
-                : throw new ArgumentOutOfRangeException(nameof(LoadTimeOut), value, "The load time-out cannot be negative.");
+            set => _loadTimeOut = Config.CheckedLoadTimeOut(value);
         }
 
     }
