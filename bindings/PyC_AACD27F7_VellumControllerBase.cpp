@@ -21,18 +21,8 @@ namespace {
 using T = PyHost_cs_AACD27F7_VellumControllerBase;
 using W = wrpPy_trts_AACD27F7_VellumControllerBase;
 
-// The service: the interface converter of IVellumService into a zeroed record.
-struct Service {
-    using Record = VariantArg;
-    static void prepare(Record& r) {
-        r.kind = 0;
-        r.payload = nullptr;
-    }
-    static int convert(PyObject* o, void* r) {
-        return wrpPy_conv_py_to_clr_679F075E_IVellumService(o, static_cast<VariantArg*>(r));
-    }
-    static const VariantArg* pass(Record& r) { return &r; }
-};
+// The service: the interface converter of IVellumService.
+using Service = pyht::arg::VariantOf<wrpPy_conv_py_to_clr_679F075E_IVellumService>;
 }  // namespace
 
 int wrpPy_tpsb_AACD27F7_VellumControllerBase_tp_init_AACD27F7(PyObject* self, PyObject* args,

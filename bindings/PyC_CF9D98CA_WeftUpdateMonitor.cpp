@@ -27,18 +27,8 @@ using T = PyHost_cs_CF9D98CA_WeftUpdateMonitor;
 using M = pyht::Methods<wrpPy_trts_CF9D98CA_WeftUpdateMonitor>;
 namespace arg = pyht::arg;
 
-// The cells: an array-list record (kind 0 handle, 2 list, 3 sequence), zeroed before parsing.
-struct ArrList {
-    using Record = VariantArg;
-    static void prepare(Record& r) {
-        r.kind = 0;
-        r.payload = nullptr;
-    }
-    static int convert(PyObject* o, void* r) {
-        return wrpPye_conv_py_to_clr_arrlist(o, static_cast<VariantArg*>(r));
-    }
-    static const VariantArg* pass(Record& r) { return &r; }
-};
+// The cells: an array-list record (kind 0 handle, 2 list, 3 sequence).
+using ArrList = arg::VariantOf<wrpPye_conv_py_to_clr_arrlist>;
 }  // namespace
 
 PyObject* wrpPy_mtfn_CF9D98CA_WeftUpdateMonitor_000_after_update_CF9D98CA(PyObject* self,

@@ -246,35 +246,29 @@ struct Bool {
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
 };
 
-// A stream: None, a managed stream or a Python byte-stream file object.
-struct Stream {
+// A value that Conv writes as a variant record, zeroed before parsing; the entry point
+// receives the record.
+template <int (*Conv)(PyObject*, VariantArg*)>
+struct VariantOf {
     using Record = VariantArg;
     static void prepare(Record& r) {
         r.kind = 0;
         r.payload = nullptr;
     }
-    static int convert(PyObject* o, void* r) {
-        return wrpPye_conv_py_to_clr_stream(o, static_cast<VariantArg*>(r));
-    }
+    static int convert(PyObject* o, void* r) { return Conv(o, static_cast<VariantArg*>(r)); }
+    static const VariantArg* pass(Record& r) { return &r; }
+};
+
+// A stream: None, a managed stream or a Python byte-stream file object.
+struct Stream : VariantOf<wrpPye_conv_py_to_clr_stream> {
     static Pre precheck(PyObject* o) {
         return wrpPye_stream_arg_precheck(o) ? Pre::accept : Pre::run;
     }
     static constexpr bool shared = true;
-    static const VariantArg* pass(Record& r) { return &r; }
 };
 
 // Any value the object converter classifies.
-struct Object {
-    using Record = VariantArg;
-    static void prepare(Record& r) {
-        r.kind = 0;
-        r.payload = nullptr;
-    }
-    static int convert(PyObject* o, void* r) {
-        return fn_conv_py_variant_to_clr_variant(o, static_cast<VariantArg*>(r));
-    }
-    static const VariantArg* pass(Record& r) { return &r; }
-};
+using Object = VariantOf<fn_conv_py_variant_to_clr_variant>;
 
 // An enumeration member, passed as its 32-bit value.
 template <int (*Conv)(PyObject*, int*)>

@@ -18,12 +18,9 @@ namespace Orlask.Bindery.Interop
         public const int KindData = 0, KindArea = 1, KindCellError = 2, KindCellErrorGap = 3, KindService = 4,
             KindUnregisteredArea = 5, KindDataWithUnregistered = 6, KindSingleCell = 7;
 
-        private static readonly List<string> Log = new List<string>();
+        private static readonly ProbeLog Log = new ProbeLog();
 
-        internal static void Record(string line)
-        {
-            lock (Log) Log.Add(line);
-        }
+        internal static void Record(string line) => Log.Record(line);
 
         /// <summary>
         /// 0: calculation data of "=SUM(B1:C3, 7, \"txt\")" at row 4, column 2 of "Sheet1" (its
@@ -96,24 +93,7 @@ namespace Orlask.Bindery.Interop
 
         /// <summary>The recorded lines joined by newlines (a new str), and the record emptied.</summary>
         [UnmanagedCallersOnly]
-        public static IntPtr TakeLog()
-        {
-            try
-            {
-                string text;
-                lock (Log)
-                {
-                    text = string.Join("\n", Log);
-                    Log.Clear();
-                }
-                return PyApi.NewStr(text);
-            }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return IntPtr.Zero;
-            }
-        }
+        public static IntPtr TakeLog() => Log.Take();
 
         /// <summary>Releases the Python objects every echo cache holds; the number released.</summary>
         [UnmanagedCallersOnly]

@@ -30,12 +30,9 @@ namespace Orlask.Bindery.Interop
             KindNonSeekable = 4, KindThrowing = 5, KindBig = 6, KindRecordingEmpty = 7,
             KindOverRead = 8, KindTrickle = 9, KindNotAStream = 10, KindCanSeekThrows = 11;
 
-        private static readonly List<string> Log = new List<string>();
+        private static readonly ProbeLog Log = new ProbeLog();
 
-        internal static void Record(string call)
-        {
-            lock (Log) Log.Add(call);
-        }
+        internal static void Record(string call) => Log.Record(call);
 
         /// <summary>A new handle of a probe stream (kinds above); null with a reported
         /// ArgumentOutOfRangeException for an unknown kind.</summary>
@@ -72,24 +69,7 @@ namespace Orlask.Bindery.Interop
         /// <summary>A new str with the calls recorded since the last call, one per line; the
         /// log is emptied. Null with an error pending when the str cannot be built.</summary>
         [UnmanagedCallersOnly]
-        public static IntPtr TakeLog()
-        {
-            try
-            {
-                string text;
-                lock (Log)
-                {
-                    text = string.Join("\n", Log);
-                    Log.Clear();
-                }
-                return PyApi.NewStr(text);
-            }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return IntPtr.Zero;
-            }
-        }
+        public static IntPtr TakeLog() => Log.Take();
 
         /// <summary>
         /// Runs a script of stream operations on the stream of a stream argument record

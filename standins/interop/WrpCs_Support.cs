@@ -40,6 +40,24 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
 
         public static byte Bool(bool b) => b ? FaultSwitches.TrueByte : (byte)0;
 
+        /// <summary>A new bytearray (None for null) as the result, with a new reference to a
+        /// str (None for null) written to *textOut (not null); neither is left behind when
+        /// either fails.</summary>
+        public static IntPtr BytesAndText(byte[]? data, string? text, IntPtr* textOut)
+        {
+            IntPtr result = Obj(data);
+            try
+            {
+                *textOut = Obj(text);
+                return result;
+            }
+            catch
+            {
+                PyApi.DecRef(result);
+                throw;
+            }
+        }
+
         /// <summary>Fills every field of an object out-record: kind 0, a new handle (null for
         /// null) and the object's managed type id.</summary>
         public static void Put(PyCollectionArg* result, object? obj)

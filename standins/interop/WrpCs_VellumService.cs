@@ -107,23 +107,15 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         /// *outValue holds a new reference to the output file name (a str, or None).</summary>
         public static IntPtr Ole(string c, IntPtr h, PyStringArg* uid, PyStringArg* sheet, int oleid, PyStringArg* current, IntPtr* outValue)
         {
-            IntPtr result = IntPtr.Zero;
             try
             {
                 if (Journal.Enabled) Log(c, "call_000_Ole", J(h), J(uid), J(sheet), J(oleid), J(current));
                 if (outValue == null) throw new ArgumentNullException(nameof(outValue));
                 string? filename = Str(current);
                 byte[]? data = S(h).Ole(Str(uid)!, Str(sheet)!, oleid, ref filename);
-                result = Obj(data);
-                *outValue = Obj(filename);
-                return result;
+                return BytesAndText(data, filename, outValue);
             }
-            catch (Exception e)
-            {
-                if (result != IntPtr.Zero) PyApi.DecRef(result);
-                Report(e);
-                return IntPtr.Zero;
-            }
+            catch (Exception e) { Report(e); return IntPtr.Zero; }
         }
 
         public static IntPtr ImageUrl(string c, IntPtr h, PyStringArg* baseUrl, PyStringArg* picid, PyStringArg* uid)

@@ -342,23 +342,15 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         [UnmanagedCallersOnly]
         public static IntPtr call_000_GetOle(IntPtr h, PyStringArg* uid, PyStringArg* sheetname, int oleid, PyStringArg* labelIn, IntPtr* labelOut)
         {
-            IntPtr result = IntPtr.Zero;
             try
             {
                 if (Journal.Enabled) Log(C, "call_000_GetOle", J(h), J(uid), J(sheetname), J(oleid), J(labelIn));
                 if (labelOut == null) throw new ArgumentNullException(nameof(labelOut));
                 string? label = Str(labelIn);
                 byte[]? data = Wb(h).GetOle(Str(uid), Str(sheetname)!, oleid, ref label);
-                result = Obj(data);
-                *labelOut = Obj(label);
-                return result;
+                return BytesAndText(data, label, labelOut);
             }
-            catch (Exception e)
-            {
-                if (result != IntPtr.Zero) PyApi.DecRef(result);
-                Report(e);
-                return IntPtr.Zero;
-            }
+            catch (Exception e) { Report(e); return IntPtr.Zero; }
         }
 
         [UnmanagedCallersOnly]

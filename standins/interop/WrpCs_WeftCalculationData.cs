@@ -2,6 +2,8 @@ using System;
 using Orlask.Bindery.Core;
 using Orlask.SheetVellum;
 using static WrpNs_Orlask.WrpNs_SheetVellum.WrpArgs;
+using AreaGet = WrpNs_Orlask.WrpNs_SheetVellum.WrpGetters<Orlask.SheetVellum.WeftReferredArea>;
+using DataGet = WrpNs_Orlask.WrpNs_SheetVellum.WrpGetters<Orlask.SheetVellum.WeftCalculationData>;
 
 namespace WrpNs_Orlask.WrpNs_SheetVellum
 {
@@ -37,15 +39,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         }
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_CalculatedValue(IntPtr h)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, "get_CalculatedValue", J(h));
-                return HookValues.ToPython(D(h).CalculatedValue);
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr get_CalculatedValue(IntPtr h) => DataGet.Value(C, h, "get_CalculatedValue", d => d.CalculatedValue);
 
         [UnmanagedCallersOnly]
         public static void set_CalculatedValue(IntPtr h, VariantArg* value)
@@ -64,56 +58,28 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             value == null || value->Kind > 2 ? "v" + (value == null ? "null" : value->Kind.ToString()) : J(value);
 
         [UnmanagedCallersOnly]
-        public static int get_Row(IntPtr h) => Int(h, "get_Row", d => d.Row);
+        public static int get_Row(IntPtr h) => DataGet.Int(C, h, "get_Row", d => d.Row);
 
         [UnmanagedCallersOnly]
-        public static int get_Column(IntPtr h) => Int(h, "get_Column", d => d.Column);
+        public static int get_Column(IntPtr h) => DataGet.Int(C, h, "get_Column", d => d.Column);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_StringValue(IntPtr h) => Text(h, "get_StringValue", d => d.StringValue);
+        public static IntPtr get_StringValue(IntPtr h) => DataGet.Text(C, h, "get_StringValue", d => d.StringValue);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_Value(IntPtr h)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, "get_Value", J(h));
-                return HookValues.ToPython(D(h).Value);
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr get_Value(IntPtr h) => DataGet.Value(C, h, "get_Value", d => d.Value);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_Formula(IntPtr h) => Text(h, "get_Formula", d => d.Formula);
+        public static IntPtr get_Formula(IntPtr h) => DataGet.Text(C, h, "get_Formula", d => d.Formula);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_SheetName(IntPtr h) => Text(h, "get_SheetName", d => d.SheetName);
+        public static IntPtr get_SheetName(IntPtr h) => DataGet.Text(C, h, "get_SheetName", d => d.SheetName);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_FunctionName(IntPtr h) => Text(h, "get_FunctionName", d => d.FunctionName);
+        public static IntPtr get_FunctionName(IntPtr h) => DataGet.Text(C, h, "get_FunctionName", d => d.FunctionName);
 
         [UnmanagedCallersOnly]
-        public static int get_ParamCount(IntPtr h) => Int(h, "get_ParamCount", d => d.ParamCount);
-
-        private static int Int(IntPtr h, string entry, Func<WeftCalculationData, int> get)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, entry, J(h));
-                return get(D(h));
-            }
-            catch (Exception e) { Report(e); return 0; }
-        }
-
-        private static IntPtr Text(IntPtr h, string entry, Func<WeftCalculationData, string?> get)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, entry, J(h));
-                return Obj(get(D(h)));
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static int get_ParamCount(IntPtr h) => DataGet.Int(C, h, "get_ParamCount", d => d.ParamCount);
 
         [UnmanagedCallersOnly]
         public static int btp_TypeOf(IntPtr* typeOut) => WrpCasts<WeftCalculationData>.TypeOf(C, typeOut);
@@ -139,15 +105,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         private static WeftReferredArea A(IntPtr h) => Self<WeftReferredArea>(h);
 
         [UnmanagedCallersOnly]
-        public static IntPtr call_000_GetValues(IntPtr h)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, "call_000_GetValues", J(h));
-                return HookValues.ToPython(A(h).GetValues());
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr call_000_GetValues(IntPtr h) => AreaGet.Value(C, h, "call_000_GetValues", a => a.GetValues());
 
         [UnmanagedCallersOnly]
         public static IntPtr call_000_GetValue(IntPtr h, int rowOffset, int colOffset)
@@ -161,58 +119,28 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         }
 
         [UnmanagedCallersOnly]
-        public static byte get_IsExternalLink(IntPtr h) => Flag(h, "get_IsExternalLink", a => a.IsExternalLink);
+        public static byte get_IsExternalLink(IntPtr h) => AreaGet.Flag(C, h, "get_IsExternalLink", a => a.IsExternalLink);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_ExternalFileName(IntPtr h) => Text(h, "get_ExternalFileName", a => a.ExternalFileName);
+        public static IntPtr get_ExternalFileName(IntPtr h) => AreaGet.Text(C, h, "get_ExternalFileName", a => a.ExternalFileName);
 
         [UnmanagedCallersOnly]
-        public static IntPtr get_SheetName(IntPtr h) => Text(h, "get_SheetName", a => a.SheetName);
+        public static IntPtr get_SheetName(IntPtr h) => AreaGet.Text(C, h, "get_SheetName", a => a.SheetName);
 
         [UnmanagedCallersOnly]
-        public static byte get_IsArea(IntPtr h) => Flag(h, "get_IsArea", a => a.IsArea);
+        public static byte get_IsArea(IntPtr h) => AreaGet.Flag(C, h, "get_IsArea", a => a.IsArea);
 
         [UnmanagedCallersOnly]
-        public static int get_EndColumn(IntPtr h) => Int(h, "get_EndColumn", a => a.EndColumn);
+        public static int get_EndColumn(IntPtr h) => AreaGet.Int(C, h, "get_EndColumn", a => a.EndColumn);
 
         [UnmanagedCallersOnly]
-        public static int get_StartColumn(IntPtr h) => Int(h, "get_StartColumn", a => a.StartColumn);
+        public static int get_StartColumn(IntPtr h) => AreaGet.Int(C, h, "get_StartColumn", a => a.StartColumn);
 
         [UnmanagedCallersOnly]
-        public static int get_EndRow(IntPtr h) => Int(h, "get_EndRow", a => a.EndRow);
+        public static int get_EndRow(IntPtr h) => AreaGet.Int(C, h, "get_EndRow", a => a.EndRow);
 
         [UnmanagedCallersOnly]
-        public static int get_StartRow(IntPtr h) => Int(h, "get_StartRow", a => a.StartRow);
-
-        private static int Int(IntPtr h, string entry, Func<WeftReferredArea, int> get)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, entry, J(h));
-                return get(A(h));
-            }
-            catch (Exception e) { Report(e); return 0; }
-        }
-
-        private static byte Flag(IntPtr h, string entry, Func<WeftReferredArea, bool> get)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, entry, J(h));
-                return Bool(get(A(h)));
-            }
-            catch (Exception e) { Report(e); return 0; }
-        }
-
-        private static IntPtr Text(IntPtr h, string entry, Func<WeftReferredArea, string?> get)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, entry, J(h));
-                return Obj(get(A(h)));
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static int get_StartRow(IntPtr h) => AreaGet.Int(C, h, "get_StartRow", a => a.StartRow);
 
         [UnmanagedCallersOnly]
         public static int btp_TypeOf(IntPtr* typeOut) => WrpCasts<WeftReferredArea>.TypeOf(C, typeOut);
@@ -228,5 +156,53 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
 
         [UnmanagedCallersOnly]
         public static int btp_IsAssignable(IntPtr handle) => WrpCasts<WeftReferredArea>.IsAssignable(C, handle);
+    }
+
+    /// <summary>Getter entry points of a wrapper class whose managed type is T, over the object
+    /// behind a handle: the journal line "cls.entry h…", the value as the native result, and
+    /// failures reported (0 or a null result).</summary>
+    internal static unsafe class WrpGetters<T> where T : class
+    {
+        public static int Int(string cls, IntPtr h, string entry, Func<T, int> get)
+        {
+            try
+            {
+                if (Journal.Enabled) Log(cls, entry, J(h));
+                return get(Self<T>(h));
+            }
+            catch (Exception e) { Report(e); return 0; }
+        }
+
+        public static byte Flag(string cls, IntPtr h, string entry, Func<T, bool> get)
+        {
+            try
+            {
+                if (Journal.Enabled) Log(cls, entry, J(h));
+                return Bool(get(Self<T>(h)));
+            }
+            catch (Exception e) { Report(e); return 0; }
+        }
+
+        /// <summary>A new str, or None for null.</summary>
+        public static IntPtr Text(string cls, IntPtr h, string entry, Func<T, string?> get)
+        {
+            try
+            {
+                if (Journal.Enabled) Log(cls, entry, J(h));
+                return Obj(get(Self<T>(h)));
+            }
+            catch (Exception e) { Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>Any value, as HookValues makes it.</summary>
+        public static IntPtr Value(string cls, IntPtr h, string entry, Func<T, object?> get)
+        {
+            try
+            {
+                if (Journal.Enabled) Log(cls, entry, J(h));
+                return HookValues.ToPython(get(Self<T>(h)));
+            }
+            catch (Exception e) { Report(e); return IntPtr.Zero; }
+        }
     }
 }

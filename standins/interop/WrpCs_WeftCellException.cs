@@ -2,6 +2,7 @@ using System;
 using Orlask.Bindery.Core;
 using Orlask.SheetVellum;
 using static WrpNs_Orlask.WrpNs_SheetVellum.WrpArgs;
+using CellGet = WrpNs_Orlask.WrpNs_SheetVellum.WrpGetters<Orlask.SheetVellum.WeftCellException>;
 
 namespace WrpNs_Orlask.WrpNs_SheetVellum
 {
@@ -11,27 +12,11 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         private const string C = "WrpCs_WeftCell_5303E4CA";
 
         [UnmanagedCallersOnly]
-        public static IntPtr call_000_ToString(IntPtr h)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, "call_000_ToString", J(h));
-                return Obj(Self<WeftCellException>(h).ToString());
-            }
-            catch (Exception e) { Report(e); return IntPtr.Zero; }
-        }
+        public static IntPtr call_000_ToString(IntPtr h) => CellGet.Text(C, h, "call_000_ToString", x => x.ToString());
 
         /// <summary>The code as its 32-bit value (any value the enumeration's type holds).</summary>
         [UnmanagedCallersOnly]
-        public static int get_Code(IntPtr h)
-        {
-            try
-            {
-                if (Journal.Enabled) Log(C, "get_Code", J(h));
-                return (int)Self<WeftCellException>(h).Code;
-            }
-            catch (Exception e) { Report(e); return 0; }
-        }
+        public static int get_Code(IntPtr h) => CellGet.Int(C, h, "get_Code", x => (int)x.Code);
 
         [UnmanagedCallersOnly]
         public static int btp_TypeOf(IntPtr* typeOut) => WrpCasts<WeftCellException>.TypeOf(C, typeOut);

@@ -1,6 +1,6 @@
-"""Shared by the test_generated_* and test_workbook_* modules (no tests of its own): a child
-interpreter whose managed calls are journaled, the journal reader it uses, and small test
-files."""
+"""Shared by the test_generated_*, test_workbook_* and test_service_* modules (no tests of
+their own): a child interpreter whose managed calls are journaled, the journal reader it
+uses, the wrapper library's request journal, and small test files."""
 import ctypes
 import json
 import os
@@ -75,6 +75,22 @@ def write_temp(test, suffix, data):
         f.write(data)
     test.addCleanup(os.unlink, path)
     return path
+
+
+def request_journal(test):
+    """An empty file for the wrapper library's request journal (SVSTUB_WRAP_JOURNAL),
+    removed after the test."""
+    fd, path = tempfile.mkstemp(prefix="svwrap")
+    os.close(fd)
+    test.addCleanup(os.unlink, path)
+    return path
+
+
+def requests(journal_path, cls):
+    """The entry points requested for one managed class, in order."""
+    with open(journal_path) as f:
+        lines = [l.split() for l in f if l.startswith("create_delegate ")]
+    return [l[3] for l in lines if l[2] == cls]
 
 
 CSV = b"name,qty\nbolt,3\nnut,5\n"

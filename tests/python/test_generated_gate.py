@@ -1,11 +1,9 @@
 """The entry-point tables of the generated classes: their binding order (the wrapper
 library's request journal) and the validity gate of a class whose table failed to bind,
 each in a child process."""
-import os
-import tempfile
 import unittest
 
-from generated_support import WORKBOOK_CLASS, run_child
+from generated_support import WORKBOOK_CLASS, request_journal, requests, run_child
 from support import binding_message
 
 NS = "WrpNs_Orlask.WrpNs_SheetVellum."
@@ -63,22 +61,9 @@ def failure(expr):
 """
 
 
-def requests(journal_path, cls):
-    """The entry points requested for one managed class, in order."""
-    with open(journal_path) as f:
-        lines = [l.split() for l in f if l.startswith("create_delegate ")]
-    return [l[3] for l in lines if l[2] == cls]
-
-
 class BindingOrderTest(unittest.TestCase):
-    def journal(self):
-        fd, path = tempfile.mkstemp(prefix="svwrap")
-        os.close(fd)
-        self.addCleanup(os.unlink, path)
-        return path
-
     def test_tables_bind_in_their_order(self):
-        path = self.journal()
+        path = request_journal(self)
         run_child("for name in %r:\n    getattr(sv, name)._is_assignable(None)\n" % sorted(TABLES),
                   SVSTUB_WRAP_JOURNAL=path)
         for name, (cls, entries) in sorted(TABLES.items()):
@@ -88,7 +73,7 @@ class BindingOrderTest(unittest.TestCase):
         self.assertEqual(len(SETTINGS_ENTRIES), 26)
 
     def test_binding_stops_at_the_first_failure(self):
-        path = self.journal()
+        path = request_journal(self)
         refuse = ";".join("%s:%s=%d" % (WORKBOOK_CLASS, m, rc)
                           for m, rc in (("call_000_UpdateCell", -2146233069),
                                         ("call_000_ErrorJson", -1)))

@@ -7,12 +7,11 @@ import ctypes
 import io
 import json
 import os
-import tempfile
 import unittest
 
 import orlask.sheetvellum as sv
 from support import HandleAccounting, binding_message
-from generated_support import run_child, write_temp
+from generated_support import request_journal, requests, run_child, write_temp
 from hook_support import AREA, SERVICE, make
 from generated_support import take_handle
 from object_support import handle_type_id, module_function, take_new_ref
@@ -226,21 +225,13 @@ CLASS_BUILTINS = ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs"
 
 
 class TablesTest(unittest.TestCase):
-    def journal(self):
-        fd, path = tempfile.mkstemp(prefix="svwrap")
-        os.close(fd)
-        self.addCleanup(os.unlink, path)
-        return path
-
     def test_binding_order(self):
-        path = self.journal()
+        path = request_journal(self)
         run_child("for t in (sv.VellumService, sv.IVellumService, sv.VellumControllerBase, sv.WeftCalculationData,"
                   " sv.WeftReferredArea, sv.WeftCellException):\n    t._type_of()\n", SVSTUB_WRAP_JOURNAL=path)
-        with open(path) as f:
-            lines = [l.split() for l in f if l.startswith("create_delegate ")]
 
         def requested(cls):
-            return [l[3] for l in lines if l[2] == NS + cls]
+            return requests(path, NS + cls)
         self.assertEqual(requested("WrpCs_VellumSe_DE12C2E5"), SERVICE_ENTRIES + CLASS_BUILTINS)
         self.assertEqual(requested("WrpCs_IVellumS_A71C0512"),
                          [SERVICE_ENTRIES[1], SERVICE_ENTRIES[0]] + SERVICE_ENTRIES[2:] +
