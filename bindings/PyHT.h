@@ -93,14 +93,8 @@
         return fn_wrapper_tp_new(&wrpPy_uafn_##tag##_##Name##_invalidate_##tag, type, args,    \
                                  kwds);                                                        \
     }                                                                                          \
-    bool wrpPy_bltp_##tag##_##Name##_is_not_valid(std::string& out) {                          \
-        try {                                                                                  \
-            return fn_report_host_state(                                                       \
-                wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag(), out);            \
-        } catch (...) {                                                                        \
-            return true;                                                                       \
-        }                                                                                      \
-    }                                                                                          \
+    SV_DEFINE_HOST_STATE_REPORT(wrpPy_bltp_##tag##_##Name##_is_not_valid,                      \
+                                wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag)    \
     struct wrpPy_trts_##tag##_##Name : Variant {                                               \
         using Table = ::TableClass;                                                            \
         static bool invalidate() { return wrpPy_uafn_##tag##_##Name##_invalidate_##tag(); }    \

@@ -23,18 +23,7 @@ SV_DEFINE_HOST_STATE(wrpPygn_uafn_CBE911FC_iter_get_aggregate_host_state_CBE911F
                      wrpPygn_uafn_CBE911FC_iter_invalidate_CBE911FC, PyHost_gn_Iter_CBE911FC,
                      &fn_table_is_not_valid<PyHost_ph_Disposable>)
 
-bool wrpPygn_bltp_CBE911FC_array_is_not_valid(std::string& out) {
-    try {
-        return fn_report_host_state(wrpPygn_uafn_CBE911FC_array_get_aggregate_host_state_CBE911FC(), out);
-    } catch (...) {
-        return true;
-    }
-}
-
-bool wrpPygn_bltp_CBE911FC_iterable_is_not_valid(std::string& out) {
-    return fn_table_is_not_valid<PyHost_gn_Iterable_CBE911FC>(out);
-}
-
-bool wrpPygn_bltp_CBE911FC_iter_is_not_valid(std::string& out) {
-    return fn_table_is_not_valid<PyHost_gn_Iter_CBE911FC>(out);
-}
+SV_DEFINE_HOST_STATE_REPORT(wrpPygn_bltp_CBE911FC_array_is_not_valid,
+                            wrpPygn_uafn_CBE911FC_array_get_aggregate_host_state_CBE911FC)
+SV_DEFINE_TABLE_REPORT(wrpPygn_bltp_CBE911FC_iterable_is_not_valid, PyHost_gn_Iterable_CBE911FC)
+SV_DEFINE_TABLE_REPORT(wrpPygn_bltp_CBE911FC_iter_is_not_valid, PyHost_gn_Iter_CBE911FC)

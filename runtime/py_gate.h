@@ -347,16 +347,17 @@ struct PyShTypeBuiltins {
 #define SV_DEFINE_TABLE_REPORT(fn_name, Table)                                                 \
     bool fn_name(std::string& out) { return fn_table_is_not_valid<Table>(out); }
 
-// A validity report of a whole state (the class wrappers' reports).
-#define SV_DEFINE_STATE_REPORT(fn_name, short_name)                                            \
+// A validity report of the whole state that `state_fn` gives (the class wrappers' reports).
+#define SV_DEFINE_HOST_STATE_REPORT(fn_name, state_fn)                                         \
     bool fn_name(std::string& out) {                                                           \
         try {                                                                                  \
-            return fn_report_host_state(wrpPye_uafn_##short_name##_get_aggregate_host_state(), \
-                                        out);                                                  \
+            return fn_report_host_state(state_fn(), out);                                      \
         } catch (...) {                                                                        \
             return true;                                                                       \
         }                                                                                      \
     }
+#define SV_DEFINE_STATE_REPORT(fn_name, short_name)                                            \
+    SV_DEFINE_HOST_STATE_REPORT(fn_name, wrpPye_uafn_##short_name##_get_aggregate_host_state)
 
 // The six named built-ins: wrpPye_bltp_<short>_type_of, _cast_to, _cast_from,
 // wrpPygn_bltp_<short>_is_assignable, wrpPye_bltp_<short>_reinterpret_obj, _cast_as.
