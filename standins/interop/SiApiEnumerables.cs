@@ -20,7 +20,7 @@ namespace Orlask.Bindery.Interop
             try
             {
                 Journal.Call(cls + ".btp_IsAssignable");
-                return Target(value) is T ? 1 : 0;
+                return Handles.OfRecord(value) is T ? 1 : 0;
             }
             catch (Exception e)
             {
@@ -54,7 +54,7 @@ namespace Orlask.Bindery.Interop
             {
                 Journal.Call(cls + ".btp_CastTo");
                 if (result == null) throw new ArgumentNullException(nameof(result));
-                object? obj = Target(value);
+                object? obj = Handles.OfRecord(value);
                 if (obj is null)
                 {
                     *result = IntPtr.Zero;
@@ -79,7 +79,7 @@ namespace Orlask.Bindery.Interop
             {
                 Journal.Call(cls + ".btp_CastAs");
                 if (result == null) throw new ArgumentNullException(nameof(result));
-                *result = Target(value) is T t ? Handles.Add(t) : IntPtr.Zero;
+                *result = Handles.OfRecord(value) is T t ? Handles.Add(t) : IntPtr.Zero;
                 return 1;
             }
             catch (Exception e)
@@ -87,14 +87,6 @@ namespace Orlask.Bindery.Interop
                 PyApi.Report(e);
                 return -1;
             }
-        }
-
-        private static object? Target(VariantArg* value)
-        {
-            if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
-            if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-            return Handles.GetOrNull(value->Payload);
         }
     }
 

@@ -171,7 +171,7 @@ namespace Orlask.Bindery.Interop
             {
                 Journal.Call(Cls + ".btp_CastTo");
                 if (result == null) throw new ArgumentNullException(nameof(result));
-                object? obj = Record(value);
+                object? obj = Handles.OfRecord(value);
                 if (obj is null)
                 {
                     *result = IntPtr.Zero;
@@ -194,7 +194,7 @@ namespace Orlask.Bindery.Interop
                 Journal.Call(Cls + ".btp_CastAs");
                 if (result == null) throw new ArgumentNullException(nameof(result));
                 *result = IntPtr.Zero;
-                if (Record(value) is not Stream s) return 0;
+                if (Handles.OfRecord(value) is not Stream s) return 0;
                 *result = Handles.Add(s);
                 return 1;
             }
@@ -214,14 +214,6 @@ namespace Orlask.Bindery.Interop
                 return 1;
             }
             catch (Exception e) { PyApi.Report(e); return 0; }
-        }
-
-        private static object? Record(VariantArg* value)
-        {
-            if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
-            if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-            return Handles.GetOrNull(value->Payload);
         }
     }
 }

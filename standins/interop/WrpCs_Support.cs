@@ -24,9 +24,11 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         public static T Self<T>(IntPtr handle) where T : class => Handles.Get<T>(handle);
 
         /// <summary>The object behind a borrowed handle taken as T; null for the null handle.</summary>
-        public static T? Borrow<T>(IntPtr handle) where T : class
+        public static T? Borrow<T>(IntPtr handle) where T : class => As<T>(Handles.GetOrNull(handle));
+
+        /// <summary>The object taken as T; null for null.</summary>
+        public static T? As<T>(object? obj) where T : class
         {
-            object? obj = Handles.GetOrNull(handle);
             if (obj is null) return null;
             return obj as T ?? throw new InvalidCastException(
                 $"A {obj.GetType().FullName} cannot be used as a {typeof(T).FullName}.");

@@ -293,10 +293,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             try
             {
                 if (Journal.Enabled) Log(C, "ctor_000_VellumControllerBase", J(service));
-                if (service == null) throw new ArgumentNullException(nameof(service), "Null argument record.");
-                if (service->Kind != HandleKind.ClassHandle && service->Kind != HandleKind.StructHandle)
-                    throw new ArgumentException($"Record kind {service->Kind} is not a managed handle.");
-                return Handles.Add(new VellumControllerBase(Borrow<IVellumService>(service->Payload)));
+                return Handles.Add(new VellumControllerBase(As<IVellumService>(Handles.OfRecord(service, nameof(service)))));
             }
             catch (Exception e) { Report(e); return IntPtr.Zero; }
         }
@@ -324,14 +321,6 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
     /// carries kind 0 (class) or 1 (struct) and a handle (null for None).</summary>
     internal static unsafe class WrpIfcCasts<T> where T : class
     {
-        private static object? Target(VariantArg* value)
-        {
-            if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
-            if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-            return Handles.GetOrNull(value->Payload);
-        }
-
         /// <summary>1 with a new handle of the same object when it is a T, else 0 and no
         /// handle; -1 with a reported error.</summary>
         public static int CastAs(string cls, VariantArg* value, IntPtr* result)
@@ -341,7 +330,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
                 if (Journal.Enabled) Log(cls, "btp_CastAs", J(value));
                 if (result == null) throw new ArgumentNullException(nameof(result));
                 *result = IntPtr.Zero;
-                if (!(Target(value) is T t)) return 0;
+                if (!(Handles.OfRecord(value) is T t)) return 0;
                 *result = Handles.Add(t);
                 return 1;
             }
@@ -357,7 +346,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             try
             {
                 if (Journal.Enabled) Log(cls, "btp_IsAssignable", J(value));
-                return Target(value) is T ? 1 : 0;
+                return Handles.OfRecord(value) is T ? 1 : 0;
             }
             catch (Exception e)
             {

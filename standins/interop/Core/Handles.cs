@@ -51,6 +51,16 @@ namespace Orlask.Bindery.Core
                 $"Managed handle {handle.ToInt64()} holds a {obj.GetType().FullName}, not a {typeof(T).FullName}.");
         }
 
+        /// <summary>The object of a handle record: kind 0 (class) or 1 (struct) with a handle,
+        /// null for the null handle. A null record or any other kind throws.</summary>
+        public static unsafe object? OfRecord(VariantArg* record, string paramName = "value")
+        {
+            if (record == null) throw new ArgumentNullException(paramName, "Null argument record.");
+            if (record->Kind != HandleKind.ClassHandle && record->Kind != HandleKind.StructHandle)
+                throw new ArgumentException($"Record kind {record->Kind} is not a managed handle.");
+            return GetOrNull(record->Payload);
+        }
+
         /// <summary>Releases a handle. Null, unknown and already freed handles are only
         /// counted (they never throw); the result says whether a live handle was freed.</summary>
         public static bool Free(IntPtr handle)
