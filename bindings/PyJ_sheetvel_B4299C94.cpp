@@ -13,6 +13,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_descr.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 
 // ---------------------------------------------------------------------------------------
 // Entry-point tables
@@ -34,48 +35,47 @@ constexpr size_t kBuiltinCount = 8;
 
 // A new tuple of (name, value) pairs, or null with the error set.
 PyObject* make_pairs(const EnumPair* pairs, size_t count) {
-    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(count));
-    if (tuple == nullptr) {
+    PyShRef tuple = PyShRef::steal(PyTuple_New(static_cast<Py_ssize_t>(count)));
+    if (!tuple) {
         return nullptr;
     }
     for (size_t i = 0; i < count; ++i) {
         PyObject* pair = Py_BuildValue("(si)", pairs[i].name, pairs[i].value);
         if (pair == nullptr) {
-            Py_DECREF(tuple);
             return nullptr;
         }
-        PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), pair);
+        PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), pair);
     }
-    return tuple;
+    return tuple.release();
 }
 
 // IntFlag(name, pairs): a new reference to the created type, or null with the error set.
 PyObject* call_intflag(const char* name, const EnumPair* pairs, size_t count) {
-    PyObject* intflag = PyShImport_ImportType("enum", PyWrpIdTypeName_IntFlag);
-    if (intflag == nullptr) {
-        return nullptr;
+    PyShRef type;
+    {
+        PyShRef intflag = PyShRef::steal(PyShImport_ImportType("enum", PyWrpIdTypeName_IntFlag));
+        if (!intflag) {
+            return nullptr;
+        }
+        PyShRef members = PyShRef::steal(make_pairs(pairs, count));
+        if (!members) {
+            return nullptr;
+        }
+        PyShRef type_name = PyShRef::steal(PyUnicode_FromString(name));
+        if (!type_name) {
+            return nullptr;
+        }
+        type = PyShRef::steal(
+            PyObject_CallFunctionObjArgs(intflag.get(), type_name.get(), members.get(), nullptr));
     }
-    PyObject* members = make_pairs(pairs, count);
-    if (members == nullptr) {
-        Py_DECREF(intflag);
-        return nullptr;
-    }
-    PyObject* type = nullptr;
-    PyObject* type_name = PyUnicode_FromString(name);
-    if (type_name != nullptr) {
-        type = PyObject_CallFunctionObjArgs(intflag, type_name, members, nullptr);
-        Py_DECREF(type_name);
-    }
-    Py_DECREF(members);
-    Py_DECREF(intflag);
-    if (type != nullptr && !PyType_Check(type)) {
+    if (type && !PyType_Check(type.get())) {
         // A replaced enum.IntFlag may hand back anything; only a type can take the
         // marker and the built-ins.
         PyErr_Format(PyExc_TypeError, "enum.IntFlag gave a '%.200s' object, not a type, for '%s'",
-                     Py_TYPE(type)->tp_name, name);
-        Py_CLEAR(type);
+                     Py_TYPE(type.get())->tp_name, name);
+        return nullptr;
     }
-    return type;
+    return type.release();
 }
 
 // Builds one enumeration type. The slot holds its own reference to the type: it is
@@ -84,38 +84,33 @@ PyObject* call_intflag(const char* name, const EnumPair* pairs, size_t count) {
 PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t count,
                             PyMethodDef* builtins, PyTypeObject** slot) {
     Py_CLEAR(*slot);
-    PyObject* type = call_intflag(name, pairs, count);
-    if (type == nullptr) {
+    PyShRef type = PyShRef::steal(call_intflag(name, pairs, count));
+    if (!type) {
         return nullptr;
     }
-    auto* tp = reinterpret_cast<PyTypeObject*>(type);
+    auto* tp = reinterpret_cast<PyTypeObject*>(type.get());
     if (!fn_set_castable_type_markattr(tp, Py_Ellipsis)) {
         PyShlErr_TypeInitializationInternalError(-1021, name);
-        Py_DECREF(type);
         return nullptr;
     }
     for (size_t i = 0; i < kBuiltinCount; ++i) {
         PyMethodDef* def = &builtins[i];
-        PyObject* descr = (def->ml_flags & METH_STATIC) ? PyShDescr_NewStaticMethod(tp, def)
-                                                        : PyShDescr_NewInstanceMethod(tp, def);
-        if (descr == nullptr) {
-            Py_DECREF(type);
+        PyShRef descr = PyShRef::steal((def->ml_flags & METH_STATIC) ? PyShDescr_NewStaticMethod(tp, def)
+                                                                     : PyShDescr_NewInstanceMethod(tp, def));
+        if (!descr) {
             return nullptr;
         }
         // Straight into the dictionary: the enum metaclass's attribute assignment is
         // not involved, and the names never become members.
-        int rc = PyDict_SetItemString(tp->tp_dict, def->ml_name, descr);
-        Py_DECREF(descr);
-        if (rc < 0) {
+        if (PyDict_SetItemString(tp->tp_dict, def->ml_name, descr.get()) < 0) {
             PyShlErr_TypeInitializationInternalError(-1020, name, def->ml_name);
-            Py_DECREF(type);
             return nullptr;
         }
     }
     PyType_Modified(tp);
-    Py_INCREF(type);
+    Py_INCREF(type.get());
     *slot = tp;
-    return type;
+    return type.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -134,13 +129,11 @@ PyObject* value_to_member(PyTypeObject* type, const char* name, int value) {
     if (type == nullptr) {
         return raise_not_built(name);
     }
-    PyObject* number = PyLong_FromLong(value);
-    if (number == nullptr) {
+    PyShRef number = PyShRef::steal(PyLong_FromLong(value));
+    if (!number) {
         return nullptr;
     }
-    PyObject* member = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(type), number, nullptr);
-    Py_DECREF(number);
-    return member;
+    return PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(type), number.get(), nullptr);
 }
 
 // A member's value as int32 (the low 32 bits, unchecked): 1, or 0 with the error set.
@@ -173,13 +166,13 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
         if (!member_to_value(self, &value)) {
             return nullptr;
         }
-        void* handle = nullptr;
-        int32_t r = (E::Table::get_instance()->*entry)(value, &handle);
+        void* written = nullptr;
+        int32_t r = (E::Table::get_instance()->*entry)(value, &written);
+        PyShHandle handle(written);
         if (PyErr_Occurred() || r == 0) {
-            fn_discard_out_handle(handle);
             return PyShClrCall_Failed(entry_name);
         }
-        return convert(handle);
+        return convert(handle.release());
     }
 
     static PyObject* as_uni_enum(PyObject* self, PyObject*) {

@@ -5,6 +5,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 #include "runtime/py_variant.h"
 
 const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {
@@ -48,18 +49,15 @@ PyObject* delta_from_ticks(int64_t ticks) {
 
 // New datetime.timezone(delta) or timezone(delta, name) (name may be null), or null.
 PyObject* timezone_from_ticks(int64_t offset, PyObject* name) {
-    PyObject* timezone = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
-    if (timezone == nullptr) {
+    PyShRef timezone = PyShRef::steal(PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone));
+    if (!timezone) {
         return nullptr;
     }
-    PyObject* result = nullptr;
-    PyObject* delta = delta_from_ticks(offset);
-    if (delta != nullptr) {
-        result = PyObject_CallFunctionObjArgs(timezone, delta, name, nullptr);
-        Py_DECREF(delta);
+    PyShRef delta = PyShRef::steal(delta_from_ticks(offset));
+    if (!delta) {
+        return nullptr;
     }
-    Py_DECREF(timezone);
-    return result;
+    return PyObject_CallFunctionObjArgs(timezone.get(), delta.get(), name, nullptr);
 }
 
 // Common part of read rows 7 and 9: the builder holds the wall-clock fields (kind 0).
@@ -220,17 +218,20 @@ void copy_py_datetimedelta(PyObject* delta, TimeSpanArgBuilder& builder) {
 
 PyShUtcOffset get_utc_offset(PyObject* obj) {
     PyShUtcOffset result{true, false, 0};
-    PyObject* tzinfo = PyObject_GetAttr(obj, PyWrpIdDateTime_Tzinfo);
-    if (tzinfo == nullptr) {
-        return result;
+    bool naive;
+    {
+        PyShRef tzinfo = PyShRef::steal(PyObject_GetAttr(obj, PyWrpIdDateTime_Tzinfo));
+        if (!tzinfo) {
+            return result;
+        }
+        naive = tzinfo.get() == Py_None;
     }
-    bool naive = tzinfo == Py_None;
-    Py_DECREF(tzinfo);
     if (naive) {
         result.error = false;
         return result;
     }
-    PyObject* delta = PyObject_CallMethodObjArgs(obj, PyWrpIdDateTime_UtcOffset, nullptr);
+    PyShRef owned_delta = PyShRef::steal(PyObject_CallMethodObjArgs(obj, PyWrpIdDateTime_UtcOffset, nullptr));
+    PyObject* delta = owned_delta.get();
     if (delta == nullptr) {
         return result;
     }
@@ -248,7 +249,6 @@ PyShUtcOffset get_utc_offset(PyObject* obj) {
     } else if (!PyErr_Occurred()) {
         PyErr_SetString(PyExc_TypeError, "instance utcoffset() return wrong value");
     }
-    Py_DECREF(delta);
     return result;
 }
 
@@ -265,13 +265,11 @@ PyObject* create_py_datetime_from_tz_ticks(const DateTimeArgBuilder& builder, in
     if (!import_api()) {
         return nullptr;
     }
-    PyObject* tz = timezone_from_ticks(offset, nullptr);
-    if (tz == nullptr) {
+    PyShRef tz = PyShRef::steal(timezone_from_ticks(offset, nullptr));
+    if (!tz) {
         return nullptr;
     }
-    PyObject* result = create_py_datetime_from_zone(builder, tz);
-    Py_DECREF(tz);
-    return result;
+    return create_py_datetime_from_zone(builder, tz.get());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -452,18 +450,18 @@ extern "C" PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* words) {
         return create_py_datetime_from_zone(builder, nullptr);
     }
     if (builder.kind == 1) {
-        PyObject* timezone = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
-        if (timezone == nullptr) {
+        PyShRef utc;
+        {
+            PyShRef timezone = PyShRef::steal(PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone));
+            if (!timezone) {
+                return nullptr;
+            }
+            utc = PyShRef::steal(PyObject_GetAttr(timezone.get(), PyWrpIdDateTime_Utc));
+        }
+        if (!utc) {
             return nullptr;
         }
-        PyObject* utc = PyObject_GetAttr(timezone, PyWrpIdDateTime_Utc);
-        Py_DECREF(timezone);
-        if (utc == nullptr) {
-            return nullptr;
-        }
-        PyObject* result = create_py_datetime_from_zone(builder, utc);
-        Py_DECREF(utc);
-        return result;
+        return create_py_datetime_from_zone(builder, utc.get());
     }
     return create_py_datetime_from_tz_ticks(builder, words[1]);
 }
@@ -489,11 +487,9 @@ extern "C" PyObject* fn_conv_clr_timezone_to_py_timezone(const char16_t* name, i
         return nullptr;
     }
     static const char16_t empty[1] = {0};
-    PyObject* text = fn_conv_clr_string_to_py_string_value(name == nullptr ? empty : name, length);
-    if (text == nullptr) {
+    PyShRef text = PyShRef::steal(fn_conv_clr_string_to_py_string_value(name == nullptr ? empty : name, length));
+    if (!text) {
         return nullptr;
     }
-    PyObject* result = timezone_from_ticks(offset, text);
-    Py_DECREF(text);
-    return result;
+    return timezone_from_ticks(offset, text.get());
 }

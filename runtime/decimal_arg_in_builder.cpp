@@ -2,6 +2,7 @@
 #include "runtime/decimal_arg_in_builder.h"
 
 #include "runtime/py_base.h"
+#include "runtime/py_own.h"
 
 void DecimalArgInBuilder::assign() noexcept {
     // Divide a copy of the 96-bit mantissa by ten until it is zero; the caller's words
@@ -28,30 +29,28 @@ void DecimalArgInBuilder::assign() noexcept {
 
 extern "C" PyObject* fn_conv_clr_decimal_to_py_decimal(const uint32_t* words) {
     DecimalArgInBuilder builder(words);
-    PyObject* decimal_type = PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal);
-    if (decimal_type == nullptr) {
+    PyShRef decimal_type = PyShRef::steal(PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal));
+    if (!decimal_type) {
         return nullptr;
     }
-    PyObject* result = nullptr;
-    PyObject* digits = PyTuple_New(builder.mantissa_length());
-    if (digits != nullptr) {
-        bool filled = true;
-        for (int32_t i = 0; i < builder.mantissa_length() && filled; ++i) {
+    PyShRef tuple;
+    {
+        PyShRef digits = PyShRef::steal(PyTuple_New(builder.mantissa_length()));
+        if (!digits) {
+            return nullptr;
+        }
+        for (int32_t i = 0; i < builder.mantissa_length(); ++i) {
             PyObject* digit = PyLong_FromLong(builder.mantissa_cbegin()[i]);
-            filled = digit != nullptr;
-            if (filled) {
-                PyTuple_SET_ITEM(digits, i, digit);
+            if (digit == nullptr) {
+                return nullptr;
             }
+            PyTuple_SET_ITEM(digits.get(), i, digit);
         }
-        PyObject* tuple = filled ? Py_BuildValue("(iOi)", builder.get_sign(), digits,
-                                                 -builder.get_exponent())
-                                 : nullptr;
-        if (tuple != nullptr) {
-            result = PyObject_CallFunctionObjArgs(decimal_type, tuple, nullptr);
-            Py_DECREF(tuple);
-        }
-        Py_DECREF(digits);
+        tuple = PyShRef::steal(
+            Py_BuildValue("(iOi)", builder.get_sign(), digits.get(), -builder.get_exponent()));
     }
-    Py_DECREF(decimal_type);
-    return result;
+    if (!tuple) {
+        return nullptr;
+    }
+    return PyObject_CallFunctionObjArgs(decimal_type.get(), tuple.get(), nullptr);
 }

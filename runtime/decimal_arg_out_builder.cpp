@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/py_base.h"
+#include "runtime/py_own.h"
 #include "runtime/ten_pow.h"
 
 namespace {
@@ -285,68 +286,70 @@ int64_t get_mantissa_group(PyObject* digits, Py_ssize_t first, Py_ssize_t end) {
 
 extern "C" int fn_conv_py_decimal_tuple_to_clr_decimal(PyObject* obj, uint32_t* words) {
     DecimalArgOutBuilder builder(words);
-    PyObject* exponent = PyObject_GetAttr(obj, PyWrpIdDecimal_Exponent);
-    if (exponent == nullptr) {
-        return 0;
-    }
     int64_t e = 0;
-    bool ok = !is_non_convertable_py_decimal(exponent, "Decimal") && read_exponent(exponent, e);
-    Py_DECREF(exponent);
-    if (!ok) {
-        return 0;
+    {
+        PyShRef exponent = PyShRef::steal(PyObject_GetAttr(obj, PyWrpIdDecimal_Exponent));
+        if (!exponent || is_non_convertable_py_decimal(exponent.get(), "Decimal") ||
+            !read_exponent(exponent.get(), e)) {
+            return 0;
+        }
     }
-    PyObject* sign_obj = PyObject_GetAttr(obj, PyWrpIdDecimal_Sign);
-    if (sign_obj == nullptr) {
-        return 0;
+    long sign;
+    {
+        PyShRef sign_obj = PyShRef::steal(PyObject_GetAttr(obj, PyWrpIdDecimal_Sign));
+        if (!sign_obj) {
+            return 0;
+        }
+        sign = PyLong_AsLong(sign_obj.get());
     }
-    long sign = PyLong_AsLong(sign_obj);
-    Py_DECREF(sign_obj);
     if (sign == -1 && PyErr_Occurred()) {
         return 0;
     }
-    PyObject* digits_obj = PyObject_GetAttr(obj, PyWrpIdDecimal_Digits);
-    if (digits_obj == nullptr) {
+    PyShRef digits;
+    {
+        PyShRef digits_obj = PyShRef::steal(PyObject_GetAttr(obj, PyWrpIdDecimal_Digits));
+        if (!digits_obj) {
+            return 0;
+        }
+        digits = PyShRef::steal(PySequence_Tuple(digits_obj.get()));
+    }
+    if (!digits) {
         return 0;
     }
-    PyObject* digits = PySequence_Tuple(digits_obj);
-    Py_DECREF(digits_obj);
-    if (digits == nullptr) {
-        return 0;
-    }
-    int result = convert(builder, e, sign != 0 ? 1 : 0, digits);
-    Py_DECREF(digits);
-    return result;
+    return convert(builder, e, sign != 0 ? 1 : 0, digits.get());
 }
 
 extern "C" int fn_conv_py_decimal_obj_to_clr_decimal(PyObject* obj, uint32_t* words) {
-    PyObject* tuple = PyObject_CallMethodObjArgs(obj, PyWrpIdDecimal_AsTuple, nullptr);
-    if (tuple == nullptr) {
+    PyShRef tuple = PyShRef::steal(PyObject_CallMethodObjArgs(obj, PyWrpIdDecimal_AsTuple, nullptr));
+    if (!tuple) {
         return 0;
     }
-    int result = fn_conv_py_decimal_tuple_to_clr_decimal(tuple, words);
-    Py_DECREF(tuple);
-    return result;
+    return fn_conv_py_decimal_tuple_to_clr_decimal(tuple.get(), words);
 }
 
 extern "C" int fn_conv_py_decimal_to_clr_decimal(PyObject* obj, uint32_t* words) {
-    PyObject* tuple_type = PyShImport_ImportType("decimal", PyWrpIdTypeName_DecimalTuple);
-    if (tuple_type == nullptr) {
-        return 0;
+    int is_tuple;
+    {
+        PyShRef tuple_type = PyShRef::steal(PyShImport_ImportType("decimal", PyWrpIdTypeName_DecimalTuple));
+        if (!tuple_type) {
+            return 0;
+        }
+        is_tuple = PyObject_IsInstance(obj, tuple_type.get());
     }
-    int is_tuple = PyObject_IsInstance(obj, tuple_type);
-    Py_DECREF(tuple_type);
     if (is_tuple < 0) {
         return 0;
     }
     if (is_tuple) {
         return fn_conv_py_decimal_tuple_to_clr_decimal(obj, words);
     }
-    PyObject* decimal_type = PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal);
-    if (decimal_type == nullptr) {
-        return 0;
+    int is_decimal;
+    {
+        PyShRef decimal_type = PyShRef::steal(PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal));
+        if (!decimal_type) {
+            return 0;
+        }
+        is_decimal = PyObject_IsInstance(obj, decimal_type.get());
     }
-    int is_decimal = PyObject_IsInstance(obj, decimal_type);
-    Py_DECREF(decimal_type);
     if (is_decimal < 0) {
         return 0;
     }

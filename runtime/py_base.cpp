@@ -3,6 +3,7 @@
 #include "runtime/py_base.h"
 
 #include "runtime/py_compat.h"
+#include "runtime/py_own.h"
 
 // ---------------------------------------------------------------------------------------
 // Interned identifiers
@@ -91,19 +92,15 @@ bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value)
 
 bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list ifcs)
 {
-    PyObject* set = PySet_New(nullptr);
-    if (set == nullptr)
+    PyShRef set = PyShRef::steal(PySet_New(nullptr));
+    if (!set)
         return false;
     for (int i = 0; i < n; ++i) {
         PyTypeObject* ifc = va_arg(ifcs, PyTypeObject*);
-        if (PySet_Add(set, reinterpret_cast<PyObject*>(ifc)) != 0) {
-            Py_DECREF(set);
+        if (PySet_Add(set.get(), reinterpret_cast<PyObject*>(ifc)) != 0)
             return false;
-        }
     }
-    bool ok = set_type_markattr(type, key, set);
-    Py_DECREF(set);
-    return ok;
+    return set_type_markattr(type, key, set.get());
 }
 
 bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...)
@@ -159,9 +156,7 @@ bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObjec
     if (set == nullptr || !PySet_Check(set))
         return false;
     // The membership test may run Python code (an element's __eq__), so the set is held.
-    Py_INCREF(set);
-    int found = PySet_Contains(set, reinterpret_cast<PyObject*>(ifc));
-    Py_DECREF(set);
+    int found = PySet_Contains(PyShRef::borrow(set).get(), reinterpret_cast<PyObject*>(ifc));
     if (found < 0) {
         PyErr_Clear();
         return false;
@@ -209,22 +204,18 @@ bool PyShlObject_HasIter(PyObject* obj)
 // ---------------------------------------------------------------------------------------
 void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs)
 {
-    PyObject* earlier = PyShErr_FetchRaised();
+    PyShRef earlier = PyShRef::steal(PyShErr_FetchRaised());
     PyErr_FormatV(exc_type, format, vargs);
-    if (earlier == nullptr)
+    if (!earlier)
         return;  // nothing to chain to: the new error stands alone
     PyObject* raised = PyShErr_FetchRaised();
-    if (raised == nullptr) {
-        Py_DECREF(earlier);
+    if (raised == nullptr)
         return;
-    }
     // SetCause and SetContext each take one reference; SetCause also suppresses the
     // context in the display, so the chain reads "raised from".
-    Py_INCREF(earlier);
-    PyException_SetCause(raised, earlier);
-    Py_INCREF(earlier);
-    PyException_SetContext(raised, earlier);
-    Py_DECREF(earlier);
+    Py_INCREF(earlier.get());
+    PyException_SetCause(raised, earlier.get());
+    PyException_SetContext(raised, earlier.release());
     PyShErr_RestoreRaised(raised);
 }
 

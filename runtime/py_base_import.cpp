@@ -3,6 +3,9 @@
 #include "runtime/py_base.h"
 
 #include <climits>
+#include <utility>
+
+#include "runtime/py_own.h"
 
 // ---------------------------------------------------------------------------------------
 // Modules and types
@@ -13,26 +16,29 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
         PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
         return -1;
     }
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, name, reinterpret_cast<PyObject*>(type)) != 0) {
+    // The module takes the reference only when adding succeeds.
+    PyShRef added = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
+    if (PyModule_AddObject(module, name, added.get()) != 0) {
         PyModuleDef* def = PyModule_Check(module) ? PyModule_GetDef(module) : nullptr;
         const char* module_name = def != nullptr && def->m_name != nullptr ? def->m_name : "?";
         PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
-        Py_DECREF(type);
         return -1;
     }
+    added.release();
     return 0;
 }
 
 PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name)
 {
-    PyObject* module = PyImport_ImportModule(module_name);
-    if (module == nullptr) {
-        PyShlErr_UnableToImportModule(module_name);
-        return nullptr;
+    PyObject* attr;
+    {
+        PyShRef module = PyShRef::steal(PyImport_ImportModule(module_name));
+        if (!module) {
+            PyShlErr_UnableToImportModule(module_name);
+            return nullptr;
+        }
+        attr = PyObject_GetAttr(module.get(), attr_name);
     }
-    PyObject* attr = PyObject_GetAttr(module, attr_name);
-    Py_DECREF(module);
     if (attr == nullptr) {
         PyShlErr_UnableToImportType(attr_name, module_name);
         return nullptr;
@@ -43,13 +49,12 @@ PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name)
 namespace {
 
 // Consumes attr; returns it when it is a type, else null with TypeError set.
-PyObject* require_type(PyObject* attr)
+PyObject* require_type(PyShRef attr)
 {
-    if (PyType_Check(attr))
-        return attr;
+    if (PyType_Check(attr.get()))
+        return attr.release();
     PyErr_Format(PyExc_TypeError, "Attribute must be %.200s object, not '%.200s'", "type",
-                 Py_TYPE(attr)->tp_name);
-    Py_DECREF(attr);
+                 Py_TYPE(attr.get())->tp_name);
     return nullptr;
 }
 
@@ -57,36 +62,32 @@ PyObject* require_type(PyObject* attr)
 
 PyObject* PyShImport_ImportTypeEx(const char* module_name, PyObject* attr_name)
 {
-    PyObject* attr = PyShImport_ImportType(module_name, attr_name);
-    if (attr == nullptr)
+    PyShRef attr = PyShRef::steal(PyShImport_ImportType(module_name, attr_name));
+    if (!attr)
         return nullptr;
-    return require_type(attr);
+    return require_type(std::move(attr));
 }
 
 PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject* first_name, ...)
 {
-    PyObject* current = PyShImport_ImportTypeEx(module_name, first_name);
-    if (current == nullptr)
+    PyShRef current = PyShRef::steal(PyShImport_ImportTypeEx(module_name, first_name));
+    if (!current)
         return nullptr;
     va_list names;
     va_start(names, first_name);
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < count && current; ++i) {
         PyObject* name = va_arg(names, PyObject*);
-        PyObject* nested = PyObject_GetAttr(current, name);
-        if (nested == nullptr) {
-            PyShlErr_UnableToImportNestedType(reinterpret_cast<PyTypeObject*>(current)->tp_name,
-                                              name);
-            Py_DECREF(current);
-            current = nullptr;
+        PyShRef nested = PyShRef::steal(PyObject_GetAttr(current.get(), name));
+        if (!nested) {
+            PyShlErr_UnableToImportNestedType(
+                reinterpret_cast<PyTypeObject*>(current.get())->tp_name, name);
+            current.reset();
             break;
         }
-        Py_DECREF(current);
-        current = require_type(nested);
-        if (current == nullptr)
-            break;
+        current = PyShRef::steal(require_type(std::move(nested)));
     }
     va_end(names);
-    return current;
+    return current.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -183,18 +184,16 @@ PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value)
     if (value.count < 0)
         Py_RETURN_NONE;
     Py_ssize_t count = value.count > 4 ? 4 : value.count;
-    PyObject* tuple = PyTuple_New(count);
-    if (tuple == nullptr)
+    PyShRef tuple = PyShRef::steal(PyTuple_New(count));
+    if (!tuple)
         return nullptr;
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* item = PyLong_FromLong(value.parts[i]);
-        if (item == nullptr) {
-            Py_DECREF(tuple);
+        if (item == nullptr)
             return nullptr;
-        }
-        PyTuple_SET_ITEM(tuple, i, item);
+        PyTuple_SET_ITEM(tuple.get(), i, item);
     }
-    return tuple;
+    return tuple.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -203,43 +202,41 @@ PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value)
 PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names,
                                        Py_ssize_t count, const char* folder_name)
 {
-    PyObject* file_name = PyModule_GetFilenameObject(module);
-    if (file_name == nullptr)
+    PyShRef file_name = PyShRef::steal(PyModule_GetFilenameObject(module));
+    if (!file_name)
         return nullptr;
 
-    PyObject* os_path = PyImport_ImportModule("os.path");
-    if (os_path == nullptr) {
-        PyShlErr_UnableToImportModule("os.path");
-        Py_DECREF(file_name);
-        return nullptr;
-    }
-    PyObject* dirname = PyObject_GetAttr(os_path, PyWrpIdOsPath_DirName);
-    PyObject* join = dirname != nullptr ? PyObject_GetAttr(os_path, PyWrpIdOsPath_Join) : nullptr;
-    Py_DECREF(os_path);
-
-    PyObject* folder = nullptr;
-    PyObject* list = nullptr;
-    if (join != nullptr)
-        folder = PyObject_CallFunctionObjArgs(dirname, file_name, nullptr);
-    if (folder != nullptr)
-        list = PyList_New(count + 1);
-    if (list != nullptr) {
-        for (Py_ssize_t i = 0; i <= count; ++i) {
-            PyObject* path = i == 0
-                ? PyObject_CallFunction(join, "Os", folder, folder_name)
-                : PyObject_CallFunction(join, "Oss", folder, package_names[i - 1], folder_name);
-            if (path == nullptr) {
-                Py_CLEAR(list);
-                break;
-            }
-            PyList_SET_ITEM(list, i, path);
+    PyShRef dirname, join;
+    {
+        PyShRef os_path = PyShRef::steal(PyImport_ImportModule("os.path"));
+        if (!os_path) {
+            PyShlErr_UnableToImportModule("os.path");
+            return nullptr;
         }
+        dirname = PyShRef::steal(PyObject_GetAttr(os_path.get(), PyWrpIdOsPath_DirName));
+        if (!dirname)
+            return nullptr;
+        join = PyShRef::steal(PyObject_GetAttr(os_path.get(), PyWrpIdOsPath_Join));
+        if (!join)
+            return nullptr;
     }
-    Py_XDECREF(folder);
-    Py_XDECREF(join);
-    Py_XDECREF(dirname);
-    Py_DECREF(file_name);
-    return list;
+    PyShRef folder =
+        PyShRef::steal(PyObject_CallFunctionObjArgs(dirname.get(), file_name.get(), nullptr));
+    if (!folder)
+        return nullptr;
+    PyShRef list = PyShRef::steal(PyList_New(count + 1));
+    if (!list)
+        return nullptr;
+    for (Py_ssize_t i = 0; i <= count; ++i) {
+        PyObject* path = i == 0
+            ? PyObject_CallFunction(join.get(), "Os", folder.get(), folder_name)
+            : PyObject_CallFunction(join.get(), "Oss", folder.get(), package_names[i - 1],
+                                    folder_name);
+        if (path == nullptr)
+            return nullptr;
+        PyList_SET_ITEM(list.get(), i, path);
+    }
+    return list.release();
 }
 
 PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names,
@@ -252,8 +249,6 @@ PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_na
                          def != nullptr && def->m_name != nullptr ? def->m_name : "?");
         return nullptr;
     }
-    Py_INCREF(module);
-    PyObject* list = fn_get_pyinstaller_hook_dirs(module, package_names, count, folder_name);
-    Py_DECREF(module);
-    return list;
+    PyShRef held = PyShRef::borrow(module);
+    return fn_get_pyinstaller_hook_dirs(module, package_names, count, folder_name);
 }

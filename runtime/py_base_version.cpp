@@ -3,6 +3,7 @@
 #include "runtime/py_base.h"
 
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 
 #include <cstring>
 
@@ -153,19 +154,17 @@ PyObject* PyShVersionAttr_Create(int major, int minor, int patch, int sub, const
     PyTypeObject* type = &wrpPye_tyds_FFFFFFFF_ModuleVersion;
     if (!(type->tp_flags & Py_TPFLAGS_READY) && PyType_Ready(type) != 0)
         return nullptr;
-    PyObject* view = PyUnicode_FromString(text);
-    if (view == nullptr)
+    PyShRef view = PyShRef::steal(PyUnicode_FromString(text));
+    if (!view)
         return nullptr;
     PyShVersionObject* self = PyObject_New(PyShVersionObject, type);
-    if (self == nullptr) {
-        Py_DECREF(view);
+    if (self == nullptr)
         return nullptr;
-    }
     self->major = major;
     self->minor = minor;
     self->patch = patch;
     self->sub = sub;
-    self->view = view;
+    self->view = view.release();
     return reinterpret_cast<PyObject*>(self);
 }
 
@@ -222,8 +221,8 @@ namespace {
 // reference, or null with ImportError when it is missing or not a version object.
 PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown, const char* dependency)
 {
-    PyObject* attr = PyObject_GetAttr(module, name);
-    if (attr == nullptr) {
+    PyShRef attr = PyShRef::steal(PyObject_GetAttr(module, name));
+    if (!attr) {
         PyErr_Clear();
         PyErr_Format(PyExc_ImportError,
                      "Unable to import module dependencies. Cannot import the %s module. The %s "
@@ -231,16 +230,15 @@ PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown,
                      dependency, dependency, shown);
         return nullptr;
     }
-    if (!PyShVersionAttr_Check(attr)) {
+    if (!PyShVersionAttr_Check(attr.get())) {
         PyErr_Clear();
         PyErr_Format(PyExc_ImportError,
                      "Unable to import module dependencies. Cannot import the %s module. The %s "
                      "module found has a '%s' attribute that is not a version object ('%.200s').",
-                     dependency, dependency, shown, Py_TYPE(attr)->tp_name);
-        Py_DECREF(attr);
+                     dependency, dependency, shown, Py_TYPE(attr.get())->tp_name);
         return nullptr;
     }
-    return attr;
+    return attr.release();
 }
 
 }  // namespace
@@ -248,41 +246,35 @@ PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown,
 PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency,
                                      const int32_t referenced[4])
 {
-    PyObject* module = PyImport_ImportModule(dependency);
-    if (module == nullptr) {
+    PyShRef module = PyShRef::steal(PyImport_ImportModule(dependency));
+    if (!module) {
         PyShlErr_DependencyImportError(dependency);
         return nullptr;
     }
 
-    PyObject* version = version_attribute(module, PyWrpIdOwn_Version, "VERSION", dependency);
-    if (version == nullptr) {
-        Py_DECREF(module);
+    PyShRef version =
+        PyShRef::steal(version_attribute(module.get(), PyWrpIdOwn_Version, "VERSION", dependency));
+    if (!version) {
         return nullptr;
     }
-    if (PyShVersionAttr_Compare(referenced, version) > 0) {
+    if (PyShVersionAttr_Compare(referenced, version.get()) > 0) {
         PyErr_Clear();
         PyErr_Format(PyExc_ImportError,
                      "Unable to import module dependencies. Cannot import the %s module. The %s "
                      "module found has a version ('%U') that is lower than the referenced "
                      "version of that module ('%i.%i.%i.%i').",
-                     dependency, dependency, PyShVersionAttr_GetView(version), referenced[0],
+                     dependency, dependency, PyShVersionAttr_GetView(version.get()), referenced[0],
                      referenced[1], referenced[2], referenced[3]);
-        Py_DECREF(version);
-        Py_DECREF(module);
         return nullptr;
     }
 
-    PyObject* threshold = version_attribute(module, PyWrpIdOwn_BackwardCompatibilityThreshold,
-                                            "BACKWARD_COMPATIBILITY_THRESHOLD", dependency);
-    if (threshold == nullptr) {
-        Py_DECREF(version);
-        Py_DECREF(module);
+    PyShRef threshold = PyShRef::steal(version_attribute(
+        module.get(), PyWrpIdOwn_BackwardCompatibilityThreshold, "BACKWARD_COMPATIBILITY_THRESHOLD", dependency));
+    if (!threshold) {
         return nullptr;
     }
-    if (PyShVersionAttr_Compare(referenced, threshold) >= 0) {
-        Py_DECREF(threshold);
-        Py_DECREF(version);
-        return module;
+    if (PyShVersionAttr_Compare(referenced, threshold.get()) >= 0) {
+        return module.release();
     }
 
     PyErr_Clear();
@@ -292,11 +284,7 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependenc
                  "vesion of the module ('%i.%i.%i.%i'). The installed version of the module is "
                  "not compatible with the module versions < '%U'. Update dendend module '%s' to "
                  "a latest version.",
-                 dependency, PyShVersionAttr_GetView(version), referenced[0], referenced[1],
-                 referenced[2], referenced[3], PyShVersionAttr_GetView(threshold), importer);
-    // The views formatted above are borrowed from these two.
-    Py_DECREF(threshold);
-    Py_DECREF(version);
-    Py_DECREF(module);
+                 dependency, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1],
+                 referenced[2], referenced[3], PyShVersionAttr_GetView(threshold.get()), importer);
     return nullptr;
 }

@@ -77,12 +77,12 @@ PyObject* repr_of(PyObject* self, bool is_struct) {
         void* text = nullptr;
         const ObjectHost* host = ObjectHost::get_instance();
         int32_t r = is_struct ? host->ToStringOfStc(handle, &text) : host->ToStringOfObj(handle, &text);
-        if (r == 1 && text != nullptr && !PyErr_Occurred()) {
-            result = static_cast<PyObject*>(text);
+        // Only status 1 hands over a str.
+        PyShRef str = PyShRef::steal(r == 1 ? static_cast<PyObject*>(text) : nullptr);
+        if (str && !PyErr_Occurred()) {
+            result = str.release();
         } else {
-            if (r == 1) {
-                Py_XDECREF(static_cast<PyObject*>(text));
-            }
+            str.reset();
             if (!PyErr_Occurred()) {
                 result = default_repr(self);
             }
@@ -142,13 +142,13 @@ PyObject* wrapClrObject_get_type(PyObject* self, PyObject*) {
     if (handle == nullptr) {
         return nullptr;
     }
-    void* type_handle = nullptr;
-    int32_t r = ObjectHost::get_instance()->GetObjType(handle, &type_handle);
+    void* written = nullptr;
+    int32_t r = ObjectHost::get_instance()->GetObjType(handle, &written);
+    PyShHandle type_handle(written);
     if (PyErr_Occurred() || r == 0) {
-        fn_discard_out_handle(type_handle);
         return PyShClrCall_Failed("GetObjType");
     }
-    return fn_conv_clr_type_to_py_type(type_handle);
+    return fn_conv_clr_type_to_py_type(type_handle.release());
 }
 
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
@@ -272,7 +272,7 @@ PyObject* PyShClrCall_Failed(const char* entry) {
 
 PyObject* fn_conv_clr_through_specularium(PyShConvCapsClrToPyFunc converter, void* handle, const char* what) {
     if (converter == nullptr) {
-        fn_discard_out_handle(handle);
+        PyShHandle owned(handle);
         PyErr_Format(PyExc_RuntimeError, "the %s converter of orlask.specularium is not loaded", what);
         return nullptr;
     }

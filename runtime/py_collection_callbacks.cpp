@@ -8,6 +8,7 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_compat.h"
+#include "runtime/py_own.h"
 #include "runtime/py_variant.h"
 
 namespace {
@@ -62,9 +63,8 @@ bool is_handle_kind(const VariantArg* out) {
 PyObject* g_kept_sequence_item = nullptr;
 
 void release_kept_sequence_item() {
-    PyObject* kept = g_kept_sequence_item;
+    PyShRef kept = PyShRef::steal(g_kept_sequence_item);
     g_kept_sequence_item = nullptr;
-    Py_XDECREF(kept);
 }
 
 }  // namespace
@@ -81,15 +81,14 @@ int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* out) 
         PyErr_Format(PyExc_TypeError, "'%.200s' object is not an iterator", Py_TYPE(iterator)->tp_name);
         return 2;
     }
-    PyObject* next = PyIter_Next(iterator);
-    if (next == nullptr) {
+    PyShRef next = PyShRef::steal(PyIter_Next(iterator));
+    if (!next) {
         return PyErr_Occurred() ? 2 : 1;
     }
-    if (!fn_conv_py_variant_to_clr_variant(next, out)) {
-        Py_DECREF(next);
+    if (!fn_conv_py_variant_to_clr_variant(next.get(), out)) {
         return 2;
     }
-    *item = next;
+    *item = next.release();
     return 0;
 }
 
@@ -102,26 +101,17 @@ int32_t fn_clbk_ucol_list_length(PyObject* list) { return int32_length(PyList_Si
 int64_t fn_clbk_ucol_list_longlength(PyObject* list) { return PyList_Size(list); }
 
 int32_t fn_clbk_ucol_remove_at(PyObject* list, int32_t index) {
-    PyObject* position = PyLong_FromLong(index);
-    if (position == nullptr) {
+    PyShRef position = PyShRef::steal(PyLong_FromLong(index));
+    if (!position) {
         return -1;
     }
-    PyObject* popped = call_method(list, PyWrpIdList_Pop, position);
-    Py_DECREF(position);
-    if (popped == nullptr) {
-        return index_failure();
-    }
-    Py_DECREF(popped);
-    return 0;
+    PyShRef popped = PyShRef::steal(call_method(list, PyWrpIdList_Pop, position.get()));
+    return popped ? 0 : index_failure();
 }
 
 int32_t fn_clbk_ucol_clear(PyObject* collection) {
-    PyObject* result = call_method(collection, PyWrpIdList_Clear, nullptr);
-    if (result == nullptr) {
-        return -1;
-    }
-    Py_DECREF(result);
-    return 0;
+    PyShRef result = PyShRef::steal(call_method(collection, PyWrpIdList_Clear, nullptr));
+    return result ? 0 : -1;
 }
 
 int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) { return int32_length(PySequence_Size(sequence)); }
@@ -129,18 +119,17 @@ int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) { return int32_length(P
 int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) { return PySequence_Size(sequence); }
 
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
-    PyObject* iterator = PyObject_GetIter(obj);
-    if (iterator == nullptr && PyErr_Occurred()) {
+    PyShRef iterator = PyShRef::steal(PyObject_GetIter(obj));
+    if (!iterator && PyErr_Occurred()) {
         return nullptr;
     }
     // Also refuses an iterator type whose next slot is missing or the placeholder that
     // only raises.
-    if (iterator == nullptr || !PyIter_Check(iterator)) {
-        Py_XDECREF(iterator);
+    if (!iterator || !PyIter_Check(iterator.get())) {
         PyErr_Format(PyExc_TypeError, "No iterator in '%s'", Py_TYPE(obj)->tp_name);
         return nullptr;
     }
-    return iterator;
+    return iterator.release();
 }
 
 int32_t fn_clbk_ucol_object_length(PyObject* obj) { return int32_length(PyObject_Size(obj)); }
@@ -168,19 +157,18 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** keeper, int32_t
     if (!PyShUnicode_EnsureReady(str)) {
         return 0;
     }
-    PyObject* encoded = fn_encode_py_string_utf16(str);
-    if (encoded == nullptr) {
+    PyShRef encoded = PyShRef::steal(fn_encode_py_string_utf16(str));
+    if (!encoded) {
         return 0;
     }
     // A byte-order mark, then the code units in native order.
-    Py_ssize_t units = (PyBytes_GET_SIZE(encoded) - 2) / 2;
+    Py_ssize_t units = (PyBytes_GET_SIZE(encoded.get()) - 2) / 2;
     if (int32_length(units) < 0) {
-        Py_DECREF(encoded);
         return 0;
     }
     *count = static_cast<int32_t>(units);
-    *data = reinterpret_cast<const char16_t*>(PyBytes_AS_STRING(encoded) + 2);
-    *keeper = encoded;
+    *data = reinterpret_cast<const char16_t*>(PyBytes_AS_STRING(encoded.get()) + 2);
+    *keeper = encoded.release();
     return 1;
 }
 
@@ -196,10 +184,9 @@ int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) {
     // Classifying may run Python code (an instance check reads __class__), which could
     // drop the item from the list: hold it meanwhile, and refuse a record whose payload
     // the list no longer keeps alive.
-    Py_INCREF(item);
+    PyShRef held = PyShRef::borrow(item);
     int ok = fn_conv_py_variant_to_clr_variant(item, out);
     bool kept = index < PyList_GET_SIZE(list) && PyList_GET_ITEM(list, index) == item;
-    Py_DECREF(item);
     if (!ok) {
         return -1;
     }
@@ -219,38 +206,31 @@ int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* item) {
 }
 
 int32_t fn_clbk_olist_add(PyObject* list, PyObject* item) {
-    int rc = PyList_Append(list, item);
-    Py_DECREF(item);
-    if (rc != 0) {
+    PyShRef owned = PyShRef::steal(item);
+    if (PyList_Append(list, item) != 0) {
         return -1;
     }
     return int32_length(PyList_GET_SIZE(list));
 }
 
 int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* item) {
-    int rc = PyList_Insert(list, index, item);
-    Py_DECREF(item);
-    if (rc != 0) {
+    PyShRef owned = PyShRef::steal(item);
+    if (PyList_Insert(list, index, item) != 0) {
         return index_failure();
     }
     return 0;
 }
 
 int32_t fn_clbk_olist_remove(PyObject* list, PyObject* item) {
-    PyObject* result = call_method(list, PyWrpIdList_Remove, item);
-    Py_DECREF(item);
-    if (result == nullptr) {
-        return -1;
-    }
-    Py_DECREF(result);
-    return 0;
+    PyShRef owned = PyShRef::steal(item);
+    PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Remove, item));
+    return result ? 0 : -1;
 }
 
 int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
-    PyObject* result = call_method(list, PyWrpIdList_Index, item);
-    Py_DECREF(item);
-    if (result != nullptr) {
-        Py_DECREF(result);
+    PyShRef owned = PyShRef::steal(item);
+    PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Index, item));
+    if (result) {
         return 1;
     }
     if (PyErr_ExceptionMatches(PyExc_ValueError)) {
@@ -261,9 +241,9 @@ int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
 }
 
 int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
-    PyObject* result = call_method(list, PyWrpIdList_Index, item);
-    Py_DECREF(item);
-    if (result == nullptr) {
+    PyShRef owned = PyShRef::steal(item);
+    PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Index, item));
+    if (!result) {
         if (PyErr_ExceptionMatches(PyExc_ValueError)) {
             PyErr_Clear();
             return -1;
@@ -271,9 +251,7 @@ int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
         return -2;
     }
     Py_ssize_t index = 0;
-    int ok = fn_conv_py_obj_to_ssize_t(result, &index);
-    Py_DECREF(result);
-    if (!ok) {
+    if (!fn_conv_py_obj_to_ssize_t(result.get(), &index)) {
         return -2;
     }
     return int32_index(index);
@@ -301,83 +279,69 @@ PyObject* fn_clbk_olist_write_clr_array(void* handle) {
 
 int32_t fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) {
     release_kept_sequence_item();
-    PyObject* item = PySequence_GetItem(sequence, index);
-    if (item == nullptr) {
+    PyShRef item = PyShRef::steal(PySequence_GetItem(sequence, index));
+    if (!item) {
         return index_failure();
     }
-    if (!fn_conv_py_variant_to_clr_variant(item, out)) {
-        Py_DECREF(item);
+    if (!fn_conv_py_variant_to_clr_variant(item.get(), out)) {
         return -1;
     }
-    if (is_handle_kind(out)) {
+    if (!is_handle_kind(out)) {
+        // Python-object kinds: the payload is the item, whose reference goes to the
+        // managed side.
+        item.release();
+    } else if (Py_REFCNT(item.get()) == 1) {
         // The record carries the wrapper's handle, not the item, so the managed side
-        // cannot release the item. Release it now when something else keeps the wrapper
-        // (and its handle) alive; otherwise keep it until the next call.
-        if (Py_REFCNT(item) > 1) {
-            Py_DECREF(item);
-        } else {
-            g_kept_sequence_item = item;
-        }
+        // cannot release the item. Something else keeping the wrapper (and its handle)
+        // alive, it is released now; otherwise kept until the next call.
+        g_kept_sequence_item = item.release();
     }
-    // Python-object kinds: the payload is the item, whose reference goes to the managed side.
     return 0;
 }
 
 int32_t fn_clbk_oseq_contains(PyObject* sequence, PyObject* item) {
-    int32_t result = 0;
+    PyShRef owned = PyShRef::steal(item);
     for (Py_ssize_t i = 0;; ++i) {
         Py_ssize_t n = PySequence_Size(sequence);
         if (n < 0) {
-            result = -1;
-            break;
+            return -1;
         }
         if (i >= n) {
-            result = 0;
-            break;
+            return 0;
         }
-        PyObject* element = PySequence_GetItem(sequence, i);
-        if (element == nullptr) {
+        PyShRef element = PyShRef::steal(PySequence_GetItem(sequence, i));
+        if (!element) {
             element_missing();
-            result = -1;
-            break;
+            return -1;
         }
-        int equal = PyObject_RichCompareBool(element, item, Py_EQ);
-        Py_DECREF(element);
+        int equal = PyObject_RichCompareBool(element.get(), item, Py_EQ);
         if (equal != 0) {
-            result = equal > 0 ? 1 : -1;
-            break;
+            return equal > 0 ? 1 : -1;
         }
     }
-    Py_DECREF(item);
-    return result;
 }
 
 int32_t fn_clbk_oseq_index_of(PyObject* sequence, PyObject* item) {
-    int32_t result = -1;
+    PyShRef owned = PyShRef::steal(item);
     Py_ssize_t n = PySequence_Size(sequence);
     if (n < 0) {
-        result = -2;
+        return -2;
     }
     for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject* element = PySequence_GetItem(sequence, i);
-        if (element == nullptr) {
+        PyShRef element = PyShRef::steal(PySequence_GetItem(sequence, i));
+        if (!element) {
             element_missing();
-            result = -2;
-            break;
+            return -2;
         }
-        int equal = PyObject_RichCompareBool(element, item, Py_EQ);
-        Py_DECREF(element);
+        int equal = PyObject_RichCompareBool(element.get(), item, Py_EQ);
         if (equal < 0) {
-            result = -2;
-            break;
+            return -2;
         }
         if (equal > 0) {
-            result = int32_index(i);
-            break;
+            return int32_index(i);
         }
     }
-    Py_DECREF(item);
-    return result;
+    return -1;
 }
 
 }  // extern "C"

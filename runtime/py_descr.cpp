@@ -8,6 +8,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 
 namespace {
 
@@ -164,23 +165,22 @@ PyObject* new_descr(PyTypeObject* type, PyTypeObject* owner, Def* def, PyMethodD
     if (!ensure_ready(type)) {
         return nullptr;
     }
-    PyObject* method = nullptr;
+    PyShRef method;
     if constexpr (holds_method<D>) {
-        method = PyShCMethod_New(owner, class_def, nullptr);
-        if (method == nullptr) {
+        method = PyShRef::steal(PyShCMethod_New(owner, class_def, nullptr));
+        if (!method) {
             return nullptr;
         }
     }
     auto* d = PyObject_GC_New(D, type);
     if (d == nullptr) {
-        Py_XDECREF(method);
         return nullptr;
     }
     Py_INCREF(as_obj(owner));
     d->owner = owner;
     d->def = def;
     if constexpr (holds_method<D>) {
-        d->method = method;
+        d->method = method.release();
     }
     PyObject_GC_Track(reinterpret_cast<PyObject*>(d));
     return reinterpret_cast<PyObject*>(d);
@@ -476,13 +476,11 @@ PyObject* wrpPye_tpsb_cmethod_tp_call_with_args_unbound(PyObject* m, PyObject* a
     if (self == nullptr) {
         return nullptr;
     }
-    PyObject* rest = PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args));
-    if (rest == nullptr) {
+    PyShRef rest = PyShRef::steal(PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args)));
+    if (!rest) {
         return nullptr;
     }
-    PyObject* result = call_with_args(method(m), self, rest, kwds);
-    Py_DECREF(rest);
-    return result;
+    return call_with_args(method(m), self, rest.get(), kwds);
 }
 
 }  // extern "C"

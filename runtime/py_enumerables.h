@@ -12,6 +12,7 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
+#include "runtime/py_own.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_types_map.h"
 
@@ -92,7 +93,7 @@ PyObject* fn_iterable_get_enumerator(PyObject* self, PyTypeObject* iter_type) {
     PyObjectOutArg record{nullptr, 0};
     int32_t status = IterableTable::get_instance()->GetEnumerator(handle, &record);
     if (status < 0 || PyErr_Occurred()) {
-        fn_discard_out_handle(record.handle);
+        PyShHandle discarded(record.handle);
         return PyShClrCall_Failed("GetEnumerator");
     }
     return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, iter_type);
@@ -105,14 +106,15 @@ PyObject* fn_iter_move_next(PyObject* self) {
     if (handle == nullptr) {
         return nullptr;
     }
-    PyObject* item = nullptr;
-    int32_t status = IterTable::get_instance()->MoveNext(handle, &item);
-    if (status == 0 && item != nullptr && !PyErr_Occurred()) {
-        return item;
+    PyObject* written = nullptr;
+    int32_t status = IterTable::get_instance()->MoveNext(handle, &written);
+    PyShRef item = PyShRef::steal(written);
+    if (status == 0 && item && !PyErr_Occurred()) {
+        return item.release();
     }
     // Only status 0 hands over an item; whatever else was written is released so that a
     // failing call cannot leak it.
-    Py_XDECREF(item);
+    item.reset();
     if (PyErr_Occurred()) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 #include "runtime/py_essential.h"
 
 #include "runtime/py_compat.h"
+#include "runtime/py_own.h"
 
 #include <climits>
 #include <cstring>
@@ -54,17 +55,15 @@ int convert_unsigned(PyObject* obj, T* out, unsigned long hi, const char* range_
 
 // Reads the 16-byte bytes_le of a UUID into `out`; 0 with an exception when it has none.
 int read_bytes_le(PyObject* obj, uint8_t* out) {
-    PyObject* bytes = PyObject_GetAttr(obj, PyWrpIdUuid_BytesLe);
-    if (bytes == nullptr) {
+    PyShRef bytes = PyShRef::steal(PyObject_GetAttr(obj, PyWrpIdUuid_BytesLe));
+    if (!bytes) {
         return 0;
     }
-    if (!PyBytes_Check(bytes) || PyBytes_GET_SIZE(bytes) < 16) {
+    if (!PyBytes_Check(bytes.get()) || PyBytes_GET_SIZE(bytes.get()) < 16) {
         PyErr_Format(PyExc_TypeError, "can't build Guid from '%s'", Py_TYPE(obj)->tp_name);
-        Py_DECREF(bytes);
         return 0;
     }
-    std::memcpy(out, PyBytes_AS_STRING(bytes), 16);
-    Py_DECREF(bytes);
+    std::memcpy(out, PyBytes_AS_STRING(bytes.get()), 16);
     return 1;
 }
 
@@ -124,12 +123,12 @@ int fn_conv_py_strorpath_to_clr_string(PyObject* obj, PyEphStrArg* out) {
     if (PyUnicode_FSDecoder(obj, &decoded) == 0) {
         return 0;
     }
+    PyShRef owned = PyShRef::steal(decoded);
     if (!fn_conv_py_string_to_clr_string_value(decoded, &out->arg)) {
-        Py_DECREF(decoded);
         out->temp = nullptr;
         return 0;
     }
-    out->temp = decoded;
+    out->temp = owned.release();
     return 1;
 }
 
@@ -284,20 +283,19 @@ int fn_conv_py_float_to_clr_float(PyObject* obj, float* out) {
 // The str as UTF-16 bytes (a byte-order mark, then the code units in native order): a new
 // bytes object, or null with an exception set.
 PyObject* fn_encode_py_string_utf16(PyObject* str) {
-    PyObject* encoded = PyUnicode_AsUTF16String(str);
-    if (encoded == nullptr) {
+    PyShRef encoded = PyShRef::steal(PyUnicode_AsUTF16String(str));
+    if (!encoded) {
         if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
         }
         return nullptr;
     }
-    if (!PyBytes_Check(encoded)) {
+    if (!PyBytes_Check(encoded.get())) {
         PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
-                     Py_TYPE(encoded)->tp_name);
-        Py_DECREF(encoded);
+                     Py_TYPE(encoded.get())->tp_name);
         return nullptr;
     }
-    return encoded;
+    return encoded.release();
 }
 
 int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
@@ -308,19 +306,18 @@ int fn_conv_py_string_to_clr_char(PyObject* obj, uint16_t* out) {
     if (!PyShUnicode_EnsureReady(obj)) {
         return 0;
     }
-    PyObject* encoded = fn_encode_py_string_utf16(obj);
-    if (encoded == nullptr) {
+    PyShRef encoded = PyShRef::steal(fn_encode_py_string_utf16(obj));
+    if (!encoded) {
         return 0;
     }
     // A byte-order mark followed by exactly one code unit in native order.
-    if (PyBytes_GET_SIZE(encoded) != 4) {
-        Py_DECREF(encoded);
+    if (PyBytes_GET_SIZE(encoded.get()) != 4) {
+        encoded.reset();
         PyErr_SetString(PyExc_TypeError, "string must contain one UTF-16 code unit");
         return 0;
     }
     uint16_t unit = 0;
-    std::memcpy(&unit, PyBytes_AS_STRING(encoded) + 2, sizeof(unit));
-    Py_DECREF(encoded);
+    std::memcpy(&unit, PyBytes_AS_STRING(encoded.get()) + 2, sizeof(unit));
     *out = unit;
     return 1;
 }
@@ -331,12 +328,14 @@ PyObject* fn_conv_clr_char_to_py_string(uint16_t unit) {
 }
 
 int fn_conv_py_uuid_to_clr_guid(PyObject* obj, uint8_t* out) {
-    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
-    if (uuid_type == nullptr) {
-        return 0;
+    int is_uuid;
+    {
+        PyShRef uuid_type = PyShRef::steal(PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid));
+        if (!uuid_type) {
+            return 0;
+        }
+        is_uuid = PyObject_IsInstance(obj, uuid_type.get());
     }
-    int is_uuid = PyObject_IsInstance(obj, uuid_type);
-    Py_DECREF(uuid_type);
     if (is_uuid < 0) {
         return 0;
     }
@@ -354,23 +353,17 @@ void fn_conv_py_uuid_to_clr_guid_value(PyObject* obj, uint8_t* out) {
 }
 
 PyObject* fn_conv_clr_guid_to_py_uuid(const void* bytes16) {
-    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
-    if (uuid_type == nullptr) {
+    PyShRef uuid_type = PyShRef::steal(PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid));
+    if (!uuid_type) {
         return nullptr;
     }
-    PyObject* result = nullptr;
-    PyObject* args = PyTuple_New(0);
-    PyObject* kwargs = PyDict_New();
-    PyObject* bytes = PyBytes_FromStringAndSize(static_cast<const char*>(bytes16), 16);
-    if (args != nullptr && kwargs != nullptr && bytes != nullptr &&
-        PyDict_SetItem(kwargs, PyWrpIdUuid_BytesLe, bytes) == 0) {
-        result = PyObject_Call(uuid_type, args, kwargs);
+    PyShRef args = PyShRef::steal(PyTuple_New(0));
+    PyShRef kwargs = PyShRef::steal(PyDict_New());
+    PyShRef bytes = PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(bytes16), 16));
+    if (!args || !kwargs || !bytes || PyDict_SetItem(kwargs.get(), PyWrpIdUuid_BytesLe, bytes.get()) != 0) {
+        return nullptr;
     }
-    Py_XDECREF(bytes);
-    Py_XDECREF(kwargs);
-    Py_XDECREF(args);
-    Py_DECREF(uuid_type);
-    return result;
+    return PyObject_Call(uuid_type.get(), args.get(), kwargs.get());
 }
 
 }  // extern "C"

@@ -7,76 +7,73 @@
 #include <string>
 
 #include "runtime/py_compat.h"
+#include "runtime/py_own.h"
 
 namespace {
 
 // A fetched exception, normalised, as its type, value and traceback; released on
 // destruction unless handed back.
 struct FetchedError {
-    PyObject* type = nullptr;       // borrowed from value
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;  // null when the exception has none
-
-    FetchedError() = default;
-    FetchedError(const FetchedError&) = delete;
-    FetchedError& operator=(const FetchedError&) = delete;
-    ~FetchedError() { clear(); }
+    PyObject* type = nullptr;  // borrowed from value
+    PyShRef value;
+    PyShRef traceback;  // empty when the exception has none
 
     // Takes the pending exception; no-op when nothing is pending.
     void fetch() {
         clear();
-        value = PyShErr_FetchRaised();
-        if (value != nullptr) {
-            type = reinterpret_cast<PyObject*>(Py_TYPE(value));
-            traceback = PyException_GetTraceback(value);
+        value = PyShRef::steal(PyShErr_FetchRaised());
+        if (value) {
+            type = reinterpret_cast<PyObject*>(Py_TYPE(value.get()));
+            traceback = PyShRef::steal(PyException_GetTraceback(value.get()));
         }
     }
-    bool empty() const { return value == nullptr; }
+    bool empty() const { return !value; }
     // Makes it the pending exception again.
     void restore() {
-        Py_CLEAR(traceback);
+        traceback.reset();
         type = nullptr;
-        PyShErr_RestoreRaised(value);
-        value = nullptr;
+        PyShErr_RestoreRaised(value.release());
     }
     void clear() {
         type = nullptr;
-        Py_CLEAR(value);
-        Py_CLEAR(traceback);
+        value.reset();
+        traceback.reset();
     }
 };
 
 // The formatted traceback of (type, value, tb) as one str, or null. When a step raises, its
 // exception is moved into `failure`; a non-callable formatter gives null with nothing kept.
 PyObject* format_with_traceback(PyObject* type, PyObject* value, PyObject* tb, FetchedError& failure) {
-    PyObject* module = PyImport_ImportModule("traceback");
-    if (module == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyShlErr_UnableToImportModule("traceback");
+    PyShRef formatter;
+    {
+        PyShRef module = PyShRef::steal(PyImport_ImportModule("traceback"));
+        if (!module) {
+            if (!PyErr_Occurred()) {
+                PyShlErr_UnableToImportModule("traceback");
+            }
+            failure.fetch();
+            return nullptr;
         }
+        formatter = PyShRef::steal(PyObject_GetAttr(
+            module.get(), tb != nullptr ? PyWrpIdTraceBack_FormatException : PyWrpIdTraceBack_FormatExceptionOnly));
+    }
+    if (!formatter) {
         failure.fetch();
         return nullptr;
     }
-    PyObject* formatter = PyObject_GetAttr(
-        module, tb != nullptr ? PyWrpIdTraceBack_FormatException : PyWrpIdTraceBack_FormatExceptionOnly);
-    Py_DECREF(module);
-    if (formatter == nullptr) {
+    if (!PyCallable_Check(formatter.get())) {
+        return nullptr;
+    }
+    PyShRef lines = PyShRef::steal(tb != nullptr
+                                       ? PyObject_CallFunctionObjArgs(formatter.get(), type, value, tb, nullptr)
+                                       : PyObject_CallFunctionObjArgs(formatter.get(), type, value, nullptr));
+    formatter.reset();
+    if (!lines) {
         failure.fetch();
         return nullptr;
     }
-    if (!PyCallable_Check(formatter)) {
-        Py_DECREF(formatter);
-        return nullptr;
-    }
-    PyObject* lines = tb != nullptr ? PyObject_CallFunctionObjArgs(formatter, type, value, tb, nullptr)
-                                    : PyObject_CallFunctionObjArgs(formatter, type, value, nullptr);
-    Py_DECREF(formatter);
-    if (lines == nullptr) {
-        failure.fetch();
-        return nullptr;
-    }
-    PyObject* text = PyUnicode_Join(PyWrpIdStr_Empty, lines);
-    Py_DECREF(lines);
+    PyObject* text = PyUnicode_Join(PyWrpIdStr_Empty, lines.get());
+    lines.reset();
     if (text == nullptr) {
         failure.fetch();
     }
@@ -86,30 +83,23 @@ PyObject* format_with_traceback(PyObject* type, PyObject* value, PyObject* tb, F
 // "<type name>: <str(value)>", or "<type name>:" without a value; null (with the error
 // pending) when a str() fails.
 PyObject* format_fallback(PyObject* type, PyObject* value) {
-    PyObject* name = PyObject_GetAttr(type, PyWrpIdType_Qualname);
-    if (name == nullptr) {
+    PyShRef name = PyShRef::steal(PyObject_GetAttr(type, PyWrpIdType_Qualname));
+    if (!name) {
         PyErr_Clear();
-    } else if (!PyUnicode_Check(name)) {
-        Py_CLEAR(name);
+    } else if (!PyUnicode_Check(name.get())) {
+        name.reset();
     }
-    if (name == nullptr) {
-        name = PyObject_Str(type);
-        if (name == nullptr) {
+    if (!name) {
+        name = PyShRef::steal(PyObject_Str(type));
+        if (!name) {
             return nullptr;
         }
     }
-    PyObject* text = nullptr;
-    if (value != nullptr) {
-        PyObject* value_text = PyObject_Str(value);
-        if (value_text != nullptr) {
-            text = PyUnicode_FromFormat("%U: %U", name, value_text);
-            Py_DECREF(value_text);
-        }
-    } else {
-        text = PyUnicode_FromFormat("%U:", name);
+    if (value == nullptr) {
+        return PyUnicode_FromFormat("%U:", name.get());
     }
-    Py_DECREF(name);
-    return text;
+    PyShRef value_text = PyShRef::steal(PyObject_Str(value));
+    return value_text ? PyUnicode_FromFormat("%U: %U", name.get(), value_text.get()) : nullptr;
 }
 
 // A str to print for one argument of the exception callback: the str itself, its str()
@@ -163,40 +153,36 @@ void on_clr_exception(PyObject* kind, PyObject* message) {
     // The new error replaces whatever is pending; dropping it first also keeps str() of a
     // non-str argument from running with an exception set.
     PyErr_Clear();
-    PyObject* kind_text = exception_part_text(kind);
-    PyObject* message_text = exception_part_text(message);
-    PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", kind_text, message_text);
-    Py_DECREF(kind_text);
-    Py_DECREF(message_text);
-    Py_XDECREF(kind);
-    Py_XDECREF(message);
+    PyShRef owned_kind = PyShRef::steal(kind);
+    PyShRef owned_message = PyShRef::steal(message);
+    PyShRef kind_text = PyShRef::steal(exception_part_text(kind));
+    PyShRef message_text = PyShRef::steal(exception_part_text(message));
+    PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", kind_text.get(), message_text.get());
 }
 
 int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) {
     if (!PyErr_Occurred()) {
         return -1;
     }
-    PyObject* text = nullptr;
+    PyShRef text;
     FetchedError kept;
     {
         FetchedError error;
         error.fetch();
-        if (error.value != nullptr) {
-            text = format_with_traceback(error.type, error.value, error.traceback, kept);
+        if (error.value) {
+            text = PyShRef::steal(
+                format_with_traceback(error.type, error.value.get(), error.traceback.get(), kept));
         }
-        if (text == nullptr) {
-            text = format_fallback(error.type, error.value);
+        if (!text) {
+            text = PyShRef::steal(format_fallback(error.type, error.value.get()));
         }
     }
     int32_t result = -1;
-    if (text != nullptr) {
-        if (fn_conv_py_string_to_clr_string_value(text, view)) {
-            *out = text;
-            result = 0;
-        } else {
-            Py_DECREF(text);
-        }
+    if (text && fn_conv_py_string_to_clr_string_value(text.get(), view)) {
+        *out = text.release();
+        result = 0;
     }
+    text.reset();
     if (!kept.empty()) {
         if (!PyErr_Occurred()) {
             kept.restore();

@@ -205,26 +205,24 @@ struct PyShTypeBuiltins {
             discard(v);
             return fn_cast_result_not_castable();
         }
-        PyObject* value = value_to_py(v);
-        if (value == nullptr) {
-            return PyErr_Occurred() ? nullptr : fn_cast_result(c, nullptr);
+        PyShRef value = PyShRef::steal(value_to_py(v));
+        if (!value && PyErr_Occurred()) {
+            return nullptr;
         }
-        PyObject* result = fn_cast_result(c, value);
-        Py_DECREF(value);
-        return result;
+        return fn_cast_result(c, value.get());
     }
 
     static PyObject* type_of(PyObject*, PyObject*) {
         if (W::invalidate()) {
             return nullptr;
         }
-        void* type_handle = nullptr;
-        int32_t r = W::Table::get_instance()->btp_TypeOf(&type_handle);
+        void* written = nullptr;
+        int32_t r = W::Table::get_instance()->btp_TypeOf(&written);
+        PyShHandle type_handle(written);
         if (PyErr_Occurred() || r == 0) {
-            fn_discard_out_handle(type_handle);
             return PyShClrCall_Failed("btp_TypeOf");
         }
-        return fn_conv_clr_type_to_py_type(type_handle);
+        return fn_conv_clr_type_to_py_type(type_handle.release());
     }
 
     static PyObject* cast_to(PyObject*, PyObject* x) {

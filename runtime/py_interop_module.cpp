@@ -12,6 +12,7 @@
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 #include "runtime/py_rawio.h"
 #include "runtime/py_stream.h"
 
@@ -86,12 +87,13 @@ bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject*
             return false;
         }
     }
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, short_name(type), reinterpret_cast<PyObject*>(type)) != 0) {
+    // The module takes the reference only when adding succeeds.
+    PyShRef added = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
+    if (PyModule_AddObject(module, short_name(type), added.get()) != 0) {
         PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
-        Py_DECREF(type);
         return false;
     }
+    added.release();
     return true;
 }
 
@@ -109,23 +111,22 @@ bool register_type(PyObject* module, const InteropType& row) {
 }  // namespace
 
 PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers() {
-    PyObject* interop = PyModule_Create2(&wrpPye_mlds_FFFFFF_interop_wrappers, 1013);
-    if (interop == nullptr) {
+    PyShRef interop = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_interop_wrappers, 1013));
+    if (!interop) {
         PyShlErr_ModuleInitializationInternalError(-1003, kInteropName);
         return nullptr;
     }
     for (const InteropType& row : kInteropTypes) {
-        if (!register_type(interop, row)) {
-            Py_DECREF(interop);
+        if (!register_type(interop.get(), row)) {
             return nullptr;
         }
     }
-    return interop;
+    return interop.release();
 }
 
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
-    PyObject* bindery = PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013);
-    if (bindery == nullptr) {
+    PyShRef owned_bindery = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013));
+    if (!owned_bindery) {
         PyShlErr_ModuleInitializationInternalError(-1003, kBinderyName);
         return nullptr;
     }
@@ -133,29 +134,29 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
     if (module_name == nullptr) {
         module_name = "?";
     }
-    if (PyModule_AddObject(module, "_bindery", bindery) != 0) {
+    if (PyModule_AddObject(module, "_bindery", owned_bindery.get()) != 0) {
         PyShlErr_ModuleInitializationInternalError(-1002, module_name, kBinderyName);
-        Py_DECREF(bindery);
         return nullptr;
     }
     // From here on the extension module owns `_bindery`.
-    PyObject* interop = wrpPye_mlit_FFFFFFFF_interop_wrappers();
-    if (interop == nullptr) {
+    PyObject* bindery = owned_bindery.release();
+    PyShRef interop = PyShRef::steal(wrpPye_mlit_FFFFFFFF_interop_wrappers());
+    if (!interop) {
         return nullptr;
     }
-    if (PyModule_AddObject(bindery, "_interop", interop) != 0) {
+    if (PyModule_AddObject(bindery, "_interop", interop.get()) != 0) {
         PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kInteropName);
-        Py_DECREF(interop);
         return nullptr;
     }
-    PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
-    if (generic == nullptr) {
+    interop.release();
+    PyShRef generic = PyShRef::steal(wrpPygn_mlit_FFFFFFFF_generic_wrappers());
+    if (!generic) {
         return nullptr;
     }
-    if (PyModule_AddObject(bindery, "_generic", generic) != 0) {
+    if (PyModule_AddObject(bindery, "_generic", generic.get()) != 0) {
         PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kGenericName);
-        Py_DECREF(generic);
         return nullptr;
     }
+    generic.release();
     return bindery;
 }

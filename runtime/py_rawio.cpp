@@ -7,6 +7,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 
 namespace {
 
@@ -37,17 +38,15 @@ bool end_loan(PyShlBufferView* view) {
 // Calls file.<name>(view) over (buf, len) lent for the call, and ends the loan. New
 // reference to the result, or null.
 PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len, int32_t readonly) {
-    auto* view = reinterpret_cast<PyShlBufferView*>(fn_create_shlbuffer_view(buf, len, readonly));
-    if (view == nullptr) {
+    PyShRef view = PyShRef::steal(fn_create_shlbuffer_view(buf, len, readonly));
+    if (!view) {
         return nullptr;
     }
-    PyObject* result = PyObject_CallMethodObjArgs(file, name, reinterpret_cast<PyObject*>(view), nullptr);
-    if (!end_loan(view)) {
-        Py_XDECREF(result);
-        result = nullptr;
+    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, name, view.get(), nullptr));
+    if (!end_loan(reinterpret_cast<PyShlBufferView*>(view.get()))) {
+        return nullptr;
     }
-    Py_DECREF(reinterpret_cast<PyObject*>(view));
-    return result;
+    return result.release();
 }
 
 // The interpreter's own file types, which never keep the buffer they are handed: only
@@ -61,24 +60,19 @@ bool lends_directly(PyObject* file) {
     static bool looked_up = false;
     if (!looked_up) {
         looked_up = true;
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyObject* io = PyImport_ImportModule("io");
+        PyShErrorScope keep;
+        PyShRef io = PyShRef::steal(PyImport_ImportModule("io"));
         static const char* const names[kCount] = {"FileIO", "BytesIO", "BufferedReader", "BufferedWriter",
                                                   "BufferedRandom"};
-        for (int i = 0; io != nullptr && i < kCount; ++i) {
-            PyObject* t = PyObject_GetAttrString(io, names[i]);
-            if (t != nullptr && PyType_Check(t)) {
-                types[i] = reinterpret_cast<PyTypeObject*>(t);  // kept for the process
-            } else {
-                Py_XDECREF(t);
+        for (int i = 0; io && i < kCount; ++i) {
+            PyShRef t = PyShRef::steal(PyObject_GetAttrString(io.get(), names[i]));
+            if (t && PyType_Check(t.get())) {
+                types[i] = reinterpret_cast<PyTypeObject*>(t.release());  // kept for the process
             }
         }
-        Py_XDECREF(io);
         raw_name = PyUnicode_InternFromString("raw");
         // Without them every file object takes the copying path.
         PyErr_Clear();
-        PyErr_Restore(type, value, traceback);
     }
     PyTypeObject* t = Py_TYPE(file);
     if (t == types[kFileIO] || t == types[kBytesIO]) {
@@ -88,14 +82,12 @@ bool lends_directly(PyObject* file) {
         raw_name == nullptr) {
         return false;
     }
-    PyObject* raw = PyObject_GetAttr(file, raw_name);
-    if (raw == nullptr) {
+    PyShRef raw = PyShRef::steal(PyObject_GetAttr(file, raw_name));
+    if (!raw) {
         PyErr_Clear();  // detached: the call itself reports it
         return false;
     }
-    bool direct = Py_TYPE(raw) == types[kFileIO] || Py_TYPE(raw) == types[kBytesIO];
-    Py_DECREF(raw);
-    return direct;
+    return Py_TYPE(raw.get()) == types[kFileIO] || Py_TYPE(raw.get()) == types[kBytesIO];
 }
 
 // file.write(b) over (data, count): a view of the memory for the interpreter's own file
@@ -104,18 +96,15 @@ PyObject* call_write(PyObject* file, const void* data, int32_t count) {
     if (lends_directly(file)) {
         return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
     }
-    PyObject* copy = PyBytes_FromStringAndSize(static_cast<const char*>(data), count);
-    if (copy == nullptr) {
+    PyShRef copy = PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), count));
+    if (!copy) {
         return nullptr;
     }
-    PyObject* view = PyMemoryView_FromObject(copy);
-    Py_DECREF(copy);
-    if (view == nullptr) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(copy.get()));
+    if (!view) {
         return nullptr;
     }
-    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view, nullptr);
-    Py_DECREF(view);
-    return result;
+    return PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr);
 }
 
 // Converts a byte count returned by write/readinto and checks it against the request.
@@ -146,63 +135,47 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
 // else.
 int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
     if (lends_directly(file)) {
-        PyObject* result = call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0);
-        if (result == nullptr) {
-            return 0;
-        }
-        int ok = readinto_count(result, count, got);
-        Py_DECREF(result);
-        return ok;
+        PyShRef result = PyShRef::steal(call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0));
+        return result ? readinto_count(result.get(), count, got) : 0;
     }
-    PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, count);
-    if (bytes == nullptr) {
+    PyShRef bytes = PyShRef::steal(PyByteArray_FromStringAndSize(nullptr, count));
+    if (!bytes) {
         return 0;
     }
-    std::memset(PyByteArray_AS_STRING(bytes), 0, static_cast<size_t>(count));
-    PyObject* view = PyMemoryView_FromObject(bytes);
-    PyObject* result = view != nullptr ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view, nullptr)
-                                       : nullptr;
-    Py_XDECREF(view);
-    int ok = 0;
-    if (result != nullptr) {
-        ok = readinto_count(result, count, got);
-        Py_DECREF(result);
-    }
-    if (ok) {
-        if (*got > PyByteArray_GET_SIZE(bytes)) {
-            PyErr_SetString(PyExc_BufferError, "readinto() resized the buffer it was given");
-            ok = 0;
-        } else {
-            std::memcpy(buffer, PyByteArray_AS_STRING(bytes), static_cast<size_t>(*got));
+    std::memset(PyByteArray_AS_STRING(bytes.get()), 0, static_cast<size_t>(count));
+    PyShRef result;
+    {
+        PyShRef view = PyShRef::steal(PyMemoryView_FromObject(bytes.get()));
+        if (!view) {
+            return 0;
         }
+        result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
     }
-    Py_DECREF(bytes);
-    return ok;
+    if (!result || !readinto_count(result.get(), count, got)) {
+        return 0;
+    }
+    if (*got > PyByteArray_GET_SIZE(bytes.get())) {
+        PyErr_SetString(PyExc_BufferError, "readinto() resized the buffer it was given");
+        return 0;
+    }
+    std::memcpy(buffer, PyByteArray_AS_STRING(bytes.get()), static_cast<size_t>(*got));
+    return 1;
 }
 
 // Calls file.<name>(arg), or file.<name>() for a null arg, and drops the result. 0, or -1
 // with the error set.
 int32_t call_ignoring_result(PyObject* file, PyObject* name, PyObject* arg) {
-    PyObject* result = PyObject_CallMethodObjArgs(file, name, arg, nullptr);
-    if (result == nullptr) {
-        return -1;
-    }
-    Py_DECREF(result);
-    return 0;
+    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, name, arg, nullptr));
+    return result ? 0 : -1;
 }
 
 // Calls file.<name>() and returns its result converted to int64; -1 with the error set.
 // `*ok` tells a genuine -1 from a failure.
 int64_t call_int64(PyObject* file, PyObject* name, PyObject* arg1, PyObject* arg2, bool* ok) {
-    PyObject* result = PyObject_CallMethodObjArgs(file, name, arg1, arg2, nullptr);
+    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, name, arg1, arg2, nullptr));
     *ok = false;
-    if (result == nullptr) {
-        return -1;
-    }
     int64_t value = 0;
-    int converted = fn_conv_py_long_to_clr_int64(result, &value);
-    Py_DECREF(result);
-    if (!converted) {
+    if (!result || !fn_conv_py_long_to_clr_int64(result.get(), &value)) {
         return -1;
     }
     *ok = true;
@@ -211,31 +184,22 @@ int64_t call_int64(PyObject* file, PyObject* name, PyObject* arg1, PyObject* arg
 
 int64_t seek_to(PyObject* file, int64_t offset, int whence, bool* ok) {
     *ok = false;
-    PyObject* py_offset = PyLong_FromLongLong(offset);
-    if (py_offset == nullptr) {
+    PyShRef py_offset = PyShRef::steal(PyLong_FromLongLong(offset));
+    if (!py_offset) {
         return -1;
     }
-    PyObject* py_whence = PyLong_FromLong(whence);
-    if (py_whence == nullptr) {
-        Py_DECREF(py_offset);
+    PyShRef py_whence = PyShRef::steal(PyLong_FromLong(whence));
+    if (!py_whence) {
         return -1;
     }
-    int64_t position = call_int64(file, PyWrpIdRawIo_Seek, py_offset, py_whence, ok);
-    Py_DECREF(py_offset);
-    Py_DECREF(py_whence);
-    return position;
+    return call_int64(file, PyWrpIdRawIo_Seek, py_offset.get(), py_whence.get(), ok);
 }
 
 // file.<name>() must answer exactly a bool: 1 or 0, -1 with the error set.
 int32_t call_bool(PyObject* file, PyObject* name) {
-    PyObject* result = PyObject_CallMethodObjArgs(file, name, nullptr);
-    if (result == nullptr) {
-        return -1;
-    }
+    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, name, nullptr));
     bool value = false;
-    int converted = fn_conv_py_bool_to_clr_bool(result, &value);
-    Py_DECREF(result);
-    if (!converted) {
+    if (!result || !fn_conv_py_bool_to_clr_bool(result.get(), &value)) {
         return -1;
     }
     return value ? 1 : 0;
@@ -298,14 +262,10 @@ bool fn_io_count_in_range(int32_t n, int32_t requested, const char* what) {
 }
 
 int is_closed(PyObject* file) {
-    PyObject* attr = PyObject_GetAttr(file, PyWrpIdRawIo_Closed);
-    if (attr != nullptr) {
-        bool closed = false;
-        int converted = fn_conv_py_bool_to_clr_bool(attr, &closed);
-        Py_DECREF(attr);
-        if (converted) {
-            return closed ? 1 : 0;
-        }
+    PyShRef attr = PyShRef::steal(PyObject_GetAttr(file, PyWrpIdRawIo_Closed));
+    bool closed = false;
+    if (attr && fn_conv_py_bool_to_clr_bool(attr.get(), &closed)) {
+        return closed ? 1 : 0;
     }
     PyShlErr_ChainFormat(PyExc_TypeError, "An error occurred while checking if the stream is closed");
     return -1;
@@ -350,13 +310,12 @@ int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
     if (count < 0) {
         return negative_count(count);
     }
-    PyObject* result = call_write(file, data, count);
-    if (result == nullptr) {
+    PyShRef result = PyShRef::steal(call_write(file, data, count));
+    if (!result) {
         return -1;
     }
     int32_t written = 0;
-    int ok = result == Py_None ? 1 : read_count(result, "write()", count, &written);
-    Py_DECREF(result);
+    int ok = result.get() == Py_None ? 1 : read_count(result.get(), "write()", count, &written);
     return ok ? written : -1;
 }
 
@@ -389,14 +348,11 @@ int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) {
 }
 
 int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
-    PyObject* py_size = PyLong_FromLongLong(size);
-    if (py_size == nullptr) {
-        return -1;
-    }
-    int32_t truncated = call_ignoring_result(file, PyWrpIdRawIo_Truncate, py_size);
-    Py_DECREF(py_size);
-    if (truncated < 0) {
-        return -1;
+    {
+        PyShRef py_size = PyShRef::steal(PyLong_FromLongLong(size));
+        if (!py_size || call_ignoring_result(file, PyWrpIdRawIo_Truncate, py_size.get()) < 0) {
+            return -1;
+        }
     }
     // Like SetLength: a position beyond the new end moves back to it. The truncation has
     // happened, so errors of this follow-up do not fail the row.
@@ -419,11 +375,9 @@ int32_t fn_clbk_rawio_flush(PyObject* file) { return call_ignoring_result(file, 
 
 void fn_clbk_rawio_close(PyObject* file) {
     PyShErrorScope keep;
-    PyObject* result = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Close, nullptr);
-    if (result == nullptr) {
+    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Close, nullptr));
+    if (!result) {
         PyErr_WriteUnraisable(file);
-    } else {
-        Py_DECREF(result);
     }
 }
 
@@ -451,32 +405,27 @@ int64_t fn_clbk_rawio_length(PyObject* file) {
     if (seekable == 0) {
         return -2;
     }
-    PyObject* zero = PyLong_FromLong(0);
-    PyObject* current = PyLong_FromLong(1);
-    PyObject* end = PyLong_FromLong(2);
-    PyObject* saved = nullptr;
-    PyObject* last = nullptr;
+    PyShRef zero = PyShRef::steal(PyLong_FromLong(0));
+    PyShRef current = PyShRef::steal(PyLong_FromLong(1));
+    PyShRef end = PyShRef::steal(PyLong_FromLong(2));
+    if (!zero || !current || !end) {
+        return length_failed();
+    }
+    PyShRef saved =
+        PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero.get(), current.get(), nullptr));
+    if (!saved) {
+        return length_failed();
+    }
+    PyShRef last = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero.get(), end.get(), nullptr));
+    if (!last) {
+        return length_failed();
+    }
+    PyShRef restored = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, saved.get(), nullptr));
     int64_t length = -1;
-    bool ok = false;
-    if (zero != nullptr && current != nullptr && end != nullptr) {
-        saved = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero, current, nullptr);
+    if (!restored || !fn_conv_py_long_to_clr_int64(last.get(), &length)) {
+        return length_failed();
     }
-    if (saved != nullptr) {
-        last = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, zero, end, nullptr);
-    }
-    if (last != nullptr) {
-        PyObject* restored = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, saved, nullptr);
-        if (restored != nullptr) {
-            Py_DECREF(restored);
-            ok = fn_conv_py_long_to_clr_int64(last, &length) != 0;
-        }
-    }
-    Py_XDECREF(zero);
-    Py_XDECREF(current);
-    Py_XDECREF(end);
-    Py_XDECREF(saved);
-    Py_XDECREF(last);
-    return ok ? length : length_failed();
+    return length;
 }
 
 }  // extern "C"

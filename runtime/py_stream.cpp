@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/py_base.h"
 #include "runtime/py_enumerables.h"
@@ -110,14 +111,23 @@ Py_ssize_t grown_capacity(Py_ssize_t filled) {
     return filled > kMaxBytes - step ? kMaxBytes : filled + step;
 }
 
-bool grow(PyObject** bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* capacity) {
+// Resizes the bytes object held by `bytes` to `size`; false with the error set and
+// nothing held (the resize frees the object when it fails).
+bool resize_bytes(PyShRef& bytes, Py_ssize_t size) {
+    PyObject* obj = bytes.release();
+    int resized = _PyBytes_Resize(&obj, size);
+    bytes.reset(obj);
+    return resized == 0;
+}
+
+bool grow(PyShRef& bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* capacity) {
     if (filled == kMaxBytes) {
         PyErr_SetString(PyExc_OverflowError,
                         "unbounded read returned more bytes than a Python bytes buffer can hold");
         return false;
     }
     Py_ssize_t next = std::min(grown_capacity(filled), limit);
-    if (_PyBytes_Resize(bytes, next) < 0) {
+    if (!resize_bytes(bytes, next)) {
         return false;
     }
     *capacity = next;
@@ -131,17 +141,16 @@ bool grow(PyObject** bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* cap
 PyObject* read_bytes(void* handle, Py_ssize_t size, bool one_line) {
     Py_ssize_t limit = size < 0 ? kMaxBytes : size;
     Py_ssize_t capacity = std::min(limit, kReadAllStart);
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, capacity);
-    if (bytes == nullptr) {
+    PyShRef bytes = PyShRef::steal(PyBytes_FromStringAndSize(nullptr, capacity));
+    if (!bytes) {
         return nullptr;
     }
     Py_ssize_t filled = 0;
     Py_ssize_t end = 0;  // length of the result; below `filled` only past a line end
     for (;;) {
-        char* start = PyBytes_AS_STRING(bytes) + filled;
+        char* start = PyBytes_AS_STRING(bytes.get()) + filled;
         Py_ssize_t n = read_chunk(handle, start, capacity - filled);
         if (n < 0) {
-            Py_DECREF(bytes);
             return nullptr;
         }
         if (n == 0) {
@@ -161,22 +170,20 @@ PyObject* read_bytes(void* handle, Py_ssize_t size, bool one_line) {
         if (filled < capacity) {
             continue;
         }
-        if (!grow(&bytes, filled, limit, &capacity)) {
-            Py_XDECREF(bytes);
+        if (!grow(bytes, filled, limit, &capacity)) {
             return nullptr;
         }
     }
     if (filled > end) {
         table()->Seek(handle, static_cast<int64_t>(end - filled), 1);
         if (PyErr_Occurred()) {
-            Py_DECREF(bytes);
             return nullptr;
         }
     }
-    if (end < capacity && _PyBytes_Resize(&bytes, end) < 0) {
+    if (end < capacity && !resize_bytes(bytes, end)) {
         return nullptr;
     }
-    return bytes;
+    return bytes.release();
 }
 
 PyObject* read_all(void* handle, Py_ssize_t size) { return read_bytes(handle, size, false); }
@@ -316,21 +323,16 @@ PyObject* stream_writelines(PyObject* self, PyObject* lines) {
     if (closed_check(self)) {
         return nullptr;
     }
-    PyObject* iterator = PyObject_GetIter(lines);
-    if (iterator == nullptr) {
+    PyShRef iterator = PyShRef::steal(PyObject_GetIter(lines));
+    if (!iterator) {
         return nullptr;
     }
-    PyObject* item;
-    while ((item = PyIter_Next(iterator)) != nullptr) {
-        PyObject* written = stream_write(self, item);
-        Py_DECREF(item);
-        if (written == nullptr) {
-            Py_DECREF(iterator);
+    while (PyShRef item = PyShRef::steal(PyIter_Next(iterator.get()))) {
+        PyShRef written = PyShRef::steal(stream_write(self, item.get()));
+        if (!written) {
             return nullptr;
         }
-        Py_DECREF(written);
     }
-    Py_DECREF(iterator);
     if (PyErr_Occurred()) {
         return nullptr;
     }
@@ -358,31 +360,22 @@ PyObject* stream_readlines(PyObject* self, PyObject* args) {
     if (handle == nullptr) {
         return nullptr;
     }
-    PyObject* lines = PyList_New(0);
-    if (lines == nullptr) {
+    PyShRef lines = PyShRef::steal(PyList_New(0));
+    if (!lines) {
         return nullptr;
     }
     if (hint < 1) {
-        PyObject* r = PyObject_CallMethodObjArgs(lines, PyWrpIdList_Extend, self, nullptr);
-        if (r == nullptr) {
-            Py_DECREF(lines);
-            return nullptr;
-        }
-        Py_DECREF(r);
-        return lines;
+        PyShRef r = PyShRef::steal(PyObject_CallMethodObjArgs(lines.get(), PyWrpIdList_Extend, self, nullptr));
+        return r ? lines.release() : nullptr;
     }
-    PyObject* iterator = PyObject_GetIter(self);
-    if (iterator == nullptr) {
-        Py_DECREF(lines);
+    PyShRef iterator = PyShRef::steal(PyObject_GetIter(self));
+    if (!iterator) {
         return nullptr;
     }
     Py_ssize_t total = 0;
-    PyObject* line;
-    while ((line = PyIter_Next(iterator)) != nullptr) {
-        Py_ssize_t length = PyObject_Length(line);
-        int appended = length < 0 ? -1 : PyList_Append(lines, line);
-        Py_DECREF(line);
-        if (appended < 0) {
+    while (PyShRef line = PyShRef::steal(PyIter_Next(iterator.get()))) {
+        Py_ssize_t length = PyObject_Length(line.get());
+        if (length < 0 || PyList_Append(lines.get(), line.get()) < 0) {
             break;
         }
         total += length;
@@ -390,12 +383,10 @@ PyObject* stream_readlines(PyObject* self, PyObject* args) {
             break;
         }
     }
-    Py_DECREF(iterator);
     if (PyErr_Occurred()) {
-        Py_DECREF(lines);
         return nullptr;
     }
-    return lines;
+    return lines.release();
 }
 
 PyObject* stream_readinto(PyObject* self, PyObject* target) {
@@ -446,19 +437,15 @@ PyObject* stream_read(PyObject* self, PyObject* args) {
     if (size < 0 || size > kMaxChunk) {
         return read_all(handle, size);
     }
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
-    if (bytes == nullptr) {
+    PyShRef bytes = PyShRef::steal(PyBytes_FromStringAndSize(nullptr, size));
+    if (!bytes) {
         return nullptr;
     }
-    Py_ssize_t n = read_chunk(handle, PyBytes_AS_STRING(bytes), size);
-    if (n < 0) {
-        Py_DECREF(bytes);
+    Py_ssize_t n = read_chunk(handle, PyBytes_AS_STRING(bytes.get()), size);
+    if (n < 0 || (n < size && !resize_bytes(bytes, n))) {
         return nullptr;
     }
-    if (n < size && _PyBytes_Resize(&bytes, n) < 0) {
-        return nullptr;
-    }
-    return bytes;
+    return bytes.release();
 }
 
 PyObject* stream_readall(PyObject* self, PyObject*) {
@@ -472,18 +459,19 @@ PyObject* stream_readall(PyObject* self, PyObject*) {
 // io.UnsupportedOperation (a ValueError and an OSError), so callers that probe fileno()
 // the way the io module does recognise the answer.
 PyObject* stream_fileno(PyObject*, PyObject*) {
-    PyObject* unsupported = PyExc_ValueError;
-    PyObject* io = PyImport_ImportModule("io");
-    PyObject* type = io != nullptr ? PyObject_GetAttrString(io, "UnsupportedOperation") : nullptr;
-    Py_XDECREF(io);
-    if (type == nullptr) {
+    PyShRef type;
+    {
+        PyShRef io = PyShRef::steal(PyImport_ImportModule("io"));
+        if (!io) {
+            return nullptr;
+        }
+        type = PyShRef::steal(PyObject_GetAttrString(io.get(), "UnsupportedOperation"));
+    }
+    if (!type) {
         return nullptr;
     }
-    if (PyExceptionClass_Check(type)) {
-        unsupported = type;
-    }
-    PyErr_SetString(unsupported, "fileno method is not supported");
-    Py_DECREF(type);
+    PyErr_SetString(PyExceptionClass_Check(type.get()) ? type.get() : PyExc_ValueError,
+                    "fileno method is not supported");
     return nullptr;
 }
 
@@ -522,12 +510,11 @@ PyObject* stream_iternext(PyObject* self) {
     if (handle == nullptr) {
         return nullptr;
     }
-    PyObject* line = read_line(handle, -1);
-    if (line == nullptr || PyBytes_GET_SIZE(line) > 0) {
-        return line;
+    PyShRef line = PyShRef::steal(read_line(handle, -1));
+    if (!line || PyBytes_GET_SIZE(line.get()) == 0) {
+        return nullptr;
     }
-    Py_DECREF(line);
-    return nullptr;
+    return line.release();
 }
 
 PyGetSetDef stream_getset[] = {
@@ -593,37 +580,33 @@ bool io_types_ready() {
     if (t.raw_io_base != nullptr) {
         return true;
     }
-    PyObject* raw = PyShImport_ImportType("io", PyWrpIdTypeName_RawIOBase);
-    if (raw == nullptr) {
+    PyShRef raw = PyShRef::steal(PyShImport_ImportType("io", PyWrpIdTypeName_RawIOBase));
+    if (!raw) {
         return false;
     }
-    PyObject* buffered = PyShImport_ImportType("io", PyWrpIdTypeName_BufferedIOBase);
-    if (buffered == nullptr) {
-        Py_DECREF(raw);
+    PyShRef buffered = PyShRef::steal(PyShImport_ImportType("io", PyWrpIdTypeName_BufferedIOBase));
+    if (!buffered) {
         return false;
     }
     // The exact types are only a shortcut: when one cannot be found the abstract-class
     // checks answer for it.
-    PyObject* io = PyImport_ImportModule("io");
-    PyObject* exact[3] = {nullptr, nullptr, nullptr};
-    if (io != nullptr) {
+    PyShRef exact[3];
+    if (PyShRef io = PyShRef::steal(PyImport_ImportModule("io"))) {
         const char* const names[3] = {"BytesIO", "BufferedReader", "FileIO"};
         for (int k = 0; k < 3; ++k) {
-            PyObject* type = PyObject_GetAttrString(io, names[k]);
-            if (type != nullptr && PyType_Check(type)) {
-                exact[k] = type;
-            } else {
-                Py_XDECREF(type);
+            PyShRef type = PyShRef::steal(PyObject_GetAttrString(io.get(), names[k]));
+            if (type && PyType_Check(type.get())) {
+                exact[k] = std::move(type);
             }
         }
-        Py_DECREF(io);
     }
     PyErr_Clear();
-    t.buffered_io_base = buffered;
-    t.bytes_io = exact[0];
-    t.buffered_reader = exact[1];
-    t.file_io = exact[2];
-    t.raw_io_base = raw;
+    // Held for the life of the process.
+    t.buffered_io_base = buffered.release();
+    t.bytes_io = exact[0].release();
+    t.buffered_reader = exact[1].release();
+    t.file_io = exact[2].release();
+    t.raw_io_base = raw.release();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_own.h"
 
 // ---------------------------------------------------------------------------------------
 // Registry
@@ -159,16 +160,15 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id) {
     if (handle == nullptr) {
         Py_RETURN_NONE;
     }
+    PyShHandle owned(handle);
     try {
         PyTypeObject* type = get_py_type_object_by_obj(handle, id);
         if (type == nullptr) {
-            fn_discard_out_handle(handle);
             PyErr_SetString(PyExc_TypeError, "unknown wrapper type");
             return nullptr;
         }
-        return fn_py_clr_type_generic_new(handle, type);
+        return fn_py_clr_type_generic_new(owned.release(), type);
     } catch (...) {
-        fn_discard_out_handle(handle);
         PyErr_NoMemory();
         return nullptr;
     }
@@ -180,20 +180,19 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
         *out = Py_None;
         return 1;
     }
+    PyShHandle owned(handle);
     try {
         PyTypeObject* type = get_py_type_object_by_obj(handle, id);
         if (type == nullptr) {
-            fn_discard_out_handle(handle);
             return 0;
         }
-        PyObject* obj = fn_py_clr_type_generic_new(handle, type);
+        PyObject* obj = fn_py_clr_type_generic_new(owned.release(), type);
         if (obj == nullptr) {
             return -1;
         }
         *out = obj;
         return 1;
     } catch (...) {
-        fn_discard_out_handle(handle);
         PyErr_NoMemory();
         return -1;
     }
@@ -257,21 +256,20 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, Py
     if (type != nullptr && fn_contains_implicit_ifc_markattr(type, declared)) {
         return fn_py_clr_type_generic_new(value.payload, type);
     }
-    void* handle = value.payload;
-    if (value.kind == 1) {
-        // A struct falls back to the declared interface as a boxed managed object; the
-        // struct handle itself is released here.
-        handle = ExchangeHost::get_instance()->BoxStcTarget(value.payload);
-        fn_discard_out_handle(value.payload);
-        if (PyErr_Occurred()) {
-            fn_discard_out_handle(handle);
-            return nullptr;
-        }
-        if (handle == nullptr) {
-            return PyShClrCall_Failed("BoxStcTarget");
-        }
+    if (value.kind != 1) {
+        return fn_py_clr_type_generic_new(value.payload, declared);
     }
-    return fn_py_clr_type_generic_new(handle, declared);
+    // A struct falls back to the declared interface as a boxed managed object; the struct
+    // handle itself is released here.
+    PyShHandle boxed(ExchangeHost::get_instance()->BoxStcTarget(value.payload));
+    fn_discard_out_handle(value.payload);
+    if (PyErr_Occurred()) {
+        return nullptr;
+    }
+    if (!boxed) {
+        return PyShClrCall_Failed("BoxStcTarget");
+    }
+    return fn_py_clr_type_generic_new(boxed.release(), declared);
 }
 
 PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& value, PyTypeObject* declared) {

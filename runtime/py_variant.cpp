@@ -5,18 +5,14 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
+#include "runtime/py_own.h"
 
 namespace {
 
 // 1 when obj is an instance of module.<name>, 0 when not, -1 with the import error.
 int is_instance_of(const char* module, PyObject* name, PyObject* obj) {
-    PyObject* type = PyShImport_ImportType(module, name);
-    if (type == nullptr) {
-        return -1;
-    }
-    int r = PyObject_IsInstance(obj, type);
-    Py_DECREF(type);
-    return r;
+    PyShRef type = PyShRef::steal(PyShImport_ImportType(module, name));
+    return type ? PyObject_IsInstance(obj, type.get()) : -1;
 }
 
 bool is_bytes_like(PyObject* obj) {
