@@ -6,39 +6,6 @@
 #include <cstring>
 #include <utility>
 
-int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* type,
-                                      bool (*gate)(), int32_t (*is_assignable)(void*),
-                                      const char* name) {
-    if (obj == Py_None) {
-        *out = nullptr;
-        return 1;
-    }
-    if (PyObject_TypeCheck(obj, type)) {
-        // An instance that holds no managed object (T.__new__(T)) is refused, not passed
-        // on as a null handle.
-        *out = PyShClrObject_Handle(obj);
-        return *out != nullptr ? 1 : 0;
-    }
-    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, out)) {
-        if (gate()) {
-            *out = nullptr;
-            return 0;
-        }
-        int32_t assignable = is_assignable(*out);
-        if (PyErr_Occurred()) {
-            // The managed question itself failed: that error is the answer.
-            *out = nullptr;
-            return 0;
-        }
-        if (assignable != 0) {
-            return 1;
-        }
-        *out = nullptr;
-    }
-    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name);
-    return 0;
-}
-
 namespace pyht {
 
 PyObject* fn_generated_object_result(PyObject* result, const char* what) {

@@ -38,6 +38,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_handle_arg.h"
 #include "runtime/py_module_name.h"
 #include "runtime/py_stream.h"
 #include "runtime/py_variant.h"
@@ -143,13 +144,10 @@
 // Class converters
 // ---------------------------------------------------------------------------------------
 
-// The class argument converter of a type: None null; an instance of the type (or a
-// subtype) its handle (ValueError for one that holds none); another class wrapper its
-// handle when, past the type's gate, the managed btp_IsAssignable accepts it; else
-// TypeError "can't build <name> value from '%s'".
-int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* type,
-                                      bool (*gate)(), int32_t (*is_assignable)(void*),
-                                      const char* name);
+// The class argument converter of a type is fn_conv_py_to_clr_handle_arg over the class's
+// table and gate: None null; an instance of the type (or a subtype) its handle (ValueError
+// for one that holds none); another class wrapper its handle when, past the type's gate,
+// the managed btp_IsAssignable accepts it; else TypeError "can't build <name> value from '%s'".
 
 #define SV_DECLARE_CLASS_ARG_CONVERTER(tag, Name)                                              \
     int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out);
@@ -158,10 +156,9 @@ int fn_conv_py_to_clr_generated_class(PyObject* obj, void** out, PyTypeObject* t
 
 #define SV_DEFINE_CLASS_ARG_CONVERTER(tag, Name)                                               \
     int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out) {                       \
-        return fn_conv_py_to_clr_generated_class(                                              \
+        return fn_conv_py_to_clr_handle_arg<wrpPy_trts_##tag##_##Name::Table>(                 \
             obj, out, &wrpPy_tyds_##tag##_##Name, &wrpPy_uafn_##tag##_##Name##_invalidate_##tag, \
-            [](void* h) { return wrpPy_trts_##tag##_##Name::Table::get_instance()->btp_IsAssignable(h); }, \
-            #Name);                                                                            \
+            "can't build " #Name " value from '%s'");                                          \
     }
 #define SV_DEFINE_CLASS_RESULT_CONVERTER(tag, Name)                                            \
     PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(void* handle) {                              \

@@ -68,8 +68,9 @@ SV_GN_BUILTINS(iter, IterBuiltins)
 // ---------------------------------------------------------------------------------------
 
 int wrpPygn_conv_py_to_clr_array_CBE911FC(PyObject* obj, VariantArg* out) {
-    return fn_conv_py_to_clr_array_arg<ArrayTable>(obj, out, &wrpPygn_tyds_CBE911FC_ArrayWrapper,
-                                                   wrpPygn_uafn_CBE911FC_array_invalidate_CBE911FC, "Array");
+    return fn_conv_py_to_clr_handle_arg<ArrayTable>(obj, out, &wrpPygn_tyds_CBE911FC_ArrayWrapper,
+                                                    wrpPygn_uafn_CBE911FC_array_invalidate_CBE911FC,
+                                                    "can't build Array value from '%s'", PyShListPyFallback{});
 }
 
 PyObject* wrpPygn_conv_clr_to_py_array_CBE911FC(void* handle) {

@@ -1,6 +1,7 @@
 // What every array wrapper shares, the interop arrays and the generated typed ones alike:
-// the argument converter over an array table, the element operations of the list
-// protocol over such a table, and the slot tables of a fixed-length array.
+// the element operations of the list protocol over an array table and the slot tables of
+// a fixed-length array. Their argument converters are fn_conv_py_to_clr_handle_arg
+// (runtime/py_handle_arg.h) with the list fallback.
 #pragma once
 
 #include <Python.h>
@@ -8,50 +9,8 @@
 #include <cstdint>
 
 #include "runtime/py_clr_object.h"
+#include "runtime/py_handle_arg.h"
 #include "runtime/py_list_protocol.h"
-
-// "O&" conversion of a Python value into a managed array argument: None (kind 0, null);
-// an instance of `type` (kind 0, its handle; a handle-less one is refused with ValueError);
-// another class wrapper the table deems assignable (kind 0); a Python list (kind 2) or a
-// sized sequence (kind 3). 1, or 0 with an error ("can't build <what> value from '%s'").
-template <class Table>
-int fn_conv_py_to_clr_array_arg(PyObject* obj, VariantArg* out, PyTypeObject* type, bool (*gate)(),
-                                const char* what) {
-    if (obj == Py_None) {
-        *out = VariantArg{0, nullptr};
-        return 1;
-    }
-    if (PyObject_TypeCheck(obj, type)) {
-        void* handle = PyShClrObject_Handle(obj);
-        if (handle == nullptr) {
-            return 0;
-        }
-        *out = VariantArg{0, handle};
-        return 1;
-    }
-    void* handle = nullptr;
-    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle) == 1) {
-        if (gate()) {
-            return 0;
-        }
-        int32_t ok = Table::get_instance()->btp_IsAssignable(handle);
-        if (PyErr_Occurred()) {
-            return 0;
-        }
-        if (ok != 0) {
-            *out = VariantArg{0, handle};
-            return 1;
-        }
-    } else if (PyList_Check(obj)) {
-        *out = VariantArg{2, obj};
-        return 1;
-    } else if (sv_list::is_sized_sequence(obj)) {
-        *out = VariantArg{3, obj};
-        return 1;
-    }
-    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", what, Py_TYPE(obj)->tp_name);
-    return 0;
-}
 
 // The element operations an indexed table offers under the same names, items and search
 // values crossing as ValueKind's records.

@@ -37,13 +37,15 @@ SV_DEFINE_STATE_REPORT(wrpPye_bltp_arrlist_is_not_valid, arrlist)
 // Argument converters
 // ---------------------------------------------------------------------------------------
 int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out) {
-    return fn_conv_py_to_clr_array_arg<PyHost_ph_Array>(obj, out, &wrpPye_tyds_ArrayWrapper,
-                                                        wrpPye_uafn_array_invalidate, "Array");
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Array>(obj, out, &wrpPye_tyds_ArrayWrapper,
+                                                         wrpPye_uafn_array_invalidate,
+                                                         "can't build Array value from '%s'", PyShListPyFallback{});
 }
 
 int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
-    return fn_conv_py_to_clr_array_arg<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
-                                                          wrpPye_uafn_arrlist_invalidate, "ArrayList");
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
+                                                           wrpPye_uafn_arrlist_invalidate,
+                                                           "can't build ArrayList value from '%s'", PyShListPyFallback{});
 }
 
 // ---------------------------------------------------------------------------------------

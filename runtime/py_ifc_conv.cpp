@@ -1,4 +1,5 @@
-// Interface and collection-base argument converters.
+// Interface and collection-base argument converters. The collection bases take a class
+// handle: fn_conv_py_to_clr_handle_arg with the list fallback.
 #include "runtime/py_ifc_conv.h"
 
 #include "runtime/py_base.h"
@@ -6,12 +7,12 @@
 #include "runtime/py_colbase.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_handle_arg.h"
 
 namespace {
 
 constexpr int32_t kClassHandle = 0;
 constexpr int32_t kPyObject = 2;
-constexpr int32_t kPySequence = 3;
 
 int fill(VariantArg* out, int32_t kind, void* payload) {
     out->kind = kind;
@@ -25,11 +26,6 @@ int refuse(const char* message, PyObject* value) {
 }
 
 void* handle_of(PyObject* value) { return reinterpret_cast<PyClrObject*>(value)->handle; }
-
-bool has_sequence_length(PyObject* value) {
-    PySequenceMethods* sq = Py_TYPE(value)->tp_as_sequence;
-    return PySequence_Check(value) && sq != nullptr && sq->sq_length != nullptr;
-}
 
 // How a plain Python object may stand for the parameter: its kind, or 0 when it may not.
 typedef int32_t (*PyFallback)(PyObject* value);
@@ -46,10 +42,8 @@ int32_t collection_fallback(PyObject* value) {
 }
 
 int32_t list_fallback(PyObject* value) {
-    if (PyList_Check(value)) {
-        return kPyObject;
-    }
-    return has_sequence_length(value) ? kPySequence : 0;
+    VariantArg record{0, nullptr};
+    return PyShListPyFallback{}(value, &record) == 1 ? record.kind : 0;
 }
 
 // The interface converters' common order of tests.
@@ -83,41 +77,6 @@ int convert_interface(PyObject* value, VariantArg* out, PyTypeObject* ifc, bool 
             return fill(out, record.kind, record.payload);
         }
         int32_t py_kind = fallback(value);
-        if (py_kind != 0) {
-            return fill(out, py_kind, value);
-        }
-        return refuse(message, value);
-    } catch (...) {
-        PyErr_NoMemory();
-        return 0;
-    }
-}
-
-// The collection-base converters' common order of tests.
-template <class Table>
-int convert_colbase(PyObject* value, VariantArg* out, PyTypeObject* cls, bool (*gate)(), const char* message) {
-    try {
-        if (value == Py_None) {
-            return fill(out, kClassHandle, nullptr);
-        }
-        if (PyObject_TypeCheck(value, cls)) {
-            return fill(out, kClassHandle, handle_of(value));
-        }
-        void* handle = nullptr;
-        if (fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle)) {
-            if (gate()) {
-                return 0;
-            }
-            int32_t assignable = Table::get_instance()->btp_IsAssignable(handle);
-            if (PyErr_Occurred()) {
-                return 0;
-            }
-            if (assignable == 0) {
-                return refuse(message, value);
-            }
-            return fill(out, kClassHandle, handle);
-        }
-        int32_t py_kind = list_fallback(value);
         if (py_kind != 0) {
             return fill(out, py_kind, value);
         }
@@ -162,15 +121,17 @@ int wrpPye_conv_py_to_clr_ilist(PyObject* value, VariantArg* out) {
 }
 
 int wrpPye_conv_py_to_clr_colbase(PyObject* value, VariantArg* out) {
-    return convert_colbase<PyHost_ph_ColBase>(value, out, &wrpPye_tyds_ColBaseWrapper,
-                                              &wrpPye_uafn_colbase_invalidate,
-                                              "can't build CollectionBase value from '%s'");
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ColBase>(value, out, &wrpPye_tyds_ColBaseWrapper,
+                                                           &wrpPye_uafn_colbase_invalidate,
+                                                           "can't build CollectionBase value from '%s'",
+                                                           PyShListPyFallback{});
 }
 
 int wrpPye_conv_py_to_clr_rocolbase(PyObject* value, VariantArg* out) {
-    return convert_colbase<PyHost_ph_RoColBase>(value, out, &wrpPye_tyds_RoColBaseWrapper,
-                                                &wrpPye_uafn_rocolbase_invalidate,
-                                                "can't build ReadOnlyCollectionBase value from '%s'");
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_RoColBase>(value, out, &wrpPye_tyds_RoColBaseWrapper,
+                                                             &wrpPye_uafn_rocolbase_invalidate,
+                                                             "can't build ReadOnlyCollectionBase value from '%s'",
+                                                             PyShListPyFallback{});
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "runtime/py_base.h"
 #include "runtime/py_enumerables.h"
+#include "runtime/py_handle_arg.h"
 #include "runtime/py_module_name.h"
 #include "runtime/py_own.h"
 #include "runtime/py_rawio.h"
@@ -669,39 +670,16 @@ int wrpPye_stream_arg_precheck(PyObject* obj) {
 extern "C" {
 
 int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
-    if (obj == Py_None) {
-        out->kind = 0;
-        out->payload = nullptr;
-        return 1;
-    }
-    if (PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper)) {
-        out->kind = 0;
-        out->payload = reinterpret_cast<PyClrObject*>(obj)->handle;
-        return 1;
-    }
+    // An exact io type is taken without further tests (it is no wrapper). A wrapper without
+    // a managed object passes its null handle.
     if (is_exact_io_type(Py_TYPE(obj))) {
         out->kind = 2;
         out->payload = obj;
         return 1;
     }
-    void* handle = nullptr;
-    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
-        if (wrpPye_uafn_stream_invalidate()) {
-            return 0;
-        }
-        int32_t assignable = table()->btp_IsAssignable(handle);
-        if (PyErr_Occurred()) {
-            return 0;
-        }
-        if (assignable == 0) {
-            PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
-            return 0;
-        }
-        out->kind = 0;
-        out->payload = handle;
-        return 1;
-    }
-    return convert_file_object(obj, out);
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream, PyShHandleless::Passed>(
+        obj, out, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",
+        convert_file_object);
 }
 
 PyObject* wrpPye_conv_clr_stream_to_py_stream(const PyCollectionArg* value) {

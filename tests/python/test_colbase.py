@@ -223,6 +223,9 @@ class ArgumentConverterTest(HandleAccounting, unittest.TestCase):
         for name, value, what in refused:
             self.assertEqual(self.convert(name, value), "can't build %s value from '%s'"
                              % (what, type(value).__module__ + "." + type(value).__name__), name)
+        # An instance that holds no handle is refused rather than passed as null.
+        for name, cls in (("colbase", ColBase), ("rocolbase", RoColBase)):
+            self.assertRaises(ValueError, self.convert, name, cls.__new__(cls))
 
 
 _CHILD = r"""
