@@ -4,6 +4,7 @@
 #include "bindings/pygn_generic_wrappers.h"
 
 #include "runtime/clr_host_init.h"
+#include "runtime/py_own.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyString
 int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item, PyStringArg* out) {
     *item = nullptr;
     reset(out);
-    PyObject* value = PySequence_GetItem(seq, index);
-    if (value == nullptr) {
+    PyShRef value = PyShRef::steal(PySequence_GetItem(seq, index));
+    if (!value) {
         return index_failure();
     }
-    if (!fn_conv_py_string_to_clr_string(value, out)) {
-        Py_DECREF(value);
+    if (!fn_conv_py_string_to_clr_string(value.get(), out)) {
+        value.reset();
         reset(out);
         return -1;
     }
-    *item = value;
+    *item = value.release();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/py_enumerables.h"
 #include "runtime/py_interop_module.h"
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 
 namespace {
 const char kGenericName[] = SV_GENERIC_NAME;
@@ -20,7 +21,8 @@ static PyModuleDef wrpPygn_mlds_FFFFFF_generic_wrappers = {
     nullptr, nullptr, nullptr, nullptr};
 
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
-    PyObject* module = PyModule_Create2(&wrpPygn_mlds_FFFFFF_generic_wrappers, 1013);
+    PyShRef owned = PyShRef::steal(PyModule_Create2(&wrpPygn_mlds_FFFFFF_generic_wrappers, 1013));
+    PyObject* module = owned.get();
     if (module == nullptr) {
         PyShlErr_ModuleInitializationInternalError(-1003, kGenericName);
         return nullptr;
@@ -33,7 +35,6 @@ PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     for (PyTypeObject* type : {array, iter}) {
         if (PyType_Ready(type) != 0) {
             PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
-            Py_DECREF(module);
             return nullptr;
         }
     }
@@ -47,8 +48,7 @@ PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     // disposable, in a different order for each set.
     if (!fn_add_marked_type(module, kGenericName, array, 3, list_ifcs, list_ifcs, true) ||
         !fn_add_marked_type(module, kGenericName, iter, 2, iter_additional, iter_implicit, true)) {
-        Py_DECREF(module);
         return nullptr;
     }
-    return module;
+    return owned.release();
 }

@@ -144,19 +144,18 @@ inline PyObject* hold_items(PyObject* list_or_tuple) {
 
 // The first `size` items of a sequence, read by index into a new tuple (or null).
 inline PyObject* read_items(PyObject* seq, Py_ssize_t size) {
-    PyObject* items = PyTuple_New(size);
-    if (items == nullptr) {
+    PyShRef items = PyShRef::steal(PyTuple_New(size));
+    if (!items) {
         return nullptr;
     }
     for (Py_ssize_t k = 0; k < size; ++k) {
         PyObject* item = PySequence_GetItem(seq, k);
         if (item == nullptr) {
-            Py_DECREF(items);
             return nullptr;
         }
-        PyTuple_SET_ITEM(items, k, item);
+        PyTuple_SET_ITEM(items.get(), k, item);
     }
-    return items;
+    return items.release();
 }
 
 inline bool has_sq_length(PyObject* obj) {
@@ -281,12 +280,11 @@ PyObject* repeat(Py_ssize_t k, ReadLength read_length, Fill fill) {
     if (n > 0 && k > PY_SSIZE_T_MAX / n) {
         return PyErr_NoMemory();
     }
-    PyObject* result = new_list(n * k);
-    if (result == nullptr || !fill(result, k)) {
-        Py_XDECREF(result);
+    PyShRef result = PyShRef::steal(new_list(n * k));
+    if (!result || !fill(result.get(), k)) {
         return nullptr;
     }
-    return result;
+    return result.release();
 }
 
 // Stores `item` (one reference, taken over) at i, i + n, ..., taking k references in all.
@@ -302,26 +300,25 @@ inline void store_repeated(PyObject* list, PyObject* item, Py_ssize_t i, Py_ssiz
 // Fills the first n places of `list` (k copies, see store_repeated) by iterating over the
 // collection itself: exactly n items must come.
 inline bool fill_by_iteration(PyObject* self, PyObject* list, Py_ssize_t n, Py_ssize_t k) {
-    PyObject* it = PyObject_GetIter(self);
-    if (it == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_ValueError, "the collection was modified during the operation");
-        }
-        return false;
-    }
     Py_ssize_t i = 0;
-    PyObject* item;
     bool ok = true;
-    while ((item = PyIter_Next(it)) != nullptr) {
-        if (i >= n) {
-            Py_DECREF(item);
-            ok = false;
-            break;
+    {
+        PyShRef it = PyShRef::steal(PyObject_GetIter(self));
+        if (!it) {
+            if (!PyErr_Occurred()) {
+                PyErr_SetString(PyExc_ValueError, "the collection was modified during the operation");
+            }
+            return false;
         }
-        store_repeated(list, item, i, n, k);
-        ++i;
+        while (PyShRef item = PyShRef::steal(PyIter_Next(it.get()))) {
+            if (i >= n) {
+                ok = false;
+                break;
+            }
+            store_repeated(list, item.release(), i, n, k);
+            ++i;
+        }
     }
-    Py_DECREF(it);
     if (PyErr_Occurred()) {
         return false;
     }
@@ -494,16 +491,17 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         if (sv_list::index_out_of_range(i)) {
             return nullptr;
         }
-        PyObject* item = nullptr;
-        int32_t status = T::get_item(h, static_cast<int32_t>(i), &item);
-        if (PyErr_Occurred() || status != 0 || item == nullptr) {
-            Py_XDECREF(item);
+        PyObject* written = nullptr;
+        int32_t status = T::get_item(h, static_cast<int32_t>(i), &written);
+        PyShRef item = PyShRef::steal(written);
+        if (PyErr_Occurred() || status != 0 || !item) {
+            item.reset();
             if (status == 0) {
                 return sv_list::failed("SqGetItem");
             }
             return sv_list::status_error(status, "SqGetItem");
         }
-        return item;
+        return item.release();
     }
 
     static PyObject* sq_item(PyObject* self, Py_ssize_t i) {
@@ -513,13 +511,13 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
 
     // "SqGetItemNoCheck": a new reference, or null with an error.
     static PyObject* item_nocheck(void* h, Py_ssize_t i) {
-        PyObject* item = T::get_item_nocheck(h, static_cast<int32_t>(i));
-        if (PyErr_Occurred() || item == nullptr) {
-            Py_XDECREF(item);
+        PyShRef item = PyShRef::steal(T::get_item_nocheck(h, static_cast<int32_t>(i)));
+        if (PyErr_Occurred() || !item) {
+            item.reset();
             sv_list::failed("SqGetItemNoCheck");
             return nullptr;
         }
-        return item;
+        return item.release();
     }
 
     // Fills the first n places of `list` by index, each item stored k times.
@@ -577,19 +575,18 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         if (m <= 0) {
             return PyList_New(0);
         }
-        PyObject* result = PyList_New(m);
-        if (result == nullptr) {
+        PyShRef result = PyShRef::steal(PyList_New(m));
+        if (!result) {
             return nullptr;
         }
         for (Py_ssize_t k = 0; k < m; ++k) {
             PyObject* item = item_nocheck(h, start + k * step);
             if (item == nullptr) {
-                Py_DECREF(result);
                 return nullptr;
             }
-            PyList_SET_ITEM(result, k, item);
+            PyList_SET_ITEM(result.get(), k, item);
         }
-        return result;
+        return result.release();
     }
 
     // ---- writing ------------------------------------------------------------------------
@@ -702,13 +699,8 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
             if (Py_SIZE(value) != m) {
                 return size_mismatch(Py_SIZE(value), m);
             }
-            PyObject* items = sv_list::hold_items(value);
-            if (items == nullptr) {
-                return -1;
-            }
-            int rc = store_items(h, items, start, step, m);
-            Py_DECREF(items);
-            return rc;
+            PyShRef items = PyShRef::steal(sv_list::hold_items(value));
+            return items ? store_items(h, items.get(), start, step, m) : -1;
         }
         if (!sv_list::is_sized_sequence(value)) {
             PyErr_SetString(PyExc_TypeError, "must assign iterable to extended slice");
@@ -734,26 +726,20 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         }
         if (sv_list::is_wrapper(value)) {
             // A managed source may be the target itself (l[::-1] = l): read it all first.
-            PyObject* items = sv_list::read_items(value, m);
-            if (items == nullptr) {
-                return -1;
-            }
-            int rc = store_items(h, items, start, step, m);
-            Py_DECREF(items);
-            return rc;
+            PyShRef items = PyShRef::steal(sv_list::read_items(value, m));
+            return items ? store_items(h, items.get(), start, step, m) : -1;
         }
         for (Py_ssize_t k = 0; k < m; ++k) {
-            PyObject* item = PySequence_GetItem(value, k);
-            if (item == nullptr) {
+            PyShRef item = PyShRef::steal(PySequence_GetItem(value, k));
+            if (!item) {
                 return -1;
             }
             Value record;
             T::reset(&record);
-            int ok = T::convert(item, &record);
+            int ok = T::convert(item.get(), &record);
             if (ok) {
                 T::set_item_nocheck(h, static_cast<int32_t>(start + k * step), &record);
             }
-            Py_DECREF(item);
             if (!ok || PyErr_Occurred()) {
                 return -1;
             }
@@ -963,12 +949,13 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
         if (h == nullptr) {
             return nullptr;
         }
-        PyObject* item = nullptr;
-        int32_t status = T::pop(h, static_cast<int32_t>(given), static_cast<int32_t>(index), &item);
-        if (!PyErr_Occurred() && status == 0 && item != nullptr) {
-            return item;
+        PyObject* written = nullptr;
+        int32_t status = T::pop(h, static_cast<int32_t>(given), static_cast<int32_t>(index), &written);
+        PyShRef item = PyShRef::steal(written);
+        if (!PyErr_Occurred() && status == 0 && item) {
+            return item.release();
         }
-        Py_XDECREF(item);
+        item.reset();
         if (!PyErr_Occurred()) {
             if (status == 1) {
                 PyErr_SetString(PyExc_IndexError, "pop from empty list");
