@@ -96,8 +96,6 @@ namespace {
 
 using Arr = PyShListProtocol<PyShFixedArrayTraits<ArrayTable, PyShStringValue>>;
 
-PyObject* array_length(PyObject* s, void* c) { return Arr::length(s, c); }
-
 }  // namespace
 
 PyObject* wrpPygn_bltp_CBE911FC_array_index_CBE911FC(PyObject* s, PyObject* a) { return Arr::index_by(s, a); }
@@ -113,11 +111,11 @@ PyObject* wrpPygn_bltp_CBE911FC_array_contains_CBE911FC(PyObject* s, PyObject* v
 // Type objects
 // ---------------------------------------------------------------------------------------
 
-static PySequenceMethods wrpPygn_tysd_CBE911FC_ArrayWrapper = kPyShFixedArraySequence<Arr>;
-static PyMappingMethods wrpPygn_tygd_CBE911FC_ArrayWrapper = kPyShFixedArrayMapping<Arr>;
+static PySequenceMethods wrpPygn_tysd_CBE911FC_ArrayWrapper = kPyShListSequence<Arr>;
+static PyMappingMethods wrpPygn_tygd_CBE911FC_ArrayWrapper = kPyShListMapping<Arr>;
 
 static PyGetSetDef wrpPygn_typd_CBE911FC_ArrayWrapper_CBE911FC[] = {
-    {SV_GS_NAME("length"), array_length, nullptr, nullptr, nullptr},
+    {SV_GS_NAME("length"), Arr::length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,6 +1,6 @@
 // What every array wrapper shares, the interop arrays and the generated typed ones alike:
-// the element operations of the list protocol over an array table and the slot tables of
-// a fixed-length array. Their argument converters are fn_conv_py_to_clr_handle_arg
+// the element operations of the list protocol over an array table and the traits of a
+// fixed-length array. Their argument converters are fn_conv_py_to_clr_handle_arg
 // (runtime/py_handle_arg.h) with the list fallback.
 #pragma once
 
@@ -41,27 +41,4 @@ template <class Table, class ValueKind = PyShVariantValue>
 struct PyShFixedArrayTraits : PyShIndexedTableTraits<Table, ValueKind> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::Refused;
     static constexpr bool reserves_on_extend = false;
-};
-
-// The sequence and mapping slots of a fixed-length array over the list protocol P. There
-// is no in-place concatenation or repetition: a += x and a *= n bind a new list.
-template <class P>
-constexpr PySequenceMethods kPyShFixedArraySequence = {
-    P::sq_length,    /* sq_length */
-    P::sq_concat,    /* sq_concat */
-    P::sq_repeat,    /* sq_repeat */
-    P::sq_item,      /* sq_item */
-    nullptr,         /* was_sq_slice */
-    P::sq_ssitem,    /* sq_ass_item */
-    nullptr,         /* was_sq_ass_slice */
-    P::sq_contains,  /* sq_contains */
-    nullptr,         /* sq_inplace_concat */
-    nullptr,         /* sq_inplace_repeat */
-};
-
-template <class P>
-constexpr PyMappingMethods kPyShFixedArrayMapping = {
-    P::sq_length,      /* mp_length */
-    P::mp_subscript,   /* mp_subscript */
-    P::mp_ssubscript,  /* mp_ass_subscript */
 };

@@ -78,40 +78,6 @@ struct ArrListTraits : PyShIndexedTableTraits<PyHost_ph_ArrList> {
 using Arr = PyShListProtocol<PyShFixedArrayTraits<PyHost_ph_Array>>;
 using ArrL = PyShListProtocol<ArrListTraits>;
 
-// Array slots and methods.
-PyObject* array_length(PyObject* s, void* c) { return Arr::length(s, c); }
-PyObject* array_index(PyObject* s, PyObject* a) { return Arr::index_by(s, a); }
-PyObject* array_count(PyObject* s, PyObject* v) { return Arr::count(s, v); }
-PyObject* array_sort(PyObject* s, PyObject* a, PyObject* k) { return Arr::sort(s, a, k); }
-PyObject* array_reverse(PyObject* s, PyObject* x) { return Arr::reverse(s, x); }
-PyObject* array_copy(PyObject* s, PyObject* x) { return Arr::copy(s, x); }
-PyObject* array_contains(PyObject* s, PyObject* v) { return Arr::contains(s, v); }
-
-// Array-list slots and methods.
-Py_ssize_t arrlist_sq_length(PyObject* s) { return ArrL::sq_length(s); }
-PyObject* arrlist_length(PyObject* s, void* c) { return ArrL::length(s, c); }
-PyObject* arrlist_sq_concat(PyObject* s, PyObject* o) { return ArrL::sq_concat(s, o); }
-PyObject* arrlist_sq_repeat(PyObject* s, Py_ssize_t n) { return ArrL::sq_repeat(s, n); }
-PyObject* arrlist_sq_item(PyObject* s, Py_ssize_t i) { return ArrL::sq_item(s, i); }
-int arrlist_sq_ssitem(PyObject* s, Py_ssize_t i, PyObject* v) { return ArrL::sq_ssitem(s, i, v); }
-int arrlist_sq_contains(PyObject* s, PyObject* v) { return ArrL::sq_contains(s, v); }
-PyObject* arrlist_sq_inplace_concat(PyObject* s, PyObject* o) { return ArrL::sq_inplace_concat(s, o); }
-PyObject* arrlist_sq_inplace_repeat(PyObject* s, Py_ssize_t n) { return ArrL::sq_inplace_repeat(s, n); }
-PyObject* arrlist_mp_subscript(PyObject* s, PyObject* k) { return ArrL::mp_subscript(s, k); }
-int arrlist_mp_ssubscript(PyObject* s, PyObject* k, PyObject* v) { return ArrL::mp_ssubscript(s, k, v); }
-PyObject* arrlist_extend(PyObject* s, PyObject* x) { return ArrL::extend(s, x); }
-PyObject* arrlist_append(PyObject* s, PyObject* v) { return ArrL::append(s, v); }
-PyObject* arrlist_insert(PyObject* s, PyObject* a) { return ArrL::insert(s, a); }
-PyObject* arrlist_remove(PyObject* s, PyObject* v) { return ArrL::remove(s, v); }
-PyObject* arrlist_pop(PyObject* s, PyObject* a) { return ArrL::pop(s, a); }
-PyObject* arrlist_clear(PyObject* s, PyObject* x) { return ArrL::clear(s, x); }
-PyObject* arrlist_index(PyObject* s, PyObject* a) { return ArrL::index_by(s, a); }
-PyObject* arrlist_count(PyObject* s, PyObject* v) { return ArrL::count(s, v); }
-PyObject* arrlist_sort(PyObject* s, PyObject* a, PyObject* k) { return ArrL::sort(s, a, k); }
-PyObject* arrlist_reverse(PyObject* s, PyObject* x) { return ArrL::reverse(s, x); }
-PyObject* arrlist_copy(PyObject* s, PyObject* x) { return ArrL::copy(s, x); }
-PyObject* arrlist_contains(PyObject* s, PyObject* v) { return ArrL::contains(s, v); }
-
 PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
 }
@@ -121,63 +87,47 @@ PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
 // ---------------------------------------------------------------------------------------
 // Type objects
 // ---------------------------------------------------------------------------------------
-PySequenceMethods wrpPye_tysd_ArrayWrapper = kPyShFixedArraySequence<Arr>;
-PyMappingMethods wrpPye_tygd_ArrayWrapper = kPyShFixedArrayMapping<Arr>;
+PySequenceMethods wrpPye_tysd_ArrayWrapper = kPyShListSequence<Arr>;
+PyMappingMethods wrpPye_tygd_ArrayWrapper = kPyShListMapping<Arr>;
 
 PyGetSetDef wrpPye_typd_ArrayWrapper[] = {
-    {const_cast<char*>("length"), array_length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), Arr::length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef wrpPye_tymd_ArrayWrapper[] = {
-    {"index", array_index, METH_VARARGS, nullptr},
-    {"count", array_count, METH_O, nullptr},
-    {"sort", with_keywords(array_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", array_reverse, METH_NOARGS, nullptr},
-    {"copy", array_copy, METH_NOARGS, nullptr},
-    {"contains", array_contains, METH_O, nullptr},
+    {"index", Arr::index_by, METH_VARARGS, nullptr},
+    {"count", Arr::count, METH_O, nullptr},
+    {"sort", with_keywords(Arr::sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"reverse", Arr::reverse, METH_NOARGS, nullptr},
+    {"copy", Arr::copy, METH_NOARGS, nullptr},
+    {"contains", Arr::contains, METH_O, nullptr},
     SV_WRAPPER_GET_TYPE_METHOD,
     SV_WRAPPER_BUILTIN_METHODS(array),
     {nullptr, nullptr, 0, nullptr},
 };
 
-PySequenceMethods wrpPye_tysd_ArrListWrapper = {
-    arrlist_sq_length,          /* sq_length */
-    arrlist_sq_concat,          /* sq_concat */
-    arrlist_sq_repeat,          /* sq_repeat */
-    arrlist_sq_item,            /* sq_item */
-    nullptr,                    /* was_sq_slice */
-    arrlist_sq_ssitem,          /* sq_ass_item */
-    nullptr,                    /* was_sq_ass_slice */
-    arrlist_sq_contains,        /* sq_contains */
-    arrlist_sq_inplace_concat,  /* sq_inplace_concat */
-    arrlist_sq_inplace_repeat,  /* sq_inplace_repeat */
-};
-
-PyMappingMethods wrpPye_tygd_ArrListWrapper = {
-    arrlist_sq_length,      /* mp_length */
-    arrlist_mp_subscript,   /* mp_subscript */
-    arrlist_mp_ssubscript,  /* mp_ass_subscript */
-};
+PySequenceMethods wrpPye_tysd_ArrListWrapper = kPyShListSequence<ArrL>;
+PyMappingMethods wrpPye_tygd_ArrListWrapper = kPyShListMapping<ArrL>;
 
 PyGetSetDef wrpPye_typd_ArrListWrapper[] = {
-    {const_cast<char*>("length"), arrlist_length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), ArrL::length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef wrpPye_tymd_ArrListWrapper[] = {
-    {"extend", arrlist_extend, METH_O, nullptr},
-    {"append", arrlist_append, METH_O, nullptr},
-    {"insert", arrlist_insert, METH_VARARGS, nullptr},
-    {"remove", arrlist_remove, METH_O, nullptr},
-    {"pop", arrlist_pop, METH_VARARGS, nullptr},
-    {"clear", arrlist_clear, METH_NOARGS, nullptr},
-    {"index", arrlist_index, METH_VARARGS, nullptr},
-    {"count", arrlist_count, METH_O, nullptr},
-    {"sort", with_keywords(arrlist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", arrlist_reverse, METH_NOARGS, nullptr},
-    {"copy", arrlist_copy, METH_NOARGS, nullptr},
-    {"contains", arrlist_contains, METH_O, nullptr},
+    {"extend", ArrL::extend, METH_O, nullptr},
+    {"append", ArrL::append, METH_O, nullptr},
+    {"insert", ArrL::insert, METH_VARARGS, nullptr},
+    {"remove", ArrL::remove, METH_O, nullptr},
+    {"pop", ArrL::pop, METH_VARARGS, nullptr},
+    {"clear", ArrL::clear, METH_NOARGS, nullptr},
+    {"index", ArrL::index_by, METH_VARARGS, nullptr},
+    {"count", ArrL::count, METH_O, nullptr},
+    {"sort", with_keywords(ArrL::sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"reverse", ArrL::reverse, METH_NOARGS, nullptr},
+    {"copy", ArrL::copy, METH_NOARGS, nullptr},
+    {"contains", ArrL::contains, METH_O, nullptr},
     SV_WRAPPER_GET_TYPE_METHOD,
     SV_WRAPPER_BUILTIN_METHODS(arrlist),
     {nullptr, nullptr, 0, nullptr},

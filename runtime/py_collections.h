@@ -2,7 +2,7 @@
 // "Orlask.Bindery.Interop.SiApiCntCollection" and "SiApiCntList", and the two types that
 // stand for a managed ICollection (`_IColWrapper`: sized, searchable, iterable) and a
 // managed IList (`_IListWrapper`: the mutable list protocol). The protocol itself lives
-// in runtime/py_list_protocol.h; the functions below are its instances for these types.
+// in runtime/py_list_protocol.h; PyShICol and PyShIList below are its instances here.
 #pragma once
 
 #include <Python.h>
@@ -13,6 +13,7 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_list_protocol.h"
 
 // ---------------------------------------------------------------------------------------
 // Entry-point tables. Results are signed 32-bit; a managed failure leaves a Python
@@ -91,43 +92,57 @@ SV_DECLARE_WRAPPER_GATE(icol)
 SV_DECLARE_WRAPPER_GATE(ilist)
 
 // ---------------------------------------------------------------------------------------
-// Collection protocol (also used by `_RoColBaseWrapper`, whose instances are collections)
+// Protocol instances: the collection protocol over the collection table (also that of
+// `_RoColBaseWrapper`, whose instances are collections) and the list protocol over the
+// list table (also that of `_ColBaseWrapper`, whose instances are lists). Slot tables are
+// generated from them (runtime/py_list_protocol.h).
 // ---------------------------------------------------------------------------------------
-Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self);
-PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t count);
-int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject* ignored);
-PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* value);
-// The read-only `length` property of every collection and list wrapper of these tables.
-PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure);
+inline const PyHost_ph_ICol* sv_icol() { return PyHost_ph_ICol::get_instance(); }
+inline const PyHost_ph_IList* sv_ilist() { return PyHost_ph_IList::get_instance(); }
 
-// ---------------------------------------------------------------------------------------
-// List protocol (also used by `_ColBaseWrapper`, whose instances are lists)
-// ---------------------------------------------------------------------------------------
-PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* source);
-PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject* ignored);
-PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwds);
-PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* ignored);
-PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* ignored);
+struct PyShIColTraits : PyShVariantValue {
+    static int32_t length(void* h) { return sv_icol()->SqLength(h); }
+    static int32_t contains(void* h, Value* v) { return sv_icol()->SqContains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return sv_icol()->CountOf(h, v); }
+};
 
-PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index);
-int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key);
-int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);
+// A list's length comes from the collection table, on the list's own handle.
+struct PyShIListTraits : PyShVariantValue {
+    static constexpr PyShListDeletion deletion = PyShListDeletion::HighestFirst;
+    static constexpr bool reserves_on_extend = false;
+
+    static int32_t length(void* h) { return sv_icol()->SqLength(h); }
+    static int32_t contains(void* h, Value* v) { return sv_ilist()->SqContains(h, v); }
+    static int32_t count_of(void* h, Value* v) { return sv_ilist()->CountOf(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return sv_ilist()->SqGetItem(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) { return sv_ilist()->SqGetItemNoCheck(h, i); }
+    static int32_t set_item(void* h, int32_t i, Value* v) { return sv_ilist()->SqSetItem(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return sv_ilist()->SqSetItemNoCheck(h, i, v); }
+    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
+        return sv_ilist()->MpSetItems(h, src, start, count, step);
+    }
+    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
+        return sv_ilist()->IndexBy(h, has_start, start, has_stop, stop, v);
+    }
+    static int32_t reverse(void* h) { return sv_ilist()->Reverse(h); }
+    static int32_t sort(void* h, int32_t rev) { return sv_ilist()->Sort(h, rev); }
+    static int32_t add(void* h, Value* v) { return sv_ilist()->Add(h, v); }
+    static int32_t insert(void* h, int32_t i, Value* v) { return sv_ilist()->Insert(h, i, v); }
+    static int32_t remove(void* h, Value* v) { return sv_ilist()->Remove(h, v); }
+    static int32_t remove_at(void* h, int32_t i) { return sv_ilist()->RemoveAt(h, i); }
+    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
+        return sv_ilist()->Pop(h, has_index, i, out);
+    }
+    static int32_t clear(void* h) { return sv_ilist()->Clear(h); }
+    static int32_t inplace_concat(void* h, VariantArg* src) { return sv_ilist()->SqInplaceConcat(h, src); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return sv_ilist()->SqInplaceRepeat(h, count); }
+    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
+        return sv_ilist()->MpRemoveItems(h, start, count, step);
+    }
+};
+
+using PyShICol = PyShCollectionProtocol<PyShIColTraits>;
+using PyShIList = PyShListProtocol<PyShIListTraits>;
 
 // ---------------------------------------------------------------------------------------
 // Type built-ins (interface variant)

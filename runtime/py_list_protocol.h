@@ -971,3 +971,70 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
 
     static PyObject* clear(PyObject* self, PyObject*) { return Base::none_after(self, T::clear); }
 };
+
+// ---------------------------------------------------------------------------------------
+// Slot tables generated from a protocol, so that wrapper families over the same traits
+// share one table and nothing forwards to the protocol by hand.
+// ---------------------------------------------------------------------------------------
+
+// A collection (P = PyShCollectionProtocol<T>): length, +, *, in; no item access.
+template <class P>
+constexpr PySequenceMethods kPyShCollectionSequence = {
+    P::sq_length,    /* sq_length */
+    P::sq_concat,    /* sq_concat */
+    P::sq_repeat,    /* sq_repeat */
+    nullptr,         /* sq_item */
+    nullptr,         /* was_sq_slice */
+    nullptr,         /* sq_ass_item */
+    nullptr,         /* was_sq_ass_slice */
+    P::sq_contains,  /* sq_contains */
+    nullptr,         /* sq_inplace_concat */
+    nullptr,         /* sq_inplace_repeat */
+};
+
+namespace sv_list {
+
+// The in-place slots of a list, null for a fixed-length one (whose traits offer no
+// in-place operations to instantiate them over).
+template <class P>
+constexpr binaryfunc inplace_concat_slot() {
+    if constexpr (P::kResizable) {
+        return P::sq_inplace_concat;
+    } else {
+        return nullptr;
+    }
+}
+
+template <class P>
+constexpr ssizeargfunc inplace_repeat_slot() {
+    if constexpr (P::kResizable) {
+        return P::sq_inplace_repeat;
+    } else {
+        return nullptr;
+    }
+}
+
+}  // namespace sv_list
+
+// A list (P = PyShListProtocol<T>). In-place += and *= only where the traits let items be
+// added; on a fixed-length array they bind a new list.
+template <class P>
+constexpr PySequenceMethods kPyShListSequence = {
+    P::sq_length,                                     /* sq_length */
+    P::sq_concat,                                     /* sq_concat */
+    P::sq_repeat,                                     /* sq_repeat */
+    P::sq_item,                                       /* sq_item */
+    nullptr,                                          /* was_sq_slice */
+    P::sq_ssitem,                                     /* sq_ass_item */
+    nullptr,                                          /* was_sq_ass_slice */
+    P::sq_contains,                                   /* sq_contains */
+    sv_list::inplace_concat_slot<P>(),                /* sq_inplace_concat */
+    sv_list::inplace_repeat_slot<P>(),                /* sq_inplace_repeat */
+};
+
+template <class P>
+constexpr PyMappingMethods kPyShListMapping = {
+    P::sq_length,      /* mp_length */
+    P::mp_subscript,   /* mp_subscript */
+    P::mp_ssubscript,  /* mp_ass_subscript */
+};
