@@ -185,6 +185,10 @@ def build(tmp):
     empty = sv.VellumWorkbook()
     b.add("a.floor.no_params", python_loop("f.no_params()", f=floor), True)
     b.add("a.clr.export_to_json", lambda n: _svbench.clr_export_to_json(empty, n))
+    # The same entry point once per Python-level call (n = 1, less n = 0): the managed call
+    # as it costs between interpreter work, which the tight loop above keeps out of cache.
+    b.add("a.clr.export_to_json.1", python_loop("c(w, 1)", c=_svbench.clr_export_to_json, w=empty), True)
+    b.add("a.clr.export_to_json.0", python_loop("c(w, 0)", c=_svbench.clr_export_to_json, w=empty), True)
 
     # (b) overloads, with the same managed work on both sides
     path = os.path.join(tmp, "tiny.csv")
@@ -268,6 +272,9 @@ def rows_of(r, spread):
                   ("kw dict", "a.floor.ignore.kw", "a.floor.ignore")]),
         call_row("a5", "VellumWorkbook.export_to_json(): overload 2", "b.export.001",
                  [("py", "a.floor.no_params"), ("clr", "a.clr.export_to_json")]),
+        call_row("a5n", "  the same, clr called once per Python call", "b.export.001",
+                 [("py", "a.floor.no_params"),
+                  ("clr once", "a.clr.export_to_json.1", "a.clr.export_to_json.0")]),
     ]))
     out.append(("(b) overloads, ns; floor = an earlier overload of the same method doing the "
                 "same managed work (import of a 2-line CSV; JSON of an empty workbook)", [

@@ -111,56 +111,47 @@ int parse_unconverted(PyObject* args, PyObject* kwds, const char* const* kwlist,
     }
 }
 
-// The interned keyword names, found by the address of their literal: an open-addressing
-// table that only grows (the names of the keyword lists of the module, a few hundred).
-struct InternedName {
-    const char* name;
-    PyObject* str;
-};
-InternedName* g_names = nullptr;
-size_t g_names_mask = 0;  // capacity - 1
 size_t g_names_used = 0;
 
-inline size_t name_slot(const char* name, size_t mask) {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-}
-
 bool grow_names() {
-    const size_t capacity = g_names_mask == 0 ? 512 : 2 * (g_names_mask + 1);
+    const size_t capacity = g_interned_mask == 0 ? 512 : 2 * (g_interned_mask + 1);
     auto* table = static_cast<InternedName*>(PyMem_RawCalloc(capacity, sizeof(InternedName)));
     if (table == nullptr) {
         return false;
     }
     const size_t mask = capacity - 1;
-    for (size_t k = 0; g_names != nullptr && k <= g_names_mask; ++k) {
-        if (g_names[k].name != nullptr) {
-            size_t s = name_slot(g_names[k].name, mask);
+    for (size_t k = 0; g_interned_names != nullptr && k <= g_interned_mask; ++k) {
+        if (g_interned_names[k].name != nullptr) {
+            size_t s = fn_interned_slot(g_interned_names[k].name, mask);
             while (table[s].name != nullptr) {
                 s = (s + 1) & mask;
             }
-            table[s] = g_names[k];
+            table[s] = g_interned_names[k];
         }
     }
-    PyMem_RawFree(g_names);
-    g_names = table;
-    g_names_mask = mask;
+    PyMem_RawFree(g_interned_names);
+    g_interned_names = table;
+    g_interned_mask = mask;
     return true;
 }
 
 }  // namespace
 
-PyObject* fn_interned_keyword(const char* name) {
-    if (g_names != nullptr) {
-        for (size_t s = name_slot(name, g_names_mask);; s = (s + 1) & g_names_mask) {
-            if (g_names[s].name == name) {
-                return g_names[s].str;
+InternedName* g_interned_names = nullptr;
+size_t g_interned_mask = 0;
+
+PyObject* fn_intern_keyword(const char* name) {
+    if (g_interned_names != nullptr) {
+        for (size_t s = fn_interned_slot(name, g_interned_mask);; s = (s + 1) & g_interned_mask) {
+            if (g_interned_names[s].name == name) {
+                return g_interned_names[s].str;
             }
-            if (g_names[s].name == nullptr) {
+            if (g_interned_names[s].name == nullptr) {
                 break;
             }
         }
     }
-    if ((g_names_used + 1) * 2 > g_names_mask + 1 && !grow_names()) {
+    if ((g_names_used + 1) * 2 > g_interned_mask + 1 && !grow_names()) {
         return nullptr;
     }
     PyObject* str = PyUnicode_InternFromString(name);
@@ -168,11 +159,11 @@ PyObject* fn_interned_keyword(const char* name) {
         PyErr_Clear();
         return nullptr;
     }
-    size_t s = name_slot(name, g_names_mask);
-    while (g_names[s].name != nullptr) {
-        s = (s + 1) & g_names_mask;
+    size_t s = fn_interned_slot(name, g_interned_mask);
+    while (g_interned_names[s].name != nullptr) {
+        s = (s + 1) & g_interned_mask;
     }
-    g_names[s] = InternedName{name, str};  // held for the life of the process
+    g_interned_names[s] = InternedName{name, str};  // held for the life of the process
     ++g_names_used;
     return str;
 }
@@ -187,11 +178,7 @@ void Failure::take_pending(Py_ssize_t i) {
     }
 }
 
-CallArgs::~CallArgs() {
-    for (int k = 0; k < m_held; ++k) {
-        Py_DECREF(m_keys[k]);
-        Py_DECREF(m_values[k]);
-    }
+void CallArgs::release() {
     for (int k = 0; k < m_nshared; ++k) {
         Py_XDECREF(m_shared[k].type);
         Py_XDECREF(m_shared[k].value);
@@ -200,41 +187,12 @@ CallArgs::~CallArgs() {
     Py_XDECREF(m_built);
 }
 
-bool CallArgs::take_keywords(PyObject* kwds) {
-    m_nkw = PyShDict_Size(kwds);
-    if (m_nkw == 0) {
-        return true;
-    }
-    bool exact = m_nkw <= kMaxKeywords;
-    if (exact) {
-        Py_ssize_t pos = 0;
-        PyObject* key;
-        PyObject* value;
-        while (m_held < kMaxKeywords && PyDict_Next(kwds, &pos, &key, &value)) {
-            Py_INCREF(key);
-            Py_INCREF(value);
-            m_keys[m_held] = key;
-            m_values[m_held] = value;
-            ++m_held;
-            exact = exact && PyUnicode_CheckExact(key);
-        }
-    }
-    if (exact) {
-        return true;
-    }
-    // Keys whose comparison could run code, or more keywords than any overload takes: the
-    // parser reads a copy (which copies the stored hashes and runs no code).
+bool CallArgs::copy_keywords(PyObject* kwds) {
     m_copy = PyDict_Copy(kwds);
     return m_copy != nullptr;
 }
 
-int CallArgs::find(const char* name) const {
-    PyObject* interned = fn_interned_keyword(name);
-    for (int k = 0; k < m_held; ++k) {
-        if (m_keys[k] == interned) {
-            return k;
-        }
-    }
+int CallArgs::find_text(const char* name) const {
     for (int k = 0; k < m_held; ++k) {
         if (PyUnicode_CompareWithASCIIString(m_keys[k], name) == 0) {
             return k;

@@ -430,9 +430,33 @@ struct ObjByRef {
 // tuple holds the positional ones), so code that a converter or the managed side runs
 // cannot free an object that a record borrows, whatever it does to the caller's dict.
 
+// The interned keyword names, found by the address of their literal: an open-addressing
+// table that only grows (the names of the keyword lists of the module, a few hundred).
+struct InternedName {
+    const char* name;
+    PyObject* str;
+};
+extern InternedName* g_interned_names;
+extern size_t g_interned_mask;  // capacity - 1
+
+inline size_t fn_interned_slot(const char* name, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+// The slow path of fn_interned_keyword: probes past the first slot, interns a new name.
+PyObject* fn_intern_keyword(const char* name);
+
 // The interned str of a keyword name (a string literal of a keyword list), found by the
 // literal's address; null, with nothing set, when it could not be made.
-PyObject* fn_interned_keyword(const char* name);
+inline PyObject* fn_interned_keyword(const char* name) {
+    if (g_interned_names != nullptr) {
+        const InternedName& e = g_interned_names[fn_interned_slot(name, g_interned_mask)];
+        if (e.name == name) {
+            return e.str;
+        }
+    }
+    return fn_intern_keyword(name);
+}
 
 // Why an overload was not called, kept until its text is needed (only when it is shown).
 struct Failure {
@@ -471,13 +495,48 @@ public:
     CallArgs() = default;
     CallArgs(const CallArgs&) = delete;
     CallArgs& operator=(const CallArgs&) = delete;
-    ~CallArgs();
+    ~CallArgs() {
+        for (int k = 0; k < m_held; ++k) {
+            Py_DECREF(m_keys[k]);
+            Py_DECREF(m_values[k]);
+        }
+        if (m_nshared != 0 || m_copy != nullptr || m_built != nullptr) {
+            release();
+        }
+    }
 
-    // Takes the call's arguments (kwds may be null); false with the error set.
+    // Takes the call's arguments (kwds may be null); false with the error set. The usual
+    // keywords, a few with exact str keys, are read here, within the method's own code.
     bool take(PyObject* args, PyObject* kwds) {
         m_args = args;
         m_nargs = PyTuple_GET_SIZE(args);
-        return kwds == nullptr || take_keywords(kwds);
+        if (kwds == nullptr) {
+            return true;
+        }
+        const Py_ssize_t nkw = PyShDict_Size(kwds);
+        m_nkw = nkw;
+        if (nkw == 0) {
+            return true;
+        }
+        if (nkw > kMaxKeywords) {
+            return copy_keywords(kwds);
+        }
+        // No code runs while the entries are read, so the dict holds exactly nkw of them.
+        Py_ssize_t pos = 0;
+        PyObject* key;
+        PyObject* value;
+        bool exact = true;
+        int held = 0;
+        while (held < nkw && PyDict_Next(kwds, &pos, &key, &value)) {
+            Py_INCREF(key);
+            Py_INCREF(value);
+            m_keys[held] = key;
+            m_values[held] = value;
+            ++held;
+            exact = exact && PyUnicode_CheckExact(key);
+        }
+        m_held = held;
+        return exact || copy_keywords(kwds);
     }
 
     PyObject* args() const { return m_args; }
@@ -521,10 +580,22 @@ public:
     bool sharing() const { return m_share; }
 
 private:
-    bool take_keywords(PyObject* kwds);
+    // Keys whose comparison could run code, or more keywords than any overload takes: the
+    // parser reads a copy (which copies the stored hashes and runs no code).
+    bool copy_keywords(PyObject* kwds);
+    void release();  // what the destructor does beyond the keywords held
     // The index of the keyword named `name`, or -1: the interned name's pointer first, then
     // the text.
-    int find(const char* name) const;
+    int find(const char* name) const {
+        const PyObject* interned = fn_interned_keyword(name);
+        for (int k = 0; k < m_held; ++k) {
+            if (m_keys[k] == interned) {
+                return k;
+            }
+        }
+        return find_text(name);
+    }
+    int find_text(const char* name) const;
 
     struct Shared {
         Converter conv;
