@@ -7,7 +7,8 @@ using WrpNs_Orlask.WrpNs_SheetVellum;
 namespace Orlask.Bindery.Interop
 {
     /// <summary>
-    /// Bodies shared by the array and array-list entry points, on the object as an IList.
+    /// Bodies shared by the indexed entry points of the array, array-list and list tables,
+    /// on the object as an IList.
     /// Python list semantics as in <see cref="ListOps"/>: indexes outside [0, Count) are
     /// status 2 for the checked forms and a reported ArgumentOutOfRangeException for the
     /// unchecked ones. Every call is logged (class, entry point, arguments) through
@@ -59,11 +60,16 @@ namespace Orlask.Bindery.Interop
             return ListOps.Ok;
         }
 
-        public static int SqSetItemNoChek(string cls, IList list, int index, VariantArg* value)
+        public static int SqSetItemNoChek(string cls, IList list, int index, VariantArg* value) =>
+            SqSetItemUnchecked(cls, "SqSetItemNoChek", list, index, value);
+
+        /// <summary>The unchecked store under the entry point's own name (the array tables
+        /// spell it "SqSetItemNoChek", the list table "SqSetItemNoCheck").</summary>
+        public static int SqSetItemUnchecked(string cls, string entry, IList list, int index, VariantArg* value)
         {
-            CollectionSwitches.Call($"{cls}.SqSetItemNoChek {index}");
+            CollectionSwitches.Call($"{cls}.{entry} {index}");
             if (!ListOps.InRange(list, index))
-                throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqSetItemNoChek.");
+                throw new ArgumentOutOfRangeException(nameof(index), index, $"Index out of range in {entry}.");
             list[index] = VariantValues.ToManaged(value);
             return 0;
         }

@@ -490,15 +490,7 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static int SqGetItem(IntPtr handle, int index, IntPtr* item)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.SqGetItem {index}");
-                if (item == null) throw new ArgumentNullException(nameof(item));
-                IList list = L(handle);
-                if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
-                *item = PyValues.FromManaged(list[index]);
-                return ListOps.Ok;
-            }
+            try { return IndexedEntries.SqGetItem(Cls, L(handle), index, item); }
             catch (Exception e) { return Fail(e); }
         }
 
@@ -507,47 +499,21 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static IntPtr SqGetItemNoCheck(IntPtr handle, int index)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.SqGetItemNoCheck {index}");
-                IList list = L(handle);
-                if (!ListOps.InRange(list, index))
-                    throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqGetItemNoCheck.");
-                return PyValues.FromManaged(list[index]);
-            }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return IntPtr.Zero;
-            }
+            try { return IndexedEntries.SqGetItemNoCheck(Cls, L(handle), index); }
+            catch (Exception e) { IndexedEntries.Fail(e); return IntPtr.Zero; }
         }
 
         [UnmanagedCallersOnly]
         public static int SqSetItem(IntPtr handle, int index, VariantArg* value)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.SqSetItem {index}");
-                IList list = L(handle);
-                if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
-                list[index] = VariantValues.ToManaged(value);
-                return ListOps.Ok;
-            }
+            try { return IndexedEntries.SqSetItem(Cls, L(handle), index, value); }
             catch (Exception e) { return Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int SqSetItemNoCheck(IntPtr handle, int index, VariantArg* value)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.SqSetItemNoCheck {index}");
-                IList list = L(handle);
-                if (!ListOps.InRange(list, index))
-                    throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqSetItemNoCheck.");
-                list[index] = VariantValues.ToManaged(value);
-                return 0;
-            }
+            try { return IndexedEntries.SqSetItemUnchecked(Cls, "SqSetItemNoCheck", L(handle), index, value); }
             catch (Exception e) { return Fail(e); }
         }
 
@@ -669,12 +635,7 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static int MpSetItems(IntPtr handle, VariantArg* source, int start, int count, int step)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.MpSetItems {start} {count} {step}");
-                if (CollectionSwitches.Decline) return 0;
-                return ListOps.SetItems(L(handle), SourceObject(source), start, count, step) ? 1 : 0;
-            }
+            try { return IndexedEntries.MpSetItems(Cls, L(handle), source, start, count, step); }
             catch (Exception e) { return Fail(e); }
         }
 
@@ -694,24 +655,14 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static int Reverse(IntPtr handle)
         {
-            try
-            {
-                CollectionSwitches.Call(Cls + ".Reverse");
-                ListOps.Reverse(L(handle));
-                return 0;
-            }
+            try { return IndexedEntries.Reverse(Cls, L(handle)); }
             catch (Exception e) { return Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int Sort(IntPtr handle, int reverse)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.Sort {reverse}");
-                ListOps.Sort(L(handle), reverse != 0);
-                return 0;
-            }
+            try { return IndexedEntries.Sort(Cls, L(handle), reverse); }
             catch (Exception e) { return Fail(e); }
         }
 
@@ -719,33 +670,21 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static int IndexBy(IntPtr handle, int hasStart, int start, int hasStop, int stop, VariantArg* value)
         {
-            try
-            {
-                CollectionSwitches.Call($"{Cls}.IndexBy {hasStart} {start} {hasStop} {stop}");
-                return ListOps.IndexOf(L(handle), hasStart != 0, start, hasStop != 0, stop, VariantValues.ToManaged(value));
-            }
+            try { return IndexedEntries.IndexBy(Cls, L(handle), hasStart, start, hasStop, stop, value); }
             catch (Exception e) { return Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int SqContains(IntPtr handle, VariantArg* value)
         {
-            try
-            {
-                CollectionSwitches.Call(Cls + ".SqContains");
-                return L(handle).Contains(VariantValues.ToManaged(value)) ? 1 : 0;
-            }
+            try { return IndexedEntries.SqContains(Cls, L(handle), value); }
             catch (Exception e) { return Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int CountOf(IntPtr handle, VariantArg* value)
         {
-            try
-            {
-                CollectionSwitches.Call(Cls + ".CountOf");
-                return ListOps.CountOf(L(handle), VariantValues.ToManaged(value));
-            }
+            try { return IndexedEntries.CountOf(Cls, L(handle), value); }
             catch (Exception e) { return Fail(e); }
         }
 
