@@ -17,8 +17,6 @@ namespace Orlask.Bindery.Interop
         public const int ObjectArray = 0, EmptyArrayList = 1, ArrayListOfValues = 2, StringArray = 3, LongArray = 4,
             EmptyArray = 5;
 
-        internal static volatile bool FailCapacity;
-
         /// <summary>
         /// 0: object[] { 1, 2, 3, 4, 5 }; 1: an empty ArrayList (capacity 0); 2: ArrayList
         /// { 1 .. 7 }; 3: string[] { "b", "a", "c" }; 4: long[] { 3, 1, 2 } (stores only
@@ -62,8 +60,8 @@ namespace Orlask.Bindery.Interop
         [UnmanagedCallersOnly]
         public static int SetCapacityFailure(int on)
         {
-            bool previous = FailCapacity;
-            FailCapacity = on != 0;
+            bool previous = CollectionSwitches.FailCapacity;
+            CollectionSwitches.FailCapacity = on != 0;
             return previous ? 1 : 0;
         }
 

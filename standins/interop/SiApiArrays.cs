@@ -470,7 +470,7 @@ namespace Orlask.Bindery.Interop
             try
             {
                 CollectionSwitches.Call($"{Cls}.EnsureCapacity {count}");
-                if (ArrayProbes.FailCapacity)
+                if (CollectionSwitches.FailCapacity)
                     throw new OutOfMemoryException("capacity probe failure");
                 ArrayList list = L(handle);
                 if (count > 0 && list.Capacity < list.Count + (long)count)

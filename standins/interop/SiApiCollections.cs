@@ -10,15 +10,24 @@ namespace Orlask.Bindery.Interop
     /// <summary>
     /// Test aids shared by the collection entry points: a switch that makes "MpSetItems"
     /// and "SqInplaceConcat" decline (so the runtime's element-by-element fallbacks run),
-    /// and an in-memory call log of the list entry points with their arguments.
+    /// a switch that makes the array list's "EnsureCapacity" fail, and an in-memory call
+    /// log of the list entry points with their arguments.
     /// </summary>
     public static class CollectionSwitches
     {
         private static readonly object Gate = new object();
         private static readonly List<string> Lines = new List<string>();
         private static bool _logging;
+        private static volatile bool _failCapacity;
 
         public static bool Decline { get; set; }
+
+        /// <summary>While on, "EnsureCapacity" reports an OutOfMemoryException.</summary>
+        public static bool FailCapacity
+        {
+            get => _failCapacity;
+            set => _failCapacity = value;
+        }
 
         /// <summary>Whether a line would be kept or journaled (callers may skip building it).</summary>
         internal static bool Wanted => _logging || Journal.Enabled;
