@@ -2,6 +2,7 @@
 #include "bindings/PyHT.h"
 
 #include "runtime/py_descr.h"
+#include "runtime/py_own.h"
 
 #include <cstring>
 #include <utility>
@@ -308,8 +309,8 @@ PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlist
             PyShErr_FetchLazy(failed.type, failed.value);
         }
     }
-    PyObject* texts = PyList_New(m_count);
-    if (texts == nullptr) {
+    PyShRef texts = PyShRef::steal(PyList_New(m_count));
+    if (!texts) {
         return nullptr;
     }
     for (int i = 0; i < m_count; ++i) {
@@ -319,14 +320,12 @@ PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlist
                              ? PyObject_Str(failed.value)
                              : PyUnicode_FromString("the overload failed without an error");
         if (text == nullptr) {
-            Py_DECREF(texts);
             return nullptr;
         }
-        PyList_SET_ITEM(texts, i, text);
+        PyList_SET_ITEM(texts.get(), i, text);
     }
     // A list, not a tuple, so that it is the exception's single argument.
-    PyErr_SetObject(PyExc_TypeError, texts);
-    Py_DECREF(texts);
+    PyErr_SetObject(PyExc_TypeError, texts.get());
     return nullptr;
 }
 
@@ -335,15 +334,11 @@ void fn_store_constructed_handle(PyObject* self, void* handle) {
     void* previous = obj->handle;
     if (previous != nullptr && PyErr_Occurred()) {
         // A failed second initialisation keeps the object it had.
-        if (handle != nullptr && handle != previous) {
-            fn_discard_out_handle(handle);
-        }
+        PyShHandle refused(handle != previous ? handle : nullptr);
         return;
     }
     obj->handle = handle;
-    if (previous != nullptr && previous != handle) {
-        fn_discard_out_handle(previous);
-    }
+    PyShHandle replaced(previous != handle ? previous : nullptr);
 }
 
 int fn_refuse_property_delete(PyObject* self) {
@@ -354,17 +349,16 @@ int fn_refuse_property_delete(PyObject* self) {
 
 int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties) {
     for (PyGetSetDef* def = static_properties; def->name != nullptr; ++def) {
-        PyObject* descr = PyShDescr_NewStaticField(type, def);
-        if (descr == nullptr) {
+        PyShRef descr = PyShRef::steal(PyShDescr_NewStaticField(type, def));
+        if (!descr) {
             return -1;
         }
-        if (PyDict_SetItemString(type->tp_dict, def->name, descr) < 0) {
+        if (PyDict_SetItemString(type->tp_dict, def->name, descr.get()) < 0) {
             PyShlErr_TypeInitializationInternalError(-1020, type->tp_name, def->name);
-            Py_DECREF(descr);
+            descr.reset();
             PyType_Modified(type);
             return -1;
         }
-        Py_DECREF(descr);
     }
     PyType_Modified(type);
     return 0;

@@ -40,6 +40,7 @@
 #include "runtime/py_gate.h"
 #include "runtime/py_handle_arg.h"
 #include "runtime/py_module_name.h"
+#include "runtime/py_own.h"
 #include "runtime/py_stream.h"
 #include "runtime/py_variant.h"
 
@@ -367,12 +368,11 @@ template <PyObject* (*Conv)(void*)>
 struct Class {
     template <class Call, class Records>
     static PyObject* finish(Call&& call, Records&) {
-        void* h = call();
+        PyShHandle h(call());
         if (PyErr_Occurred()) {
-            fn_discard_out_handle(h);
             return nullptr;
         }
-        return Conv(h);
+        return Conv(h.release());
     }
 };
 
