@@ -20,19 +20,34 @@ bool bind_one(const HostEnvironment& host, const char* assembly, const char* typ
     return false;
 }
 
+// The text of the exception in flight; empty when even that cannot be stored. Call it
+// only from inside a catch block.
+void store_failure_text(const char* type, std::string& message) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = std::string("unknown error while binding '") + text_or_empty(type) + "'";
+        }
+    } catch (...) {
+        message.clear();
+    }
+}
+
 // Binds the entry points in order and stops at the first failure. A host that cannot
-// be reached (not started, or its start failed) fails the binding with its text.
+// be reached (not started, or its start failed) fails the binding with its text. Never
+// throws: every table is built from it on the first use, from any call.
 bool bind_entry_points(const char* assembly, const char* type, const char* const* methods,
-                       void** const* slots, size_t count, std::string& message) {
+                       void** const* slots, size_t count, std::string& message) noexcept {
     try {
         const HostEnvironment& host = started_host();
         for (size_t i = 0; i < count; ++i)
             if (!bind_one(host, assembly, type, methods[i], slots[i], message)) return false;
         return true;
-    } catch (const std::exception& e) {
-        message = e.what();
     } catch (...) {
-        message = std::string("unknown error while binding '") + type + "'";
+        store_failure_text(type, message);
     }
     return false;
 }
@@ -52,13 +67,17 @@ std::string missing_method_error_message(const char* assembly, const char* type,
     return msg;
 }
 
-bool EntryPointTable::set_method_ptr(const HostEnvironment& host, const char* method, void** slot) {
-    if (bind_one(host, m_assembly_name, m_class_name, method, slot, m_error_msg)) return true;
+bool EntryPointTable::set_method_ptr(const HostEnvironment& host, const char* method, void** slot) noexcept {
+    try {
+        if (bind_one(host, m_assembly_name, m_class_name, method, slot, m_error_msg)) return true;
+    } catch (...) {
+        store_failure_text(m_class_name, m_error_msg);
+    }
     m_not_valid = true;
     return false;
 }
 
-void EntryPointTable::bind_all(const char* const* methods, void** const* slots, size_t count) {
+void EntryPointTable::bind_all(const char* const* methods, void** const* slots, size_t count) noexcept {
     m_assembly_name = ExchangeHost::get_instance()->get_assembly_name();
     if (!bind_entry_points(m_assembly_name, m_class_name, methods, slots, count, m_error_msg))
         m_not_valid = true;

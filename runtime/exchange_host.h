@@ -22,7 +22,7 @@ public:
 
     // Binds one entry point of `m_class_name` into `slot`; on failure records the
     // binding message, sets the not-valid flag and returns false.
-    bool set_method_ptr(const HostEnvironment& host, const char* method, void** slot);
+    bool set_method_ptr(const HostEnvironment& host, const char* method, void** slot) noexcept;
 
 protected:
     explicit EntryPointTable(const char* class_name) : m_class_name(class_name) {}
@@ -32,7 +32,8 @@ protected:
     // Binds `count` entry points in order, stopping at the first failure. The
     // assembly name comes from ExchangeHost, which must be initialised first; any
     // failure to reach the host leaves the table not valid with the failure's text.
-    void bind_all(const char* const* methods, void** const* slots, size_t count);
+    // Never throws, so building a table on its first use cannot fail a call.
+    void bind_all(const char* const* methods, void** const* slots, size_t count) noexcept;
 
     const char* m_assembly_name = nullptr;
     bool m_not_valid = false;
