@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 const char* const kAssembly = "WrpInterop.Orlask.SheetVellum";
+const char* const kProbeAssembly = "Orlask.StandIn.Probes";
 
 int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullptr;
 
@@ -51,10 +53,17 @@ struct EntryPoints {
     int32_t (*raw_row)(const VariantArg*, int32_t, int64_t, int64_t, void*, int64_t*) = nullptr;
 } ep;
 
+// The assembly holding a managed type: the stand-in's probes live in an assembly of their own.
+const char* assembly_of(const char* type) {
+    std::string t(type);
+    auto ends = [&](const char* s) { std::string e(s); return t.size() >= e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0; };
+    return ends("Probes") || ends("ProbeLog") ? kProbeAssembly : kAssembly;
+}
+
 template <typename F>
 bool bind_entry(F& slot, const char* type, const char* method) {
     void* fn = nullptr;
-    int rc = g_create_delegate(kAssembly, type, method, &fn);
+    int rc = g_create_delegate(assembly_of(type), type, method, &fn);
     if (rc != 0 || fn == nullptr) {
         PyErr_Format(PyExc_ImportError, "cannot bind %s.%s (rc %d)", type, method, rc);
         return false;

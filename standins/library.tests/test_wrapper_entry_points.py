@@ -16,6 +16,7 @@ import unittest
 import orlask.sheetvellum  # noqa: F401  (starts the runtime and registers the callbacks)
 
 ASM = b"WrpInterop.Orlask.SheetVellum"
+PROBE_ASM = b"Orlask.StandIn.Probes"
 NS = "WrpNs_Orlask.WrpNs_SheetVellum."
 _WRAP = ctypes.CDLL([l.split()[-1] for l in open("/proc/self/maps") if "coreclrwrap" in l][0])
 
@@ -37,7 +38,8 @@ P, PS, PV, PO = ctypes.c_void_p, ctypes.POINTER(PyStringArg), ctypes.POINTER(Var
 
 def address(cls, method):
     p = ctypes.c_void_p()
-    rc = _WRAP.coreclr_wrap_create_delegate(ASM, cls.encode(), method.encode(), ctypes.byref(p))
+    asm = PROBE_ASM if cls.endswith("Probes") else ASM
+    rc = _WRAP.coreclr_wrap_create_delegate(asm, cls.encode(), method.encode(), ctypes.byref(p))
     if rc != 0:
         raise LookupError("%s::%s not bound (0x%08x)" % (cls, method, rc & 0xFFFFFFFF))
     return p.value

@@ -53,6 +53,7 @@ void use_staged_layout() {
 }
 
 const char kAssembly[] = "WrpInterop.Orlask.SheetVellum";
+const char kProbeAssembly[] = "Orlask.StandIn.Probes";
 
 // Native stand-ins for the Python-side callbacks, enough for the bridge to run.
 std::string g_last_exception;
@@ -83,7 +84,7 @@ template <class F>
 F probe(const char* method) {
     void* fn = nullptr;
     int rc = HostEnvironment::instance(nullptr, false, nullptr, nullptr, nullptr, nullptr)
-                 .try_create_delegate(kAssembly, "Orlask.Bindery.Interop.StubProbes", method, &fn);
+                 .try_create_delegate(kProbeAssembly, "Orlask.Bindery.Interop.StubProbes", method, &fn);
     if (rc != 0 || !fn) throw std::runtime_error(std::string("probe not bound: ") + method);
     return reinterpret_cast<F>(fn);
 }

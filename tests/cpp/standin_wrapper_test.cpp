@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ namespace {
   } while (0)
 
 const char kAssembly[] = "WrpInterop.Orlask.SheetVellum";
+const char kProbeAssembly[] = "Orlask.StandIn.Probes";
 const char kExchange[] = "Orlask.Bindery.Interop.ExchangeHost";
 const char kObject[] = "Orlask.Bindery.Interop.ObjectHost";
 const char kProbes[] = "Orlask.Bindery.Interop.StubProbes";
@@ -81,7 +83,7 @@ struct Wrapper {
   template <class F>
   F bind(const char* type, const char* method) const {
     void* p = nullptr;
-    int rc = create_delegate(kAssembly, type, method, &p);
+    int rc = create_delegate(std::strstr(type, "Probes") ? kProbeAssembly : kAssembly, type, method, &p);
     if (rc != 0 || !p) {
       std::fprintf(stderr, "binding %s.%s failed: %d\n", type, method, rc);
       _exit(4);
@@ -232,7 +234,7 @@ std::string join(const std::vector<std::string>& lines) {
   void* sentinel = reinterpret_cast<void*>(0x1234);
   void* out = sentinel;
   CHECK_EQ(w.is_domain_initialized(), 0);
-  CHECK_EQ(w.create_delegate(kAssembly, kProbes, "LiveHandles", &out), kNoDomain);
+  CHECK_EQ(w.create_delegate(kProbeAssembly, kProbes, "LiveHandles", &out), kNoDomain);
   CHECK(out == sentinel);
   CHECK(w.start() != 0);  // not loaded
   CHECK_EQ(w.shutdown(), -1);
@@ -243,7 +245,7 @@ std::string join(const std::vector<std::string>& lines) {
   unsetenv("SVSTUB_WRAP_FAIL_LOAD");
   CHECK(w.load(libcoreclr().c_str()) != 0);
   CHECK(w.load(libcoreclr().c_str()) != 0);  // idempotent
-  CHECK_EQ(w.create_delegate(kAssembly, kProbes, "LiveHandles", &out), kNoDomain);
+  CHECK_EQ(w.create_delegate(kProbeAssembly, kProbes, "LiveHandles", &out), kNoDomain);
   CHECK(out == sentinel);
   _exit(0);
 }
@@ -403,7 +405,7 @@ std::string join(const std::vector<std::string>& lines) {
   void* out = sentinel;
   CHECK_EQ(w.create_delegate(kAssembly, kObject, "Dispose", &out), -1);
   CHECK(out == sentinel);
-  CHECK_EQ(w.create_delegate(kAssembly, kProbes, "LiveHandles", &out), -2146233054);
+  CHECK_EQ(w.create_delegate(kProbeAssembly, kProbes, "LiveHandles", &out), -2146233054);
   CHECK(out == sentinel);
   CHECK_EQ(w.create_delegate(kAssembly, kObject, "GetHashOfObj", &out), 0);
   CHECK(out != sentinel);
@@ -466,7 +468,7 @@ TEST(StandinWrapper, SwitchesAndJournal) {
       "is_domain_initialized -> 0\n" +
       "initialize /usr/bin/python3 OrlaskCLRHostDomain 5 -> 0\n" + props +
       "create_delegate WrpInterop.Orlask.SheetVellum Orlask.Bindery.Interop.ObjectHost Dispose -> -1\n"
-      "create_delegate WrpInterop.Orlask.SheetVellum Orlask.Bindery.Interop.StubProbes LiveHandles -> -2146233054\n"
+      "create_delegate Orlask.StandIn.Probes Orlask.Bindery.Interop.StubProbes LiveHandles -> -2146233054\n"
       "create_delegate WrpInterop.Orlask.SheetVellum Orlask.Bindery.Interop.ObjectHost GetHashOfObj -> 0\n"
       "shutdown -> 0\n"
       "shutdown -> -1\n"

@@ -15,6 +15,7 @@
 namespace {
 
 const char* const kAssembly = "WrpInterop.Orlask.SheetVellum";
+const char* const kProbeAssembly = "Orlask.StandIn.Probes";
 const char* const kStubProbes = "Orlask.Bindery.Interop.StubProbes";
 const char* const kConverterProbes = "Orlask.Bindery.Interop.ConverterProbes";
 
@@ -137,6 +138,13 @@ bool bind_module() {
     return true;
 }
 
+// The assembly holding a managed type: the stand-in's probes live in an assembly of their own.
+const char* assembly_of(const char* type) {
+    std::string t(type);
+    auto ends = [&](const char* s) { std::string e(s); return t.size() >= e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0; };
+    return ends("Probes") || ends("ProbeLog") ? kProbeAssembly : kAssembly;
+}
+
 // Binds a managed probe on first use; false with RuntimeError when it cannot be bound.
 template <typename F>
 bool bind_probe(F& slot, const char* type, const char* method) {
@@ -144,7 +152,7 @@ bool bind_probe(F& slot, const char* type, const char* method) {
         return true;
     }
     void* fn = nullptr;
-    int rc = g_create_delegate(kAssembly, type, method, &fn);
+    int rc = g_create_delegate(assembly_of(type), type, method, &fn);
     if (rc != 0 || fn == nullptr) {
         PyErr_Format(PyExc_RuntimeError, "cannot bind %s.%s (rc %d)", type, method, rc);
         return false;

@@ -126,7 +126,7 @@ def registered_row(row):
     wrapper.coreclr_wrap_create_delegate.argtypes = (
         ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p))
     rc = wrapper.coreclr_wrap_create_delegate(
-        b"WrpInterop.Orlask.SheetVellum", b"Orlask.Bindery.Interop.StubProbes", b"StaticRow",
+        b"Orlask.StandIn.Probes", b"Orlask.Bindery.Interop.StubProbes", b"StaticRow",
         ctypes.byref(fn))
     if rc != 0:
         raise RuntimeError("cannot bind StubProbes.StaticRow")

@@ -60,6 +60,8 @@ def import_chain(prelude="", env=None, **switches):
 
 INTEROP_NS = "Orlask.Bindery.Interop."
 ASSEMBLY = "WrpInterop.Orlask.SheetVellum"
+# The stand-in's test probes live in an assembly of their own.
+PROBE_ASSEMBLY = "Orlask.StandIn.Probes"
 
 
 def binding_message(cls, method, rc):
@@ -157,7 +159,7 @@ def managed_entry_address(cls, method):
         _wrapper_library.append(lib)
     fn = ctypes.c_void_p()
     rc = _wrapper_library[0].coreclr_wrap_create_delegate(
-        b"WrpInterop.Orlask.SheetVellum", ("Orlask.Bindery.Interop." + cls).encode(),
+        PROBE_ASSEMBLY.encode(), ("Orlask.Bindery.Interop." + cls).encode(),
         method.encode(), ctypes.byref(fn))
     if rc != 0 or not fn.value:
         raise RuntimeError("cannot bind %s.%s (rc %d)" % (cls, method, rc))
