@@ -200,18 +200,19 @@ PyMethodDef floor_methods[] = {
 // The managed-transition floor: the module's entry points called in a C++ loop
 // ---------------------------------------------------------------------------------------
 
-bool parse_loop(PyObject* args, const char* format, PyObject** obj, Py_ssize_t* n) {
-    return PyArg_ParseTuple(args, format, obj, n) != 0;
+// Reads the (wrapper, n) arguments of a loop and the wrapper's handle; null on failure.
+void* loop_handle(PyObject* args, Py_ssize_t* n) {
+    PyObject* obj;
+    if (!PyArg_ParseTuple(args, "On", &obj, n)) {
+        return nullptr;
+    }
+    return sv.PyShClrObject_Handle(obj);
 }
 
 // clr_max_iteration(settings, n): WeftWorkbookSettings.get_MaxIteration on its handle.
 PyObject* clr_max_iteration(PyObject*, PyObject* args) {
-    PyObject* obj;
     Py_ssize_t n;
-    if (!parse_loop(args, "On", &obj, &n)) {
-        return nullptr;
-    }
-    void* h = sv.PyShClrObject_Handle(obj);
+    void* h = loop_handle(args, &n);
     if (h == nullptr) {
         return nullptr;
     }
@@ -225,12 +226,8 @@ PyObject* clr_max_iteration(PyObject*, PyObject* args) {
 
 // clr_position(stream, n): SiApiStream.Position on a _StreamWrapper's handle.
 PyObject* clr_position(PyObject*, PyObject* args) {
-    PyObject* obj;
     Py_ssize_t n;
-    if (!parse_loop(args, "On", &obj, &n)) {
-        return nullptr;
-    }
-    void* h = sv.PyShClrObject_Handle(obj);
+    void* h = loop_handle(args, &n);
     if (h == nullptr) {
         return nullptr;
     }
@@ -274,12 +271,8 @@ PyObject* clr_error_json(PyObject*, PyObject* args) {
 
 // clr_export_to_json(workbook, n): call_001_ExportToJson; each result str is released.
 PyObject* clr_export_to_json(PyObject*, PyObject* args) {
-    PyObject* obj;
     Py_ssize_t n;
-    if (!parse_loop(args, "On", &obj, &n)) {
-        return nullptr;
-    }
-    void* h = sv.PyShClrObject_Handle(obj);
+    void* h = loop_handle(args, &n);
     if (h == nullptr) {
         return nullptr;
     }
