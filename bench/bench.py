@@ -178,7 +178,12 @@ def build(tmp):
     b.add("a.floor.one_str", python_loop("f.one_str('x')", f=floor), True)
     b.add("a.floor.one_str.kw", python_loop("f.one_str(msg='x')", f=floor), True)
     b.add("a.clr.error_json", lambda n: _svbench.clr_error_json(wb, "x", n))
-    # What the interpreter itself spends on a keyword (the dict it makes for the call).
+    # What the interpreter itself spends on a keyword (the dict it makes for the call),
+    # between two managed calls as in the module's own calls (the dict's memory is then
+    # cold), and back to back.
+    _svbench.hold_error_json(wb, "x")
+    b.add("a.floor.then", python_loop("f.then_error_json('x')", f=floor), True)
+    b.add("a.floor.then.kw", python_loop("f.then_error_json(msg='x')", f=floor), True)
     b.add("a.floor.ignore", python_loop("f.ignore('x')", f=floor), True)
     b.add("a.floor.ignore.kw", python_loop("f.ignore(msg='x')", f=floor), True)
     # An empty workbook has no file name, so both overloads write the same JSON.
@@ -268,6 +273,9 @@ def rows_of(r, spread):
         call_row("a4", "VellumWorkbook.error_json(msg='x')", "a.error_json.kw",
                  [("error_json('x')", "a.error_json")]),
         call_row("a4n", "  the same, net of the interpreter's kw dict", "a.error_json.kw",
+                 [("error_json('x')", "a.error_json"),
+                  ("kw dict", "a.floor.then.kw", "a.floor.then")]),
+        call_row("a4w", "  the same, net of the kw dict back to back", "a.error_json.kw",
                  [("error_json('x')", "a.error_json"),
                   ("kw dict", "a.floor.ignore.kw", "a.floor.ignore")]),
         call_row("a5", "VellumWorkbook.export_to_json(): overload 2", "b.export.001",

@@ -5,7 +5,8 @@
 //  - `Floor`, a trivial static type whose constructor, property, no-argument method,
 //    one-string method and no-parameter method have the call shapes of the module's
 //    generated members (the Python-call floor; the string is parsed with the module's own
-//    "O&" converter), and a method that reads nothing (what the call shape itself costs);
+//    "O&" converter), a method that reads nothing (what the call shape itself costs) and
+//    one that reads nothing and then makes one held managed call;
 //  - C++ loops that call the very entry points the module calls, n times (the
 //    managed-transition floor), and the raw I/O rows driven by managed code;
 //  - memcpy over persistent buffers (the bulk floor).
@@ -180,6 +181,33 @@ PyObject* floor_no_params(PyObject*, PyObject* args, PyObject* kwds) {
 // the interpreter spends on the call shape itself (the argument tuple and keyword dict).
 PyObject* floor_ignore(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
 
+// The workbook and converted string of Floor.then_error_json, set by hold_error_json.
+struct HeldErrorJson {
+    PyObject* workbook = nullptr;  // held references
+    PyObject* msg = nullptr;
+    void* handle = nullptr;
+    PyStringArg arg{-1, 0, nullptr};
+} g_held;
+
+// Floor.then_error_json(...): METH_VARARGS | METH_KEYWORDS that reads nothing and makes the
+// held ErrorJson call once: the call shape's own cost as it is between managed calls,
+// where the memory the interpreter builds the argument tuple or keyword dict in is cold.
+PyObject* floor_then_error_json(PyObject*, PyObject*, PyObject*) {
+    if (g_held.handle == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "call hold_error_json first");
+        return nullptr;
+    }
+    PyObject* r = ep.error_json(g_held.handle, &g_held.arg);
+    if (r == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
+        }
+        return nullptr;
+    }
+    Py_DECREF(r);
+    Py_RETURN_NONE;
+}
+
 PyGetSetDef floor_getset[] = {
     {const_cast<char*>("value"), floor_value, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -192,6 +220,9 @@ PyMethodDef floor_methods[] = {
     {"ignore", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_ignore)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {"no_params", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_no_params)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"then_error_json",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_then_error_json)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -267,6 +298,33 @@ PyObject* clr_error_json(PyObject*, PyObject* args) {
         Py_DECREF(r);
     }
     return done();
+}
+
+// hold_error_json(workbook, msg): keeps both, with the workbook's handle and the converted
+// string, for Floor.then_error_json.
+PyObject* hold_error_json(PyObject*, PyObject* args) {
+    PyObject* obj;
+    PyObject* msg;
+    if (!PyArg_ParseTuple(args, "OU", &obj, &msg)) {
+        return nullptr;
+    }
+    void* h = sv.PyShClrObject_Handle(obj);
+    if (h == nullptr) {
+        return nullptr;
+    }
+    PyStringArg arg{-1, 0, nullptr};
+    if (!sv.fn_conv_py_string_to_clr_string(msg, &arg)) {
+        return nullptr;
+    }
+    Py_INCREF(obj);
+    Py_INCREF(msg);
+    Py_XDECREF(g_held.workbook);
+    Py_XDECREF(g_held.msg);
+    g_held.workbook = obj;
+    g_held.msg = msg;
+    g_held.handle = h;
+    g_held.arg = arg;
+    Py_RETURN_NONE;
 }
 
 // clr_export_to_json(workbook, n): call_001_ExportToJson; each result str is released.
@@ -424,6 +482,7 @@ PyMethodDef methods[] = {
     {"clr_position", clr_position, METH_VARARGS, nullptr},
     {"clr_error_json", clr_error_json, METH_VARARGS, nullptr},
     {"clr_export_to_json", clr_export_to_json, METH_VARARGS, nullptr},
+    {"hold_error_json", hold_error_json, METH_VARARGS, nullptr},
     {"clr_ctor_free", clr_ctor_free, METH_O, nullptr},
     {"wrap_free", wrap_free, METH_VARARGS, nullptr},
     {"rawio", rawio, METH_VARARGS, nullptr},

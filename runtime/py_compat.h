@@ -149,12 +149,13 @@ inline bool PyShUnicode_IsReady(PyObject* str) {
 // it takes the positional argument and stops later, at the first parameter left without one.
 constexpr bool kPyShArgs_DuplicateStopsParse = PY_VERSION_HEX < 0x03070000;
 
-// The number of keys of a dict (PyDict_GET_SIZE from 3.8; 3.6 and 3.7 lack it).
+// The number of keys of a dict, read inline (PyDict_GET_SIZE from 3.8; 3.6 and 3.7 lack
+// the macro but have the same public field).
 inline Py_ssize_t PyShDict_Size(PyObject* dict) {
 #if PY_VERSION_HEX >= 0x03080000
     return PyDict_GET_SIZE(dict);
 #else
-    return PyDict_Size(dict);
+    return reinterpret_cast<PyDictObject*>(dict)->ma_used;
 #endif
 }
 
