@@ -131,6 +131,27 @@ PyObject* done() {
     Py_RETURN_NONE;
 }
 
+// The handle of a workbook wrapper and the record of a str, as a generated ErrorJson call
+// reads them; false with the error set.
+bool error_json_args(PyObject* workbook, PyObject* msg, void** handle, PyStringArg* arg) {
+    *handle = sv.PyShClrObject_Handle(workbook);
+    *arg = PyStringArg{-1, 0, nullptr};
+    return *handle != nullptr && sv.fn_conv_py_string_to_clr_string(msg, arg);
+}
+
+// One ErrorJson call whose result str is released; false with the error set.
+bool error_json_once(void* handle, const PyStringArg* arg) {
+    PyObject* r = ep.error_json(handle, arg);
+    if (r == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
+        }
+        return false;
+    }
+    Py_DECREF(r);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Floor: the Python-call floor
 // ---------------------------------------------------------------------------------------
@@ -197,14 +218,9 @@ PyObject* floor_then_error_json(PyObject*, PyObject*, PyObject*) {
         PyErr_SetString(PyExc_RuntimeError, "call hold_error_json first");
         return nullptr;
     }
-    PyObject* r = ep.error_json(g_held.handle, &g_held.arg);
-    if (r == nullptr) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
-        }
+    if (!error_json_once(g_held.handle, &g_held.arg)) {
         return nullptr;
     }
-    Py_DECREF(r);
     Py_RETURN_NONE;
 }
 
@@ -276,26 +292,15 @@ PyObject* clr_error_json(PyObject*, PyObject* args) {
     PyObject* obj;
     PyObject* msg;
     Py_ssize_t n;
-    if (!PyArg_ParseTuple(args, "OOn", &obj, &msg, &n)) {
-        return nullptr;
-    }
-    void* h = sv.PyShClrObject_Handle(obj);
-    if (h == nullptr) {
-        return nullptr;
-    }
-    PyStringArg arg{-1, 0, nullptr};
-    if (!sv.fn_conv_py_string_to_clr_string(msg, &arg)) {
+    void* h;
+    PyStringArg arg;
+    if (!PyArg_ParseTuple(args, "OOn", &obj, &msg, &n) || !error_json_args(obj, msg, &h, &arg)) {
         return nullptr;
     }
     for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject* r = ep.error_json(h, &arg);
-        if (r == nullptr) {
-            if (!PyErr_Occurred()) {
-                PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
-            }
+        if (!error_json_once(h, &arg)) {
             return nullptr;
         }
-        Py_DECREF(r);
     }
     return done();
 }
@@ -305,15 +310,9 @@ PyObject* clr_error_json(PyObject*, PyObject* args) {
 PyObject* hold_error_json(PyObject*, PyObject* args) {
     PyObject* obj;
     PyObject* msg;
-    if (!PyArg_ParseTuple(args, "OU", &obj, &msg)) {
-        return nullptr;
-    }
-    void* h = sv.PyShClrObject_Handle(obj);
-    if (h == nullptr) {
-        return nullptr;
-    }
-    PyStringArg arg{-1, 0, nullptr};
-    if (!sv.fn_conv_py_string_to_clr_string(msg, &arg)) {
+    void* h;
+    PyStringArg arg;
+    if (!PyArg_ParseTuple(args, "OU", &obj, &msg) || !error_json_args(obj, msg, &h, &arg)) {
         return nullptr;
     }
     Py_INCREF(obj);
