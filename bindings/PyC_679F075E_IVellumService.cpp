@@ -25,38 +25,12 @@ SV_DEFINE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService,
                           SV_ENTRIES_679F075E_IVellumService)
 
 // The exported query reads the table's flag on every call; the gate's state is filled once
-// from it.
-bool wrpPy_bltp_679F075E_IVellumService_is_not_valid(std::string& out) {
-    return fn_table_is_not_valid<PyHost_cs_679F075E_IVellumService>(out);
-}
-
-const PyHostState& wrpPy_uafn_679F075E_IVellumService_get_aggregate_host_state_679F075E() {
-    static const PyHostState host_state =
-        fn_make_host_state(&wrpPy_bltp_679F075E_IVellumService_is_not_valid, {});
-    return host_state;
-}
-
-bool wrpPy_uafn_679F075E_IVellumService_invalidate_679F075E() {
-    return fn_run_gate(&wrpPy_uafn_679F075E_IVellumService_get_aggregate_host_state_679F075E);
-}
-
-PyObject* wrpPy_tpsb_679F075E_IVellumService_tp_new_679F075E(PyTypeObject* type, PyObject* args,
-                                                             PyObject* kwds) {
-    return fn_wrapper_tp_new(&wrpPy_uafn_679F075E_IVellumService_invalidate_679F075E, type, args,
-                             kwds);
-}
-
-struct wrpPy_trts_679F075E_IVellumService : PyShGeneratedInterfaceVariant {
-    using Table = PyHost_cs_679F075E_IVellumService;
-    static bool invalidate() { return wrpPy_uafn_679F075E_IVellumService_invalidate_679F075E(); }
-    static PyTypeObject* type() { return &wrpPy_tyds_679F075E_IVellumService; }
-};
-SV_GC_BUILTIN(679F075E, IVellumService, type_of)
-SV_GC_BUILTIN(679F075E, IVellumService, cast_to)
-SV_GC_BUILTIN(679F075E, IVellumService, cast_from)
-SV_GC_BUILTIN(679F075E, IVellumService, reinterpret_obj)
-SV_GC_BUILTIN(679F075E, IVellumService, cast_as)
-SV_GC_BUILTIN(679F075E, IVellumService, is_assignable)
+// from the same table.
+SV_DEFINE_TABLE_REPORT(wrpPy_bltp_679F075E_IVellumService_is_not_valid,
+                       PyHost_cs_679F075E_IVellumService)
+SV_DEFINE_GENERATED_GATE(679F075E, IVellumService, PyHost_cs_679F075E_IVellumService)
+SV_DEFINE_GENERATED_BUILTINS(679F075E, IVellumService, PyHost_cs_679F075E_IVellumService,
+                             PyShGeneratedInterfaceVariant)
 
 int wrpPy_conv_py_to_clr_679F075E_IVellumService(PyObject* obj, VariantArg* out) {
     if (obj == Py_None) {

@@ -4,7 +4,8 @@
 //  - entry-point tables (SV_DECLARE_GENERATED_TABLE / SV_DEFINE_GENERATED_TABLE over an
 //    X-macro list of (name, result, parameters) in binding order);
 //  - the gate, creation slot, validity query, traits and built-ins of a class
-//    (SV_DEFINE_GENERATED_CLASS), its argument and result converters
+//    (SV_DEFINE_GENERATED_CLASS, or in parts SV_DEFINE_GENERATED_GATE and
+//    SV_DEFINE_GENERATED_BUILTINS), its argument and result converters
 //    (SV_DEFINE_CLASS_ARG_CONVERTER, SV_DEFINE_CLASS_RESULT_CONVERTER) and its type object
 //    (SV_DEFINE_GENERATED_TYPE_OBJECT);
 //  - argument kinds (pyht::arg) and result kinds (pyht::res);
@@ -48,14 +49,10 @@
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
 
-// X-macro rows: X(entry point name, native result, (native parameters)), as every table of
-// the runtime (exchange_host.h).
-#define SV_GT_MEMBER SV_EP_MEMBER
-#define SV_GT_NAME SV_EP_NAME
-#define SV_GT_SLOT SV_EP_SLOT
-
 // A generated table: the assembly name, the not-valid flag and the binding message (the
-// base), then one entry per row, bound in row order on the first get_instance().
+// base), then one entry per row, bound in row order on the first get_instance(). Rows are
+// X-macro rows X(entry point name, native result, (native parameters)), as every table of
+// the runtime (exchange_host.h).
 #define SV_DECLARE_GENERATED_TABLE(Table, ENTRIES) SV_DECLARE_ENTRY_TABLE(Table, EntryPointTable, ENTRIES)
 #define SV_DEFINE_GENERATED_TABLE(Table, wrapper_class, ENTRIES)                               \
     SV_DEFINE_ENTRY_TABLE(Table, EntryPointTable, wrapper_class, ENTRIES)
@@ -82,21 +79,22 @@
 // the state holder and gate, the creation slot, the validity query, the traits
 // wrpPy_trts_<tag>_<Name> and the six built-ins wrpPy_blts_<tag>_<Name>_000_<name>_<tag>.
 #define SV_DEFINE_GENERATED_CLASS(tag, Name, TableClass, Variant)                              \
-    const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag() {          \
-        static const PyHostState host_state =                                                  \
-            fn_make_host_state(&fn_table_is_not_valid<TableClass>, {});                        \
-        return host_state;                                                                     \
-    }                                                                                          \
-    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag() {                                      \
-        return fn_run_gate(&wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag);       \
-    }                                                                                          \
-    PyObject* wrpPy_tpsb_##tag##_##Name##_tp_new_##tag(PyTypeObject* type, PyObject* args,     \
-                                                       PyObject* kwds) {                       \
-        return fn_wrapper_tp_new(&wrpPy_uafn_##tag##_##Name##_invalidate_##tag, type, args,    \
-                                 kwds);                                                        \
-    }                                                                                          \
+    SV_DEFINE_GENERATED_GATE(tag, Name, TableClass)                                            \
     SV_DEFINE_HOST_STATE_REPORT(wrpPy_bltp_##tag##_##Name##_is_not_valid,                      \
                                 wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag)    \
+    SV_DEFINE_GENERATED_BUILTINS(tag, Name, TableClass, Variant)
+
+// The state holder wrpPy_uafn_<tag>_<Name>_get_aggregate_host_state_<tag> (the own table
+// only), its gate wrpPy_uafn_<tag>_<Name>_invalidate_<tag> and the creation slot
+// wrpPy_tpsb_<tag>_<Name>_tp_new_<tag>.
+#define SV_DEFINE_GENERATED_GATE(tag, Name, TableClass)                                        \
+    SV_DEFINE_HOST_STATE(wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag,           \
+                         wrpPy_uafn_##tag##_##Name##_invalidate_##tag, TableClass)             \
+    SV_DEFINE_TP_NEW(wrpPy_tpsb_##tag##_##Name##_tp_new_##tag,                                 \
+                     wrpPy_uafn_##tag##_##Name##_invalidate_##tag)
+
+// The traits wrpPy_trts_<tag>_<Name> over the type's gate, and its six built-ins.
+#define SV_DEFINE_GENERATED_BUILTINS(tag, Name, TableClass, Variant)                           \
     struct wrpPy_trts_##tag##_##Name : Variant {                                               \
         using Table = ::TableClass;                                                            \
         static bool invalidate() { return wrpPy_uafn_##tag##_##Name##_invalidate_##tag(); }    \
@@ -115,7 +113,7 @@
     }
 
 // Method-table rows: get_type, then (after the static setters) the six built-ins.
-#define SV_GC_GET_TYPE_METHOD {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}
+#define SV_GC_GET_TYPE_METHOD SV_WRAPPER_GET_TYPE_METHOD
 #define SV_GC_BUILTIN_METHODS(tag, Name)                                                       \
     {"_type_of", wrpPy_blts_##tag##_##Name##_000_type_of_##tag, METH_NOARGS | METH_STATIC,     \
      nullptr},                                                                                 \
@@ -647,33 +645,9 @@ struct IsShared : std::false_type {};
 template <class K>
 struct IsShared<K, std::enable_if_t<K::shared>> : std::true_type {};
 
-// Why the parser refuses an overload (every parameter required, "O&" each) before it
-// converts any argument: more arguments than parameters, or no positional argument and the
-// first keyword not given. The parser of every supported interpreter makes both checks
-// before its first conversion, so an overload refused so may be passed over unparsed.
-enum class Refusal : int8_t { none, too_many, first_missing };
-
 // Whether `name` may be among the keys of `kwds` (a dict with at least one key): false only
 // when every key is an exact str and none equals it, so that no key's code can run.
 bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
-
-// The number of keys of a dict.
-inline Py_ssize_t fn_dict_size(PyObject* dict) { return PyShDict_Size(dict); }
-
-// The refusal of an overload with these arguments as they are now; `nkw` receives the
-// number of keywords given.
-inline Refusal fn_overload_refusal(PyObject* args, PyObject* kwds, const char* const* kwlist,
-                                   Py_ssize_t arity, Py_ssize_t& nkw) {
-    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    nkw = kwds != nullptr ? fn_dict_size(kwds) : 0;
-    if (nargs + nkw > arity) {
-        return Refusal::too_many;
-    }
-    if (nargs == 0 && arity > 0 && (nkw == 0 || !fn_keyword_may_be_given(kwds, kwlist[0]))) {
-        return Refusal::first_missing;
-    }
-    return Refusal::none;
-}
 
 // ---------------------------------------------------------------------------------------
 // Argument records of one overload and their conversion
@@ -743,20 +717,23 @@ private:
     }
 
     // The interpreter's parser against the copy of the keywords, passing over an overload
-    // it would refuse before converting anything.
+    // it would refuse before converting anything: every parameter is required ("O&" each),
+    // and the parser of every supported interpreter refuses more arguments than parameters,
+    // and no positional argument with the first keyword not given, before its first
+    // conversion.
     bool parse_bound(CallArgs& call, const char* const* kwlist, Failure& failed) {
-        Py_ssize_t nkw;
-        switch (fn_overload_refusal(call.args(), call.parse_keywords(), kwlist, arity, nkw)) {
-            case Refusal::too_many:
-                failed.kind = Failure::too_many;
-                return false;
-            case Refusal::first_missing:
-                failed.kind = Failure::missing_first;
-                return false;
-            case Refusal::none:
-                break;
+        PyObject* kwds = call.parse_keywords();
+        const Py_ssize_t nargs = PyTuple_GET_SIZE(call.args());
+        const Py_ssize_t nkw = kwds != nullptr ? PyShDict_Size(kwds) : 0;
+        if (nargs + nkw > arity) {
+            failed.kind = Failure::too_many;
+            return false;
         }
-        if (parse(call.args(), call.parse_keywords(), kwlist)) {
+        if (nargs == 0 && arity > 0 && (nkw == 0 || !fn_keyword_may_be_given(kwds, kwlist[0]))) {
+            failed.kind = Failure::missing_first;
+            return false;
+        }
+        if (parse(call.args(), kwds, kwlist)) {
             return true;
         }
         failed.take_pending(0);

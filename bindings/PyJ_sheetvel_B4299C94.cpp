@@ -199,13 +199,8 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
                                                                                                    \
     SV_DEFINE_ENTRY_TABLE(TableClass, EntryPointTable, wrapper_class, SV_ENTRIES_PyShEnumeration)  \
                                                                                                    \
-    const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag() {              \
-        static const PyHostState host_state = fn_make_host_state(&fn_table_is_not_valid<TableClass>, {}); \
-        return host_state;                                                                         \
-    }                                                                                              \
-    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag() {                                          \
-        return fn_run_gate(&wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag);           \
-    }                                                                                              \
+    SV_DEFINE_HOST_STATE(wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag,               \
+                         wrpPy_uafn_##tag##_##Name##_invalidate_##tag, TableClass)                 \
                                                                                                    \
     namespace {                                                                                    \
     struct Name##_traits : PyShEnumerationVariant {                                                \

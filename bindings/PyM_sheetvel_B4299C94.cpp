@@ -80,15 +80,14 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
 // and added. A class joins the module by its row at its place in this order.
 namespace {
 struct GeneratedClass {
-    PyTypeObject* type;
-    const char* name;               // attribute name in the module
+    PyTypeObject* type;             // added under its short name (after the module name)
     const char16_t* managed_name;   // key of the type registry
     PyTypeObject* interface;        // interface the class also stands for, or null
     int (*post_initialize)();       // stores the static-property descriptors, or null
 };
 
 #define SV_CLASS(tag, Name, interface, post_initialize)                                        \
-    {&wrpPy_tyds_##tag##_##Name, #Name, u"Orlask.SheetVellum." #Name, interface, post_initialize}
+    {&wrpPy_tyds_##tag##_##Name, u"Orlask.SheetVellum." #Name, interface, post_initialize}
 
 const GeneratedClass kGeneratedClasses[] = {
     SV_CLASS(F0453045, Config, nullptr, wrpPy_eypi_F0453045_Config),
@@ -132,30 +131,11 @@ int add_class(PyObject* module, const GeneratedClass& c) {
         PyErr_NoMemory();
         return -1;
     }
-    if (c.interface) {
-        if (!fn_set_additional_ifcs_markattr(type, 1, c.interface)) {
-            PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
-            return -1;
-        }
-        if (!fn_set_implicit_ifcs_markattr(type, 1, c.interface)) {
-            PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
-            return -1;
-        }
-    }
-    if (!fn_set_obj_type_host_markattr(type)) {
-        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+    PyTypeObject* const interfaces[3] = {c.interface, nullptr, nullptr};
+    if (!fn_add_marked_type(module, kModuleName, type, c.interface ? 1 : 0, interfaces, interfaces,
+                            true)) {
         return -1;
     }
-    if (!fn_set_castable_type_markattr(type, Py_None)) {
-        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
-        return -1;
-    }
-    PyShRef ref = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
-    if (PyModule_AddObject(module, c.name, ref.get()) < 0) {
-        PyShlErr_TypeInitializationInternalError(-1014, kModuleName, type->tp_name);
-        return -1;
-    }
-    ref.release();  // the module took it
     return c.post_initialize ? c.post_initialize() : 0;
 }
 

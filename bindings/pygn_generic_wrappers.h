@@ -107,17 +107,7 @@ namespace arg {
 
 // A string array: None, a string-array wrapper, an assignable managed object, a list or a
 // sized sequence (the VariantArg of wrpPygn_conv_py_to_clr_array_CBE911FC).
-struct StrArray {
-    using Record = VariantArg;
-    static void prepare(Record& r) {
-        r.kind = 0;
-        r.payload = nullptr;
-    }
-    static int convert(PyObject* o, void* r) {
-        return wrpPygn_conv_py_to_clr_array_CBE911FC(o, static_cast<VariantArg*>(r));
-    }
-    static const VariantArg* pass(Record& r) { return &r; }
-};
+using StrArray = VariantOf<wrpPygn_conv_py_to_clr_array_CBE911FC>;
 
 }  // namespace arg
 
