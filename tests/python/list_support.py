@@ -5,7 +5,7 @@ converters. No tests here."""
 import contextlib
 import ctypes
 
-from support import VariantArg, managed_entry_address  # noqa: F401 (VariantArg used by the list tests)
+from support import PyStringArg, VariantArg, managed_entry_address  # noqa: F401 (records the list tests use)
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -34,8 +34,22 @@ def make_list(items=(), kind=LIST_EMPTY):
     return w
 
 
-class PyStringArg(ctypes.Structure):
-    _fields_ = [("length", ctypes.c_int32), ("width", ctypes.c_int32), ("data", ctypes.c_void_p)]
+def string_array(n):
+    """A new .NET string[] of `n` nulls as the generic string-array wrapper."""
+    handle = _svprobe.make_handle("GenericProbes", "MakeStringArray", n)
+    return _svprobe.wrap_handle(handle, sv._bindery._generic._ArrayWrapper_CBE911FC)
+
+
+def strings(items):
+    """A new .NET string[] holding `items`, as the generic string-array wrapper."""
+    a = string_array(len(items))
+    a[:] = list(items)
+    return a
+
+
+def xyz():
+    """A new .NET string[] {"x", "y", "z"}, made by .NET, as the generic string-array wrapper."""
+    return string_array(-1)
 
 
 class PyParamByRef(ctypes.Structure):

@@ -3,8 +3,7 @@ as `_StreamWrapper`, and ctypes bindings of the module's stream converter and of
 stand-in's stream probes, which drive streams and Python file objects with real .NET code."""
 import ctypes
 
-from support import VariantArg, managed_probe
-import os
+from support import PyStringArg, VariantArg, managed_probe
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -21,10 +20,6 @@ EMPTY, LINES, READ_ONLY, WRITE_ONLY, NON_SEEKABLE, THROWING, BIG, RECORDING_EMPT
  ROW_CLOSE, ROW_READABLE, ROW_WRITABLE, ROW_SEEKABLE, ROW_TELL, ROW_LENGTH) = range(1, 14)
 ROW_NAMES = ("write", "write_byte", "read", "readbyte", "seek", "truncate", "flush", "close",
              "readable", "writable", "seekable", "tell", "length")
-
-
-class PyStringArg(ctypes.Structure):
-    _fields_ = [("length", ctypes.c_int32), ("width", ctypes.c_int32), ("data", ctypes.c_void_p)]
 
 
 class PyCollectionArg(ctypes.Structure):
@@ -121,17 +116,7 @@ def raw_row(file, row, a=0, b=0, buffer=None):
 
 def registered_row(row):
     """The address the managed side holds for raw I/O row `row` (1-based)."""
-    fn = ctypes.c_void_p()
-    wrapper = ctypes.CDLL("liborlask.embed.coreclrwrap.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
-    wrapper.coreclr_wrap_create_delegate.argtypes = (
-        ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p))
-    rc = wrapper.coreclr_wrap_create_delegate(
-        b"Orlask.StandIn.Probes", b"Orlask.Bindery.Interop.StubProbes", b"StaticRow",
-        ctypes.byref(fn))
-    if rc != 0:
-        raise RuntimeError("cannot bind StubProbes.StaticRow")
-    static_row = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.c_int, ctypes.c_int)(fn.value)
-    return static_row(8, row - 1)
+    return managed_probe("StubProbes", "StaticRow", ctypes.c_void_p, ctypes.c_int, ctypes.c_int)(8, row - 1)
 
 
 def exported(name):

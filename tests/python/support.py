@@ -1,6 +1,6 @@
 """Helpers shared by the Python tests: running a fresh interpreter with the staged
 module, reading the exception chain of its import or of a call, binding messages, the
-argument record, and managed probes."""
+argument records, exception-text assertions, and managed probes."""
 import ctypes
 import json
 import os
@@ -25,10 +25,21 @@ print(json.dumps([]))
 """
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
 def child_env(**switches):
     """The environment of this process without stand-in switches, plus `switches`."""
     env = dict((k, v) for k, v in os.environ.items() if not k.startswith("SVSTUB_"))
     env.update(switches)
+    return env
+
+
+def tests_env(**switches):
+    """child_env(**switches) with this folder first on PYTHONPATH, for a child that imports
+    the test helpers."""
+    env = child_env(**switches)
+    env["PYTHONPATH"] = HERE + os.pathsep + env.get("PYTHONPATH", "")
     return env
 
 
@@ -98,8 +109,29 @@ class VariantArg(ctypes.Structure):
     _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]
 
 
+class PyStringArg(ctypes.Structure):
+    """A borrowed view of a str: `length` code points of `width` bytes at `data` (-1: None)."""
+    _fields_ = [("length", ctypes.c_int32), ("width", ctypes.c_int32), ("data", ctypes.c_void_p)]
+
+
+class PyObjectOutArg(ctypes.Structure):
+    """The out-record of a managed object: its handle and its managed type id."""
+    _fields_ = [("handle", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
+
+
 def outer_import_error(code):
     return "One or more errors occurred while loading the module 'orlask.sheetvellum' (%i)" % code
+
+
+class RaisesText(object):
+    def assertRaisesText(self, exc, text, fn, *args, **kwargs):
+        """Asserts that fn(*args, **kwargs) raises `exc` with the text `text` (None: any
+        text); returns the exception."""
+        with self.assertRaises(exc) as caught:
+            fn(*args, **kwargs)
+        if text is not None:
+            self.assertEqual(str(caught.exception), text)
+        return caught.exception
 
 
 class ChainAssertions(object):

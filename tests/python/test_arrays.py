@@ -4,7 +4,7 @@ side (the stand-in's call log), and both wrappers coming back from .NET's list r
 import ctypes
 import unittest
 
-from support import HandleAccounting
+from support import HandleAccounting, RaisesText
 import list_support as ts
 
 import _svprobe
@@ -38,13 +38,6 @@ def arrlist(items=None):
     for item in items:
         al.append(item)
     return al
-
-
-class RaisesText(object):
-    def assertRaisesText(self, exc, text, fn, *args, **kwargs):
-        with self.assertRaises(exc) as caught:
-            fn(*args, **kwargs)
-        self.assertEqual(str(caught.exception), text)
 
 
 class ArrayWrapperTests(HandleAccounting, RaisesText, unittest.TestCase):

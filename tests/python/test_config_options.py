@@ -6,12 +6,11 @@ import ctypes
 import sys
 import unittest
 
-from generated_support import run_child
-from support import HandleAccounting, binding_message
+from generated_support import request_journal, requests, run_child
+from support import HandleAccounting, RaisesText, binding_message
 import list_support as ts
 
 import orlask.sheetvellum as sv
-import _svprobe
 
 NS = "WrpNs_Orlask.WrpNs_SheetVellum."
 CFG = "WrpCs_Config_30373446."
@@ -67,19 +66,6 @@ _config_folders = ts.bind_probe("ConfigFontFolders", ctypes.PYFUNCTYPE(ctypes.py
 
 def accepted(name, kind, value):
     return not (name == REFUSED_BY_DOTNET[0] and value < 0)
-
-
-def xyz():
-    return _svprobe.wrap_handle(_svprobe.make_handle("GenericProbes", "MakeStringArray", -1), StrArray)
-
-
-class RaisesText(object):
-    def assertRaisesText(self, exc, text, fn, *args, **kwargs):
-        with self.assertRaises(exc) as caught:
-            fn(*args, **kwargs)
-        if text is not None:
-            self.assertEqual(str(caught.exception), text)
-        return caught.exception
 
 
 class ConfigTests(HandleAccounting, RaisesText, unittest.TestCase):
@@ -154,7 +140,7 @@ class ConfigTests(HandleAccounting, RaisesText, unittest.TestCase):
         sv.Config.set_font_folders(folders, True)
         self.assertEqual(sys.getrefcount(folders), refs)
         for value, kind, held in ((folders, "k2", '["a", "b"] 1'), (("a", None), "k3", '["a", null] 1'),
-                                  (xyz(), "k0", '["x", "y", "z"] 1'), (None, "k0", "[] 1"),
+                                  (ts.xyz(), "k0", '["x", "y", "z"] 1'), (None, "k0", "[] 1"),
                                   # A str is a sequence of one-character folders.
                                   ("ab", "k3", '["a", "b"] 1')):
             with self.subTest(value=value):
@@ -236,7 +222,7 @@ class VellumOptionsTests(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertEqual(o.font_folders[:], ["t", None])
         self.assertEqual(list(a), ["q", None, "z"])
         # A managed array is kept as itself: .NET sees later changes made through it.
-        m = xyz()
+        m = ts.xyz()
         o.font_folders = m
         m[2] = "w"
         self.assertEqual(o.font_folders[:], ["x", "y", "w"])
@@ -286,17 +272,11 @@ class BrokenTables(unittest.TestCase):
     """Children whose wrapper library refuses one entry point."""
 
     def test_binding_order(self):
-        import os
-        import tempfile
-        fd, path = tempfile.mkstemp(prefix="svwrap")
-        os.close(fd)
-        self.addCleanup(os.unlink, path)
+        path = request_journal(self)
         run_child("sv.Config._is_assignable(None)\nsv.VellumOptions._is_assignable(None)\n",
                   SVSTUB_WRAP_JOURNAL=path)
-        with open(path) as f:
-            lines = [l.split() for l in f if l.startswith("create_delegate ")]
-        self.assertEqual([l[3] for l in lines if l[2] == NS + "WrpCs_Config_30373446"], CONFIG_ENTRIES)
-        self.assertEqual([l[3] for l in lines if l[2] == NS + "WrpCs_VellumOp_A3D751D8"], OPTIONS_ENTRIES)
+        self.assertEqual(requests(path, NS + "WrpCs_Config_30373446"), CONFIG_ENTRIES)
+        self.assertEqual(requests(path, NS + "WrpCs_VellumOp_A3D751D8"), OPTIONS_ENTRIES)
         self.assertEqual((len(CONFIG_ENTRIES), len(OPTIONS_ENTRIES)), (48, 50))
 
     def test_every_static_member_of_config_passes_the_gate(self):

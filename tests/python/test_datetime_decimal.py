@@ -4,7 +4,7 @@ answer .NET's own text of the value, and records that .NET builds from a parsed 
 converted back and compared with the Python value of the same text."""
 import ctypes
 
-from support import managed_probe
+from support import PyStringArg, managed_probe
 import datetime as dt
 import decimal
 import random
@@ -18,11 +18,6 @@ DecimalTuple = decimal.DecimalTuple
 UTC = dt.timezone.utc
 TICKS_PER_DAY = 864000000000
 MAX_TICKS = 3155378975999999999
-
-
-class PyStringArg(ctypes.Structure):
-    _fields_ = [("length", ctypes.c_int32), ("width", ctypes.c_int32), ("data", ctypes.c_void_p)]
-
 
 Words2 = ctypes.c_int64 * 2
 Words4 = ctypes.c_uint32 * 4

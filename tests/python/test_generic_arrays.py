@@ -6,7 +6,7 @@ import ctypes
 import sys
 import unittest
 
-from support import HandleAccounting
+from support import HandleAccounting, RaisesText
 import list_support as ts
 
 import orlask.sheetvellum as sv
@@ -26,17 +26,6 @@ _seq_row = ts.bind_probe("SequenceRow", _row_proto, "GenericProbes")
 _list_row_then_replace = ts.bind_probe("ListRowThenReplace", _row_proto, "GenericProbes")
 
 
-def strings(items):
-    """A new .NET string[] holding `items`, as a string-array wrapper."""
-    a = _svprobe.wrap_handle(_svprobe.make_handle("GenericProbes", "MakeStringArray", len(items)), StrArray)
-    a[:] = list(items)
-    return a
-
-
-def xyz():
-    return _svprobe.wrap_handle(_svprobe.make_handle("GenericProbes", "MakeStringArray", -1), StrArray)
-
-
 def convert(value):
     fn = ts.MODULE.wrpPygn_conv_py_to_clr_array_CBE911FC
     fn.argtypes = [ctypes.py_object, ctypes.POINTER(ts.VariantArg)]
@@ -45,14 +34,6 @@ def convert(value):
     if fn(value, ctypes.byref(out)) != 1:
         raise AssertionError("the converter failed without raising")
     return out.kind, out.payload
-
-
-class RaisesText(object):
-    def assertRaisesText(self, exc, text, fn, *args, **kwargs):
-        with self.assertRaises(exc) as caught:
-            fn(*args, **kwargs)
-        self.assertEqual(str(caught.exception), text)
-        return caught.exception
 
 
 class SubModule(unittest.TestCase):
@@ -81,7 +62,7 @@ class SubModule(unittest.TestCase):
 
 class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
     def test_reads(self):
-        a = xyz()
+        a = ts.xyz()
         self.assertEqual((len(a), a.length, a[0], a[-1]), (3, 3, "x", "z"))
         self.assertRaisesText(IndexError, "list index out of range", lambda: a[5])
         self.assertRaisesText(IndexError, "list index out of range", lambda: a[-4])
@@ -100,7 +81,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertEqual(list(a), ["x", "y", "z"])
 
     def test_writes_and_elements(self):
-        a = xyz()
+        a = ts.xyz()
         a[0] = "\u00e9"
         a[1] = None
         a[-1] = "\U0001f600"
@@ -119,7 +100,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertEqual(len(a), 3)
 
     def test_slice_assignment(self):
-        a = xyz()
+        a = ts.xyz()
         self.assertRaisesText(ValueError, "attempt to assign sequence of size 1 to extended slice of size 2",
                               a.__setitem__, slice(0, 2), ["m"])
         self.assertRaisesText(TypeError, "must assign iterable to extended slice",
@@ -128,7 +109,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         a[::2] = ("p", None)
         self.assertEqual(a[:], ["p", "y", None])
         # Another string array goes over in one call.
-        other = strings(["k", "l", "m"])
+        other = ts.strings(["k", "l", "m"])
         with ts.CallLog() as log:
             a[0:3] = other
         self.assertEqual(log.calls(A + "MpSetItems"), [A + "MpSetItems 0 3 1"])
@@ -138,7 +119,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertEqual(a[:], ["m", "l", "k"])
 
     def test_index_count_sort_reverse(self):
-        a = strings(["b", "a", "c", "a"])
+        a = ts.strings(["b", "a", "c", "a"])
         self.assertEqual((a.index("a"), a.index("a", 2), a.index("a", -2, 4), a.count("a")), (1, 3, 3, 2))
         self.assertRaisesText(ValueError, "value is not in list", a.index, "nope")
         self.assertRaisesText(OverflowError, "the index (2147483648) is out of the INT32 range", a.index, "a", 2 ** 31)
@@ -154,7 +135,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
         self.assertRaisesText(ValueError, "custom sorting key is not supported", a.sort, key=len)
 
     def test_iteration(self):
-        a = strings(["x", None])
+        a = ts.strings(["x", None])
         it = iter(a)
         self.assertIs(type(it), StrIter)
         self.assertIs(iter(it), it)
@@ -173,7 +154,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
                               StrIter._reinterpret_obj, it)
 
     def test_builtins(self):
-        a = xyz()
+        a = ts.xyz()
         self.assertIsInstance(a, INTEROP._ArrayWrapper)
         self.assertEqual(StrArray._type_of().name, "System.String[]")
         with ts.CallLog() as log:
@@ -199,7 +180,7 @@ class StringArrayProtocol(HandleAccounting, RaisesText, unittest.TestCase):
 
 class Converter(HandleAccounting, RaisesText, unittest.TestCase):
     def test_kinds(self):
-        a = xyz()
+        a = ts.xyz()
         self.assertEqual(convert(None), (0, None))
         kind, payload = convert(a)
         self.assertEqual(kind, 0)

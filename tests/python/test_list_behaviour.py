@@ -3,7 +3,7 @@ managed side (checked in the stand-in's call log), and real .NET failures surfac
 import sys
 import unittest
 
-from support import HandleAccounting
+from support import HandleAccounting, RaisesText
 import list_support as ts
 
 INT32 = "the index (%d) is out of the INT32 range"
@@ -21,18 +21,12 @@ class Liar(object):
         return 0
 
 
-class Differences(HandleAccounting, unittest.TestCase):
+class Differences(HandleAccounting, RaisesText, unittest.TestCase):
     def setUp(self):
         self.l = ts.make_list([1, 2, 3, 4, 5])
 
     def tearDown(self):
         del self.l
-
-    def assertRaisesText(self, exc, text, fn, *args, **kwargs):
-        with self.assertRaises(exc) as caught:
-            fn(*args, **kwargs)
-        if text is not None:
-            self.assertEqual(str(caught.exception), text)
 
     def test_indexes(self):
         l = self.l

@@ -305,14 +305,10 @@ class ListAgainstPythonList(HandleAccounting, unittest.TestCase):
                     Oracle(self, ts.make(kind), random.Random(seed), values).run(250)
 
     def test_string_array(self):
-        import _svprobe
-        from orlask.sheetvellum import _bindery
         values = STRS + [None, "\U0001f600"]
         for seed, n in [(8, 9), (9, 0)]:
             with self.subTest(seed=seed):
-                handle = _svprobe.make_handle("GenericProbes", "MakeStringArray", n)
-                w = _svprobe.wrap_handle(handle, _bindery._generic._ArrayWrapper_CBE911FC)
-                FixedLengthOracle(self, w, random.Random(seed), values).run(200)
+                FixedLengthOracle(self, ts.string_array(n), random.Random(seed), values).run(200)
 
 
 if __name__ == "__main__":

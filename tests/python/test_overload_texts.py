@@ -23,9 +23,9 @@ _converted = []
 _ACCEPT = _CONVERTER(lambda obj, record: _converted.append(obj) or 1)
 
 
-def parser_refusal(args, kwargs, names):
-    """What the parser says for an "O&..." format over the keyword list `names` when it fails
-    before running any converter; None when it converts something or parses."""
+def _parse(args, kwargs, names):
+    """Runs the parser on an "O&..." format over the keyword list `names`, every converter
+    accepting: (its error text, None when it parses; whether a converter ran)."""
     kwlist = (ctypes.c_char_p * (len(names) + 1))(*[n.encode() for n in names] + [None])
     pairs = []
     for _ in names:
@@ -37,25 +37,21 @@ def parser_refusal(args, kwargs, names):
             ctypes.py_object(kwargs) if kwargs else ctypes.c_void_p(),
             ("O&" * len(names)).encode(), kwlist, *pairs)
     except TypeError as e:
-        return None if _converted else str(e)
-    return None
+        return str(e), bool(_converted)
+    return None, bool(_converted)
+
+
+def parser_refusal(args, kwargs, names):
+    """What the parser says over `names` when it fails before running any converter; None
+    when it converts something or parses."""
+    text, converted = _parse(args, kwargs, names)
+    return None if converted else text
 
 
 def parser_text(args, kwargs, names):
-    """What the parser says for an "O&..." format over `names` when every converter accepts:
-    its own error where the arguments do not fit the parameters; None when they do."""
-    kwlist = (ctypes.c_char_p * (len(names) + 1))(*[n.encode() for n in names] + [None])
-    pairs = []
-    for _ in names:
-        pairs += [_ACCEPT, ctypes.c_void_p()]
-    try:
-        ctypes.pythonapi.PyArg_ParseTupleAndKeywords(
-            ctypes.py_object(tuple(args)),
-            ctypes.py_object(kwargs) if kwargs else ctypes.c_void_p(),
-            ("O&" * len(names)).encode(), kwlist, *pairs)
-    except TypeError as e:
-        return str(e)
-    return None
+    """What the parser says over `names` when every converter accepts: its own error where
+    the arguments do not fit the parameters; None when they do."""
+    return _parse(args, kwargs, names)[0]
 
 
 class Shifty(object):

@@ -71,8 +71,7 @@ print("OK")
 
 # The usual readinto of a user's raw file: n = len(b); b[:n] = data.
 _SLICE_CHILD = r"""
-import io, json, sys
-sys.path.insert(0, %r)
+import io
 import orlask.sheetvellum as sv
 
 class Source(io.RawIOBase):
@@ -103,13 +102,11 @@ LENGTH_TEXT = "While calculating the length of the stream, an error occurred."
 class RawFile(io.RawIOBase):
     """A raw file over a bytearray whose methods can be made to misbehave."""
 
-    def __init__(self, data=b"", max_write=None, readinto_result=None, keep=False):
+    def __init__(self, data=b"", max_write=None, readinto_result=None):
         self.data = bytearray(data)
         self.pos = 0
         self.max_write = max_write
         self.readinto_result = readinto_result  # callable(n) -> result to return instead
-        self.keep = keep                        # "view": keep the view; "memory": a memoryview
-        self.kept = []
         self.write_calls = []
 
     def readable(self):
@@ -122,10 +119,6 @@ class RawFile(io.RawIOBase):
         return True
 
     def readinto(self, b):
-        if self.keep == "view":
-            self.kept.append(b)
-        elif self.keep == "memory":
-            self.kept.append(memoryview(b))
         with memoryview(b) as m:
             chunk = self.data[self.pos:self.pos + len(m)]
             m[:len(chunk)] = chunk
@@ -135,10 +128,6 @@ class RawFile(io.RawIOBase):
         return len(chunk)
 
     def write(self, b):
-        if self.keep == "view":
-            self.kept.append(b)
-        elif self.keep == "memory":
-            self.kept.append(memoryview(b))
         with memoryview(b) as m:
             data = m.tobytes()
         if self.max_write is not None:
@@ -353,7 +342,7 @@ class BufferViewTests(unittest.TestCase):
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_readinto_with_len_and_slice_assignment(self):
-        status, out, err = run_python(_SLICE_CHILD % HERE, timeout=120)
+        status, out, err = run_python(_SLICE_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_write_view_is_read_only(self):

@@ -6,11 +6,10 @@ tables, and the interface's table failing in a fresh interpreter."""
 import ctypes
 import io
 import json
-import os
 import unittest
 
 import orlask.sheetvellum as sv
-from support import HandleAccounting, binding_message
+from support import HandleAccounting, PyObjectOutArg, binding_message
 from generated_support import request_journal, requests, run_child, write_temp
 from hook_support import AREA, SERVICE, make
 from generated_support import take_handle
@@ -132,8 +131,6 @@ class ServiceMembersTest(HandleAccounting, unittest.TestCase):
         self.assertEqual(self.iface._cast_from(1)[0], 0)
 
     def test_interface_results_take_the_type_that_declares_it(self):
-        class PyObjectOutArg(ctypes.Structure):
-            _fields_ = [("handle", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
         ifcimpl = module_function("_Z33fn_conv_clr_ifcimpl_to_py_ifcimplRK14PyObjectOutArgP11_typeobject",
                                   ctypes.c_void_p, ctypes.POINTER(PyObjectOutArg), ctypes.py_object)
 
@@ -203,7 +200,7 @@ out["assignable_int"] = lines(sv.IVellumService._is_assignable, 1)
 
 class ConverterJournalTest(unittest.TestCase):
     def test_which_arguments_are_asked_about(self):
-        out = run_child("sys.path.insert(0, %r)\n" % os.path.dirname(os.path.abspath(__file__)) + _JOURNALED)
+        out = run_child(_JOURNALED)
         ctor = "ctor_000_VellumControllerBase"
         self.assertEqual(out["svc"], ["ok", [ctor]])  # no managed question for a VellumService
         self.assertEqual(out["iface"], ["ok", [ctor]])
@@ -249,7 +246,6 @@ class TablesTest(unittest.TestCase):
 
     def test_interface_table_failing(self):
         body = r"""
-sys.path.insert(0, %r)
 from hook_support import make, SERVICE
 def failure(expr):
     try:
@@ -264,7 +260,7 @@ for expr in ("sv.IVellumService()", "sv.IVellumService._type_of()", "sv.IVellumS
              "sv.VellumControllerBase(svc)", "sv.VellumControllerBase(None)",
              "sv.VellumControllerBase(disposable)", "sv.VellumService._type_of()"):
     out[expr] = failure(expr)
-""" % os.path.dirname(os.path.abspath(__file__))
+"""
         out = run_child(body, SVSTUB_WRAP_REFUSE=INTERFACE_CLASS + ":call_000_Load=-7")
         message = binding_message(INTERFACE_CLASS, "call_000_Load", -7)
         for expr in ("sv.IVellumService()", "sv.IVellumService._type_of()", "sv.IVellumService._cast_to(svc)",

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import stream_support as t
-from support import HandleAccounting, child_env, run_python
+from support import HandleAccounting, run_python, tests_env
 
 
 class ConverterTests(HandleAccounting, unittest.TestCase):
@@ -88,9 +88,7 @@ class BasaltMissingTests(unittest.TestCase):
     """Without orlask.basalt, objects that reach its test fail with the import error."""
 
     def run_child(self, omit):
-        env = child_env(SVSTUB_BASALT_OMIT=omit)
-        env["PYTHONPATH"] = os.path.dirname(os.path.abspath(__file__)) + os.pathsep + env.get("PYTHONPATH", "")
-        status, out, err = run_python(BASALT_CHILD, env)
+        status, out, err = run_python(BASALT_CHILD, tests_env(SVSTUB_BASALT_OMIT=omit))
         self.assertEqual(status, 0, err)
         return json.loads(out.strip().splitlines()[-1])
 
@@ -136,9 +134,7 @@ print(json.dumps(out))
 
 class KeptTypesTests(unittest.TestCase):
     def test_types_are_looked_up_once(self):
-        env = child_env()
-        env["PYTHONPATH"] = os.path.dirname(os.path.abspath(__file__)) + os.pathsep + env.get("PYTHONPATH", "")
-        status, out, err = run_python(KEPT_CHILD, env)
+        status, out, err = run_python(KEPT_CHILD, tests_env())
         self.assertEqual(status, 0, err)
         out = json.loads(out.strip().splitlines()[-1])
         refused = ["TypeError", "can't build Stream from '_io.StringIO'"]
@@ -179,9 +175,8 @@ class GateTests(unittest.TestCase):
     def test_unbound_entry_point(self):
         with tempfile.TemporaryDirectory() as folder:
             journal = os.path.join(folder, "wrap.log")
-            env = child_env(SVSTUB_WRAP_REFUSE="Orlask.Bindery.Interop.SiApiStream:Seek=-2146233069",
+            env = tests_env(SVSTUB_WRAP_REFUSE="Orlask.Bindery.Interop.SiApiStream:Seek=-2146233069",
                             SVSTUB_WRAP_JOURNAL=journal)
-            env["PYTHONPATH"] = os.path.dirname(os.path.abspath(__file__)) + os.pathsep + env.get("PYTHONPATH", "")
             status, out, err = run_python(GATE_CHILD, env)
             self.assertEqual(status, 0, err)
             out = json.loads(out.strip().splitlines()[-1])

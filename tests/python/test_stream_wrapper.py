@@ -5,7 +5,7 @@ import random
 import unittest
 
 import stream_support as t
-from support import HandleAccounting
+from support import HandleAccounting, RaisesText
 
 CLOSED = "I/O operation on closed stream"
 NOT_SEEKABLE = "the operation supported only for seekable inner streams. the inner stream is not seekable"
@@ -190,14 +190,8 @@ class ManagedCallTests(HandleAccounting, unittest.TestCase):
         self.assertEqual(t.take_log(), [])
 
 
-class CheckTests(HandleAccounting, unittest.TestCase):
+class CheckTests(HandleAccounting, RaisesText, unittest.TestCase):
     """Closed and seekability checks, argument checks and their texts."""
-
-    def assertRaisesText(self, exc, text, fn, *args):
-        with self.assertRaises(exc) as caught:
-            fn(*args)
-        self.assertEqual(str(caught.exception), text)
-        return caught.exception
 
     def test_closed_stream(self):
         s = t.new_stream(t.LINES)
