@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -54,17 +53,12 @@ struct EntryPoints {
     int32_t (*raw_row)(const VariantArg*, int32_t, int64_t, int64_t, void*, int64_t*) = nullptr;
 } ep;
 
-// The assembly holding a managed type: the stand-in's probes live in an assembly of their own.
-const char* assembly_of(const char* type) {
-    std::string t(type);
-    auto ends = [&](const char* s) { std::string e(s); return t.size() >= e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0; };
-    return ends("Probes") || ends("ProbeLog") ? kProbeAssembly : kAssembly;
-}
-
+// Binds a managed entry point of `type` in `assembly` (the stand-in's probes live in an
+// assembly of their own); false with ImportError when it cannot be bound.
 template <typename F>
-bool bind_entry(F& slot, const char* type, const char* method) {
+bool bind_entry(F& slot, const char* type, const char* method, const char* assembly = kAssembly) {
     void* fn = nullptr;
-    int rc = g_create_delegate(assembly_of(type), type, method, &fn);
+    int rc = g_create_delegate(assembly, type, method, &fn);
     if (rc != 0 || fn == nullptr) {
         PyErr_Format(PyExc_ImportError, "cannot bind %s.%s (rc %d)", type, method, rc);
         return false;
@@ -120,7 +114,7 @@ bool bind_all() {
            bind_entry(ep.max_iteration, settings, "get_MaxIteration") &&
            bind_entry(ep.position, "Orlask.Bindery.Interop.SiApiStream", "Position") &&
            bind_entry(ep.free_instance, "Orlask.Bindery.Interop.ExchangeHost", "FreeInstance") &&
-           bind_entry(ep.raw_row, "Orlask.Bindery.Interop.StreamProbes", "RawRow");
+           bind_entry(ep.raw_row, "Orlask.Bindery.Interop.StreamProbes", "RawRow", kProbeAssembly);
 }
 
 // A managed failure leaves its Python error pending; a loop stops at the first one.
@@ -139,17 +133,21 @@ bool error_json_args(PyObject* workbook, PyObject* msg, void** handle, PyStringA
     return *handle != nullptr && sv.fn_conv_py_string_to_clr_string(msg, arg);
 }
 
-// One ErrorJson call whose result str is released; false with the error set.
-bool error_json_once(void* handle, const PyStringArg* arg) {
-    PyObject* r = ep.error_json(handle, arg);
+// Releases the result of the managed call `what`; false with the error set when it is null.
+bool release_result(PyObject* r, const char* what) {
     if (r == nullptr) {
         if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_RuntimeError, "ErrorJson returned null");
+            PyErr_Format(PyExc_RuntimeError, "%s returned null", what);
         }
         return false;
     }
     Py_DECREF(r);
     return true;
+}
+
+// One ErrorJson call whose result str is released; false with the error set.
+bool error_json_once(void* handle, const PyStringArg* arg) {
+    return release_result(ep.error_json(handle, arg), "ErrorJson");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -334,14 +332,9 @@ PyObject* clr_export_to_json(PyObject*, PyObject* args) {
         return nullptr;
     }
     for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject* r = ep.export_to_json(h);
-        if (r == nullptr) {
-            if (!PyErr_Occurred()) {
-                PyErr_SetString(PyExc_RuntimeError, "ExportToJson returned null");
-            }
+        if (!release_result(ep.export_to_json(h), "ExportToJson")) {
             return nullptr;
         }
-        Py_DECREF(r);
     }
     return done();
 }

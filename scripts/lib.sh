@@ -5,11 +5,13 @@ STAGE="$BUILD/stage"
 SV_VERSIONS="${SV_VERSIONS:-3.6 3.7 3.8 3.9 3.10 3.11 3.12 3.13}"
 export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
 
-# pyenv's root, asked once (each `pyenv root` costs a tenth of a second).
+# pyenv's root, asked once and exported so that nested scripts reuse it (each `pyenv root`
+# costs a tenth of a second).
 if [ -z "${SV_PYENV_ROOT:-}" ]; then
   SV_PYENV_ROOT=${PYENV_ROOT:-$(pyenv root 2>/dev/null || true)}
   SV_PYENV_ROOT=${SV_PYENV_ROOT:-$HOME/.pyenv}
 fi
+export SV_PYENV_ROOT
 
 # Prints the interpreter path for version $1 (newest pyenv install of it), or nothing.
 sv_find_python() {

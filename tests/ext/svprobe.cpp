@@ -138,21 +138,16 @@ bool bind_module() {
     return true;
 }
 
-// The assembly holding a managed type: the stand-in's probes live in an assembly of their own.
-const char* assembly_of(const char* type) {
-    std::string t(type);
-    auto ends = [&](const char* s) { std::string e(s); return t.size() >= e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0; };
-    return ends("Probes") || ends("ProbeLog") ? kProbeAssembly : kAssembly;
-}
-
-// Binds a managed probe on first use; false with RuntimeError when it cannot be bound.
+// Binds a managed probe on first use (the stand-in's probes live in an assembly of their
+// own; the bridge's types in the interop assembly); false with RuntimeError when it cannot
+// be bound.
 template <typename F>
-bool bind_probe(F& slot, const char* type, const char* method) {
+bool bind_probe(F& slot, const char* type, const char* method, const char* assembly = kProbeAssembly) {
     if (slot != nullptr) {
         return true;
     }
     void* fn = nullptr;
-    int rc = g_create_delegate(assembly_of(type), type, method, &fn);
+    int rc = g_create_delegate(assembly, type, method, &fn);
     if (rc != 0 || fn == nullptr) {
         PyErr_Format(PyExc_RuntimeError, "cannot bind %s.%s (rc %d)", type, method, rc);
         return false;
@@ -712,7 +707,7 @@ PyObject* free_handle(PyObject*, PyObject* handle_obj) {
         return nullptr;
     }
     void (*free_instance)(void*) = nullptr;
-    if (!bind_probe(free_instance, "Orlask.Bindery.Interop.ExchangeHost", "FreeInstance")) {
+    if (!bind_probe(free_instance, "Orlask.Bindery.Interop.ExchangeHost", "FreeInstance", kAssembly)) {
         return nullptr;
     }
     free_instance(handle);
