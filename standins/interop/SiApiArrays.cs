@@ -25,19 +25,19 @@ namespace Orlask.Bindery.Interop
 
         public static int SqLength(string cls, IList list)
         {
-            CollectionSwitches.Call(cls + ".SqLength");
+            CollectionSwitches.Call(cls, "SqLength");
             return list.Count;
         }
 
         public static int SqContains(string cls, IList list, VariantArg* value)
         {
-            CollectionSwitches.Call(cls + ".SqContains");
+            CollectionSwitches.Call(cls, "SqContains");
             return list.Contains(VariantValues.ToManaged(value)) ? 1 : 0;
         }
 
         public static int SqGetItem(string cls, IList list, int index, IntPtr* item)
         {
-            CollectionSwitches.Call($"{cls}.SqGetItem {index}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.SqGetItem {index}");
             if (item == null) throw new ArgumentNullException(nameof(item));
             if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
             *item = PyValues.FromManaged(list[index]);
@@ -46,7 +46,7 @@ namespace Orlask.Bindery.Interop
 
         public static IntPtr SqGetItemNoCheck(string cls, IList list, int index)
         {
-            CollectionSwitches.Call($"{cls}.SqGetItemNoCheck {index}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.SqGetItemNoCheck {index}");
             if (!ListOps.InRange(list, index))
                 throw new ArgumentOutOfRangeException(nameof(index), index, "Index out of range in SqGetItemNoCheck.");
             return PyValues.FromManaged(list[index]);
@@ -54,7 +54,7 @@ namespace Orlask.Bindery.Interop
 
         public static int SqSetItem(string cls, IList list, int index, VariantArg* value)
         {
-            CollectionSwitches.Call($"{cls}.SqSetItem {index}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.SqSetItem {index}");
             if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
             list[index] = VariantValues.ToManaged(value);
             return ListOps.Ok;
@@ -67,7 +67,7 @@ namespace Orlask.Bindery.Interop
         /// spell it "SqSetItemNoChek", the list table "SqSetItemNoCheck").</summary>
         public static int SqSetItemUnchecked(string cls, string entry, IList list, int index, VariantArg* value)
         {
-            CollectionSwitches.Call($"{cls}.{entry} {index}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.{entry} {index}");
             if (!ListOps.InRange(list, index))
                 throw new ArgumentOutOfRangeException(nameof(index), index, $"Index out of range in {entry}.");
             list[index] = VariantValues.ToManaged(value);
@@ -76,34 +76,34 @@ namespace Orlask.Bindery.Interop
 
         public static int MpSetItems(string cls, IList list, VariantArg* source, int start, int count, int step)
         {
-            CollectionSwitches.Call($"{cls}.MpSetItems {start} {count} {step}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.MpSetItems {start} {count} {step}");
             if (CollectionSwitches.Decline) return 0;
             return ListOps.SetItems(list, SourceObject(source), start, count, step) ? 1 : 0;
         }
 
         public static int Reverse(string cls, IList list)
         {
-            CollectionSwitches.Call(cls + ".Reverse");
+            CollectionSwitches.Call(cls, "Reverse");
             ListOps.Reverse(list);
             return 0;
         }
 
         public static int Sort(string cls, IList list, int reverse)
         {
-            CollectionSwitches.Call($"{cls}.Sort {reverse}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.Sort {reverse}");
             ListOps.Sort(list, reverse != 0);
             return 0;
         }
 
         public static int IndexBy(string cls, IList list, int hasStart, int start, int hasStop, int stop, VariantArg* value)
         {
-            CollectionSwitches.Call($"{cls}.IndexBy {hasStart} {start} {hasStop} {stop}");
+            if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{cls}.IndexBy {hasStart} {start} {hasStop} {stop}");
             return ListOps.IndexOf(list, hasStart != 0, start, hasStop != 0, stop, VariantValues.ToManaged(value));
         }
 
         public static int CountOf(string cls, IList list, VariantArg* value)
         {
-            CollectionSwitches.Call(cls + ".CountOf");
+            CollectionSwitches.Call(cls, "CountOf");
             return ListOps.CountOf(list, VariantValues.ToManaged(value));
         }
 
@@ -122,13 +122,11 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call(cls + ".btp_CastAs");
+                CollectionSwitches.Call(cls, "btp_CastAs");
                 if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
                 if (result == null) throw new ArgumentNullException(nameof(result));
                 *result = IntPtr.Zero;
-                if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                    throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-                object? obj = Handles.GetOrNull(value->Payload);
+                object? obj = Handles.OfRecord(value);
                 if (obj is null) return 1;
                 if (!(obj is T)) return 0;
                 *result = Handles.Add(obj);
@@ -342,7 +340,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.Insert {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.Insert {index}");
                 ListOps.Insert(L(handle), index, VariantValues.ToManaged(value));
                 return 0;
             }
@@ -354,7 +352,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.RemoveAt {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.RemoveAt {index}");
                 ArrayList list = L(handle);
                 if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
                 list.RemoveAt(index);
@@ -368,7 +366,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.Pop {hasIndex} {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.Pop {hasIndex} {index}");
                 if (item == null) throw new ArgumentNullException(nameof(item));
                 int status = ListOps.Pop(L(handle), hasIndex != 0, index, out object? value);
                 if (status == ListOps.Ok) *item = PyValues.FromManaged(value);
@@ -398,7 +396,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.SqInplaceRepeat {count}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.SqInplaceRepeat {count}");
                 ListOps.Repeat(L(handle), count);
                 return 0;
             }
@@ -419,7 +417,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.MpRemoveItems {start} {count} {step}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.MpRemoveItems {start} {count} {step}");
                 ArrayList list = L(handle);
                 if (step == -1)
                 {
@@ -469,7 +467,7 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.EnsureCapacity {count}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.EnsureCapacity {count}");
                 if (CollectionSwitches.FailCapacity)
                     throw new OutOfMemoryException("capacity probe failure");
                 ArrayList list = L(handle);

@@ -17,7 +17,8 @@ namespace Orlask.Bindery.Interop
     {
         private static readonly object Gate = new object();
         private static readonly List<string> Lines = new List<string>();
-        private static bool _logging;
+        // Read without the lock by Wanted, so a call skips all logging work while off.
+        private static volatile bool _logging;
         private static volatile bool _failCapacity;
 
         public static bool Decline { get; set; }
@@ -55,11 +56,18 @@ namespace Orlask.Bindery.Interop
 
         internal static void Call(string line)
         {
+            if (!Wanted) return;
             Journal.Call(line);
             lock (Gate)
             {
                 if (_logging) Lines.Add(line);
             }
+        }
+
+        /// <summary>Logs "cls.entry", built only when wanted.</summary>
+        internal static void Call(string cls, string entry)
+        {
+            if (Wanted) Call(cls + "." + entry);
         }
     }
 
@@ -256,10 +264,6 @@ namespace Orlask.Bindery.Interop
 
             public void Dispose() => _depth--;
         }
-
-        /// <summary>str(obj) as Python would print it, rebuilt by .NET from what the rows
-        /// hand over (see <see cref="PyText"/>); null when it cannot be read.</summary>
-        public static string? Text(IntPtr obj) => PyText.StrOrNull(obj);
     }
 
     /// <summary>
@@ -410,11 +414,7 @@ namespace Orlask.Bindery.Interop
                 CollectionSwitches.Call(Cls + ".SqLength");
                 return Handles.Get<ICollection>(handle).Count;
             }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return -1;
-            }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>1 when an item equals the value (.NET Equals), else 0; -1 on failure.</summary>
@@ -427,11 +427,7 @@ namespace Orlask.Bindery.Interop
                 var col = Handles.Get<ICollection>(handle);
                 return ListOps.Contains(col, VariantValues.ToManaged(value)) ? 1 : 0;
             }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return -1;
-            }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>The number of equal items; -1 on failure.</summary>
@@ -443,11 +439,7 @@ namespace Orlask.Bindery.Interop
                 CollectionSwitches.Call(Cls + ".CountOf");
                 return ListOps.CountOf(Handles.Get<ICollection>(handle), VariantValues.ToManaged(value));
             }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return -1;
-            }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>Bound by the runtime but never called: -1 with a reported NotSupportedException.</summary>
@@ -472,7 +464,7 @@ namespace Orlask.Bindery.Interop
 
         internal static int NotUsed(string cls, string method)
         {
-            CollectionSwitches.Call(cls + "." + method);
+            CollectionSwitches.Call(cls, method);
             PyApi.Report(new NotSupportedException(method + " is not used by the runtime."));
             return -1;
         }
@@ -490,17 +482,11 @@ namespace Orlask.Bindery.Interop
 
         private static IList L(IntPtr handle) => Handles.Get<IList>(handle);
 
-        private static int Fail(Exception e)
-        {
-            PyApi.Report(e);
-            return -1;
-        }
-
         [UnmanagedCallersOnly]
         public static int SqGetItem(IntPtr handle, int index, IntPtr* item)
         {
             try { return IndexedEntries.SqGetItem(Cls, L(handle), index, item); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>The item as a new reference; null with a reported error (the index is
@@ -516,14 +502,14 @@ namespace Orlask.Bindery.Interop
         public static int SqSetItem(IntPtr handle, int index, VariantArg* value)
         {
             try { return IndexedEntries.SqSetItem(Cls, L(handle), index, value); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int SqSetItemNoCheck(IntPtr handle, int index, VariantArg* value)
         {
             try { return IndexedEntries.SqSetItemUnchecked(Cls, "SqSetItemNoCheck", L(handle), index, value); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -535,7 +521,7 @@ namespace Orlask.Bindery.Interop
                 L(handle).Add(VariantValues.ToManaged(value));
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>list.insert semantics: a negative index counts from the end, then the
@@ -545,11 +531,11 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.Insert {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.Insert {index}");
                 ListOps.Insert(L(handle), index, VariantValues.ToManaged(value));
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>Removes the first equal item: 1, or 0 when none was found.</summary>
@@ -565,7 +551,7 @@ namespace Orlask.Bindery.Interop
                 list.RemoveAt(i);
                 return 1;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -573,13 +559,13 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.RemoveAt {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.RemoveAt {index}");
                 IList list = L(handle);
                 if (!ListOps.InRange(list, index)) return ListOps.OutOfRange;
                 list.RemoveAt(index);
                 return ListOps.Ok;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>list.pop semantics: 1 when empty, the last item without an index, a
@@ -589,13 +575,13 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.Pop {hasIndex} {index}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.Pop {hasIndex} {index}");
                 if (item == null) throw new ArgumentNullException(nameof(item));
                 int status = ListOps.Pop(L(handle), hasIndex != 0, index, out object? value);
                 if (status == ListOps.Ok) *item = PyValues.FromManaged(value);
                 return status;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -607,7 +593,7 @@ namespace Orlask.Bindery.Interop
                 L(handle).Clear();
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>Appends every item of the managed source (read fully first): 1; 0 when
@@ -620,10 +606,10 @@ namespace Orlask.Bindery.Interop
                 CollectionSwitches.Call(Cls + ".SqInplaceConcat");
                 if (CollectionSwitches.Decline) return 0;
                 IList list = L(handle);
-                foreach (object? item in ListOps.Snapshot(SourceObject(source))) list.Add(item);
+                foreach (object? item in ListOps.Snapshot(IndexedEntries.SourceObject(source))) list.Add(item);
                 return 1;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>list *= count: a count of 0 or less clears.</summary>
@@ -632,11 +618,11 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.SqInplaceRepeat {count}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.SqInplaceRepeat {count}");
                 ListOps.Repeat(L(handle), count);
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>Stores the managed source's items at start + k·step: 1; 0 when the
@@ -645,7 +631,7 @@ namespace Orlask.Bindery.Interop
         public static int MpSetItems(IntPtr handle, VariantArg* source, int start, int count, int step)
         {
             try { return IndexedEntries.MpSetItems(Cls, L(handle), source, start, count, step); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>Removes count items from start (the highest index) down by step (negative).</summary>
@@ -654,25 +640,25 @@ namespace Orlask.Bindery.Interop
         {
             try
             {
-                CollectionSwitches.Call($"{Cls}.MpRemoveItems {start} {count} {step}");
+                if (CollectionSwitches.Wanted) CollectionSwitches.Call($"{Cls}.MpRemoveItems {start} {count} {step}");
                 ListOps.RemoveItems(L(handle), start, count, step);
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int Reverse(IntPtr handle)
         {
             try { return IndexedEntries.Reverse(Cls, L(handle)); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int Sort(IntPtr handle, int reverse)
         {
             try { return IndexedEntries.Sort(Cls, L(handle), reverse); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         /// <summary>list.index semantics for the given bounds: the index, or -1.</summary>
@@ -680,21 +666,21 @@ namespace Orlask.Bindery.Interop
         public static int IndexBy(IntPtr handle, int hasStart, int start, int hasStop, int stop, VariantArg* value)
         {
             try { return IndexedEntries.IndexBy(Cls, L(handle), hasStart, start, hasStop, stop, value); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int SqContains(IntPtr handle, VariantArg* value)
         {
             try { return IndexedEntries.SqContains(Cls, L(handle), value); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int CountOf(IntPtr handle, VariantArg* value)
         {
             try { return IndexedEntries.CountOf(Cls, L(handle), value); }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -714,14 +700,5 @@ namespace Orlask.Bindery.Interop
 
         [UnmanagedCallersOnly]
         public static int btp_CastAs(VariantArg* value, IntPtr* result) => InterfaceBuiltins<IList>.CastAs(Cls, value, result);
-
-        /// <summary>The object of a source record (kind 0 class or 1 struct, non-null handle).</summary>
-        private static object SourceObject(VariantArg* source)
-        {
-            if (source == null) throw new ArgumentNullException(nameof(source), "Null source record.");
-            if (source->Kind != HandleKind.ClassHandle && source->Kind != HandleKind.StructHandle)
-                throw new ArgumentException($"Source record kind {source->Kind} is not a managed handle.");
-            return Handles.Get(source->Payload);
-        }
     }
 }

@@ -108,34 +108,17 @@ namespace Orlask.Bindery.Generic
     {
         public static bool Wanted => Interop.CollectionSwitches.Wanted;
 
-        public static void Log(string cls, string entry, params string[] args)
-        {
-            var sb = new StringBuilder(cls).Append('.').Append(entry);
-            foreach (string a in args) sb.Append(' ').Append(a);
-            Interop.CollectionSwitches.Call(sb.ToString());
-        }
+        public static void Log(string cls, string entry, params string[] args) =>
+            Interop.CollectionSwitches.Call(WrpArgs.LineOf(cls, entry, args));
 
-        public static string V(PyStringArg* arg)
-        {
-            if (arg == null) return "nullrecord";
-            string? s = PyApi.Decode(arg);
-            if (s is null) return "null";
-            var sb = new StringBuilder("s").Append(arg->Width.ToString(CultureInfo.InvariantCulture)).Append(":\"");
-            foreach (char c in s)
-            {
-                if (c == '"' || c == '\\') sb.Append('\\').Append(c);
-                else if (c < 0x20 || c > 0x7E) sb.Append("\\u").Append(((int)c).ToString("X4", CultureInfo.InvariantCulture));
-                else sb.Append(c);
-            }
-            return sb.Append('"').ToString();
-        }
+        public static string V(PyStringArg* arg) => WrpArgs.TextOf(arg);
 
         public static string V(VariantArg* arg) =>
             arg == null ? "nullrecord" : "k" + arg->Kind.ToString(CultureInfo.InvariantCulture);
 
-        public static string V(IntPtr handle) => "h" + handle.ToInt64().ToString(CultureInfo.InvariantCulture);
+        public static string V(IntPtr handle) => WrpArgs.TextOf(handle);
 
-        public static string V(int value) => value.ToString(CultureInfo.InvariantCulture);
+        public static string V(int value) => WrpArgs.TextOf(value);
     }
 
     /// <summary>Entry points of `_ArrayWrapper_CBE911FC` over a real string[] (16). Statuses
@@ -148,28 +131,26 @@ namespace Orlask.Bindery.Generic
 
         private static string?[] A(IntPtr handle) => Handles.Get<string?[]>(handle);
 
-        private static void Log(string line) => Interop.CollectionSwitches.Call(Cls + "." + line);
+        private static void Log(string entry) => Interop.CollectionSwitches.Call(Cls, entry);
 
-        private static int Fail(Exception e)
+        private static void Log(string entry, int arg)
         {
-            PyApi.Report(e);
-            return -1;
+            if (Interop.CollectionSwitches.Wanted)
+                Interop.CollectionSwitches.Call(Cls + "." + entry + " " + arg.ToString(CultureInfo.InvariantCulture));
         }
-
-        private static IntPtr Obj(string? s) => s is null ? PyApi.None() : PyApi.NewStr(s);
 
         [UnmanagedCallersOnly]
         public static int SqLength(IntPtr handle)
         {
             try { Log("SqLength"); return A(handle).Length; }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int SqContains(IntPtr handle, PyStringArg* value)
         {
             try { Log("SqContains"); return Array.IndexOf(A(handle), PyApi.Decode(value)) >= 0 ? 1 : 0; }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -177,14 +158,14 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log("SqGetItem " + index.ToString(CultureInfo.InvariantCulture));
+                Log("SqGetItem", index);
                 if (item == null) throw new ArgumentNullException(nameof(item));
                 string?[] a = A(handle);
                 if (index < 0 || index >= a.Length) return 2;
-                *item = Obj(a[index]);
+                *item = WrpArgs.Obj(a[index]);
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -192,10 +173,10 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log("SqGetItemNoCheck " + index.ToString(CultureInfo.InvariantCulture));
-                return Obj(A(handle)[index]);
+                Log("SqGetItemNoCheck", index);
+                return WrpArgs.Obj(A(handle)[index]);
             }
-            catch (Exception e) { Fail(e); return IntPtr.Zero; }
+            catch (Exception e) { Interop.IndexedEntries.Fail(e); return IntPtr.Zero; }
         }
 
         [UnmanagedCallersOnly]
@@ -203,13 +184,13 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log("SqSetItem " + index.ToString(CultureInfo.InvariantCulture));
+                Log("SqSetItem", index);
                 string?[] a = A(handle);
                 if (index < 0 || index >= a.Length) return 2;
                 a[index] = PyApi.Decode(value);
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -217,11 +198,11 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log("SqSetItemNoChek " + index.ToString(CultureInfo.InvariantCulture));
+                Log("SqSetItemNoChek", index);
                 A(handle)[index] = PyApi.Decode(value);
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         /// <summary>1 when the source is a string[] of exactly count elements (all stored).</summary>
@@ -230,7 +211,8 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log(string.Format(CultureInfo.InvariantCulture, "MpSetItems {0} {1} {2}", start, count, step));
+                if (Interop.CollectionSwitches.Wanted)
+                    Log(string.Format(CultureInfo.InvariantCulture, "MpSetItems {0} {1} {2}", start, count, step));
                 if (Interop.CollectionSwitches.Decline) return 0;
                 if (source == null) throw new ArgumentNullException(nameof(source));
                 if (!(Handles.GetOrNull(source->Payload) is string?[] src) || src.Length != count) return 0;
@@ -239,14 +221,14 @@ namespace Orlask.Bindery.Generic
                 for (int k = 0; k < count; k++) a[start + (long)k * step] = items[k];
                 return 1;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
         public static int Reverse(IntPtr handle)
         {
             try { Log("Reverse"); Array.Reverse(A(handle)); return 0; }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -254,7 +236,7 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log("Sort " + reverse.ToString(CultureInfo.InvariantCulture));
+                Log("Sort", reverse);
                 string?[] a = A(handle);
                 // A stable sort, as Python's: equal items keep their order either way.
                 var order = new List<string?>(a);
@@ -265,7 +247,7 @@ namespace Orlask.Bindery.Generic
                 foreach (string? s in sorted) a[i++] = s;
                 return 0;
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -273,19 +255,12 @@ namespace Orlask.Bindery.Generic
         {
             try
             {
-                Log(string.Format(CultureInfo.InvariantCulture, "IndexBy {0} {1} {2} {3}", hasStart, start, hasStop, stop));
-                string?[] a = A(handle);
-                string? v = PyApi.Decode(value);
-                long s = hasStart != 0 ? Adjust(start, a.Length) : 0;
-                long e = hasStop != 0 ? Adjust(stop, a.Length) : a.Length;
-                for (long i = s; i < e; i++)
-                    if (a[i] == v) return (int)i;
-                return -1;
+                if (Interop.CollectionSwitches.Wanted)
+                    Log(string.Format(CultureInfo.InvariantCulture, "IndexBy {0} {1} {2} {3}", hasStart, start, hasStop, stop));
+                return Interop.ListOps.IndexOf(A(handle), hasStart != 0, start, hasStop != 0, stop, PyApi.Decode(value));
             }
-            catch (Exception e) { Fail(e); return -2; }
+            catch (Exception e) { Interop.IndexedEntries.Fail(e); return -2; }
         }
-
-        private static long Adjust(int index, int n) => Math.Clamp(index < 0 ? (long)index + n : index, 0, n);
 
         [UnmanagedCallersOnly]
         public static int CountOf(IntPtr handle, PyStringArg* value)
@@ -294,12 +269,9 @@ namespace Orlask.Bindery.Generic
             {
                 Log("CountOf");
                 string? v = PyApi.Decode(value);
-                int n = 0;
-                foreach (string? s in A(handle))
-                    if (s == v) n++;
-                return n;
+                return Interop.ListOps.CountOf(A(handle), v);
             }
-            catch (Exception e) { return Fail(e); }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]
@@ -353,11 +325,7 @@ namespace Orlask.Bindery.Generic
                 result->Handle = Handles.Add(e);
                 return 0;
             }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return -1;
-            }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
     }
 
@@ -376,14 +344,10 @@ namespace Orlask.Bindery.Generic
                 if (item == null) throw new ArgumentNullException(nameof(item));
                 var e = Handles.Get<IEnumerator<string?>>(handle);
                 if (!e.MoveNext()) return 1;
-                *item = e.Current is null ? PyApi.None() : PyApi.NewStr(e.Current);
+                *item = WrpArgs.Obj(e.Current);
                 return 0;
             }
-            catch (Exception e)
-            {
-                PyApi.Report(e);
-                return -1;
-            }
+            catch (Exception e) { return Interop.IndexedEntries.Fail(e); }
         }
 
         [UnmanagedCallersOnly]

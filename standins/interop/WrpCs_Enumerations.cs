@@ -58,9 +58,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
                 if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
                 if (result == null) throw new ArgumentNullException(nameof(result));
                 *result = 0;
-                if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                    throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-                switch (Handles.GetOrNull(value->Payload))
+                switch (Handles.OfRecord(value))
                 {
                     case E e:
                         *result = ValueOf(e);

@@ -14,8 +14,6 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         {
             switch (value)
             {
-                case string or null:
-                    return PyValues.FromManaged(value);
                 case byte[] b:
                     return PyApi.NewBytes(b);
                 case IList list:
@@ -43,9 +41,5 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
                 PyApi.DecRef(list);
                 throw;
             }
-        }
-
-        /// <summary>Any variant record (kinds 0-16) as a .NET value.</summary>
-        public static object? FromRecord(VariantArg* value) => VariantValues.ToManaged(value);
-    }
+        }    }
 }

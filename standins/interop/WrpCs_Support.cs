@@ -87,18 +87,44 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
         public static void Log(string cls, string entry, params string[] args)
         {
             if (!Journal.Enabled) return;
-            var sb = new StringBuilder(cls).Append('.').Append(entry);
-            foreach (string a in args) sb.Append(' ').Append(a);
-            Journal.Call(sb.ToString());
+            Journal.Call(LineOf(cls, entry, args));
         }
 
-        public static string J(PyStringArg* arg)
+        public static string J(PyStringArg* arg) => Journal.Enabled ? TextOf(arg) : "";
+
+        public static string J(VariantArg* arg)
         {
             if (!Journal.Enabled) return "";
+            if (arg == null) return "nullrecord";
+            return arg->Kind == HandleKind.PythonObject ? "k2:py"
+                : "k" + arg->Kind.ToString(CultureInfo.InvariantCulture) + ":" + arg->Payload.ToInt64().ToString(CultureInfo.InvariantCulture);
+        }
+
+        public static string J(IntPtr handle) => Journal.Enabled ? TextOf(handle) : "";
+
+        public static string J(int value) => Journal.Enabled ? TextOf(value) : "";
+
+        // The texts themselves, also used by the call lines of the in-process call log.
+
+        /// <summary>"Class.entry arg ...".</summary>
+        public static string LineOf(string cls, string entry, string[] args)
+        {
+            var sb = new StringBuilder(cls).Append('.').Append(entry);
+            foreach (string a in args) sb.Append(' ').Append(a);
+            return sb.ToString();
+        }
+
+        /// <summary>s&lt;width&gt;:"text"; "null" for a null string, "nullrecord" for no record.</summary>
+        public static string TextOf(PyStringArg* arg)
+        {
             if (arg == null) return "nullrecord";
             string? s = PyApi.Decode(arg);
             return s is null ? "null" : "s" + arg->Width.ToString(CultureInfo.InvariantCulture) + ":" + Quote(s);
         }
+
+        public static string TextOf(IntPtr handle) => "h" + handle.ToInt64().ToString(CultureInfo.InvariantCulture);
+
+        public static string TextOf(int value) => value.ToString(CultureInfo.InvariantCulture);
 
         /// <summary>A JSON string literal in ASCII: quote and backslash escaped, everything
         /// outside printable ASCII as \uXXXX (UTF-16 units, lone surrogates included).</summary>
@@ -113,18 +139,6 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             }
             return sb.Append('"').ToString();
         }
-
-        public static string J(VariantArg* arg)
-        {
-            if (!Journal.Enabled) return "";
-            if (arg == null) return "nullrecord";
-            return arg->Kind == HandleKind.PythonObject ? "k2:py"
-                : "k" + arg->Kind.ToString(CultureInfo.InvariantCulture) + ":" + arg->Payload.ToInt64().ToString(CultureInfo.InvariantCulture);
-        }
-
-        public static string J(IntPtr handle) => Journal.Enabled ? "h" + handle.ToInt64().ToString(CultureInfo.InvariantCulture) : "";
-
-        public static string J(int value) => Journal.Enabled ? value.ToString(CultureInfo.InvariantCulture) : "";
     }
 
     /// <summary>
@@ -160,9 +174,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
                 if (value == null) throw new ArgumentNullException(nameof(value), "Null argument record.");
                 if (result == null) throw new ArgumentNullException(nameof(result));
                 *result = IntPtr.Zero;
-                if (value->Kind != HandleKind.ClassHandle && value->Kind != HandleKind.StructHandle)
-                    throw new ArgumentException($"Record kind {value->Kind} is not a managed handle.");
-                object? obj = Handles.GetOrNull(value->Payload);
+                object? obj = Handles.OfRecord(value);
                 if (obj is null) return 1;
                 if (obj is T)
                 {

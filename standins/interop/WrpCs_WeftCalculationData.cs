@@ -1,5 +1,6 @@
 using System;
 using Orlask.Bindery.Core;
+using Orlask.Bindery.Interop;
 using Orlask.SheetVellum;
 using static WrpNs_Orlask.WrpNs_SheetVellum.WrpArgs;
 using AreaGet = WrpNs_Orlask.WrpNs_SheetVellum.WrpGetters<Orlask.SheetVellum.WeftReferredArea>;
@@ -48,7 +49,7 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
             {
                 if (Journal.Enabled) Log(C, "set_CalculatedValue", J(h), JV(value));
                 WeftCalculationData data = D(h);
-                data.CalculatedValue = HookValues.FromRecord(value);
+                data.CalculatedValue = VariantValues.ToManaged(value);
             }
             catch (Exception e) { Report(e); }
         }

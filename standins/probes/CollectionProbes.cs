@@ -121,7 +121,7 @@ namespace Orlask.Bindery.Interop
                         reading = Describe(VariantValues.ToManaged(value));
                         break;
                     default:
-                        reading = "py:" + VariantValues.Text(value->Payload);
+                        reading = "py:" + PyText.StrOrNull(value->Payload);
                         break;
                 }
                 string payload = value->Payload.ToInt64().ToString(CultureInfo.InvariantCulture);

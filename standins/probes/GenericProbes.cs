@@ -4,6 +4,7 @@ using System.Runtime.InteropServices;
 using Orlask.Bindery.Core;
 using Orlask.Bindery.Generic;
 using Orlask.SheetVellum;
+using WrpNs_Orlask.WrpNs_SheetVellum;
 
 namespace Orlask.Bindery.Interop
 {
@@ -61,7 +62,7 @@ namespace Orlask.Bindery.Interop
             var row = (delegate* unmanaged<IntPtr, int, PyStringArg*, int>)PyApi.GenericRow(0);
             PyStringArg record;
             int rc = row(list, index, &record);
-            if (rc == 0) *text = Text(PyApi.Decode(&record));
+            if (rc == 0) *text = WrpArgs.Obj(PyApi.Decode(&record));
             return rc;
         }
 
@@ -79,7 +80,7 @@ namespace Orlask.Bindery.Interop
                 return item == IntPtr.Zero ? rc : -100;  // a failing row hands out nothing
             string? s = PyApi.Decode(&record);
             PyApi.DecRef(item);
-            *text = Text(s);
+            *text = WrpArgs.Obj(s);
             return rc;
         }
 
@@ -97,10 +98,8 @@ namespace Orlask.Bindery.Interop
             string? copy = PyApi.Decode(&record);
             rc = PyRows.ListSetItem(list, index, PyApi.NewStr("replaced"));
             if (rc != 0) return rc;
-            *text = Text(copy);
+            *text = WrpArgs.Obj(copy);
             return 0;
         }
-
-        private static IntPtr Text(string? s) => s is null ? PyApi.None() : PyApi.NewStr(s);
     }
 }
