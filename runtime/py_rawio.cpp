@@ -54,32 +54,21 @@ PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len,
 // the memory on to its raw file, so it qualifies only over an io.FileIO or io.BytesIO.
 // Any other file object may keep what it was given, so it gets memory the interpreter owns.
 bool lends_directly(PyObject* file) {
-    enum { kFileIO, kBytesIO, kBufferedReader, kBufferedWriter, kBufferedRandom, kCount };
-    static PyTypeObject* types[kCount] = {};
+    const PyShIoFileTypes& io = fn_io_file_types();
     static PyObject* raw_name = nullptr;
-    static bool looked_up = false;
-    if (!looked_up) {
-        looked_up = true;
+    static bool interned = false;
+    if (!interned) {
+        interned = true;
         PyShErrorScope keep;
-        PyShRef io = PyShRef::steal(PyImport_ImportModule("io"));
-        static const char* const names[kCount] = {"FileIO", "BytesIO", "BufferedReader", "BufferedWriter",
-                                                  "BufferedRandom"};
-        for (int i = 0; io && i < kCount; ++i) {
-            PyShRef t = PyShRef::steal(PyObject_GetAttrString(io.get(), names[i]));
-            if (t && PyType_Check(t.get())) {
-                types[i] = reinterpret_cast<PyTypeObject*>(t.release());  // kept for the process
-            }
-        }
         raw_name = PyUnicode_InternFromString("raw");
-        // Without them every file object takes the copying path.
+        // Without it no buffered file is lent memory.
         PyErr_Clear();
     }
     PyTypeObject* t = Py_TYPE(file);
-    if (t == types[kFileIO] || t == types[kBytesIO]) {
+    if (t == io.file_io || t == io.bytes_io) {
         return true;
     }
-    if ((t != types[kBufferedReader] && t != types[kBufferedWriter] && t != types[kBufferedRandom]) ||
-        raw_name == nullptr) {
+    if ((t != io.buffered_reader && t != io.buffered_writer && t != io.buffered_random) || raw_name == nullptr) {
         return false;
     }
     PyShRef raw = PyShRef::steal(PyObject_GetAttr(file, raw_name));
@@ -87,7 +76,7 @@ bool lends_directly(PyObject* file) {
         PyErr_Clear();  // detached: the call itself reports it
         return false;
     }
-    return Py_TYPE(raw.get()) == types[kFileIO] || Py_TYPE(raw.get()) == types[kBytesIO];
+    return Py_TYPE(raw.get()) == io.file_io || Py_TYPE(raw.get()) == io.bytes_io;
 }
 
 // file.write(b) over (data, count): a view of the memory for the interpreter's own file
@@ -251,6 +240,33 @@ PyTypeObject wrpPye_tyds_ShlBufferView = {
     &shl_buffer_view_as_buffer,                             // tp_as_buffer
     Py_TPFLAGS_DEFAULT,                                     // tp_flags
 };
+
+const PyShIoFileTypes& fn_io_file_types() {
+    static PyShIoFileTypes types = {};
+    static bool looked_up = false;
+    if (!looked_up) {
+        looked_up = true;
+        PyShErrorScope keep;
+        const struct {
+            PyTypeObject** slot;
+            const char* name;
+        } rows[] = {{&types.file_io, "FileIO"},
+                    {&types.bytes_io, "BytesIO"},
+                    {&types.buffered_reader, "BufferedReader"},
+                    {&types.buffered_writer, "BufferedWriter"},
+                    {&types.buffered_random, "BufferedRandom"}};
+        if (PyShRef io = PyShRef::steal(PyImport_ImportModule("io"))) {
+            for (const auto& row : rows) {
+                PyShRef t = PyShRef::steal(PyObject_GetAttrString(io.get(), row.name));
+                if (t && PyType_Check(t.get())) {
+                    *row.slot = reinterpret_cast<PyTypeObject*>(t.release());  // kept for the process
+                }
+            }
+        }
+        PyErr_Clear();
+    }
+    return types;
+}
 
 bool fn_io_count_in_range(int32_t n, int32_t requested, const char* what) {
     if (n >= 0 && n <= requested) {

@@ -52,6 +52,19 @@ int64_t fn_clbk_rawio_length(PyObject* file);
 
 }  // extern "C"
 
+// The interpreter's own file classes (io.FileIO, io.BytesIO and the three io.Buffered*),
+// tested as exact types. Looked up on the first call and held for the life of the
+// process; a class that cannot be found stays null, so no file object matches it. Any
+// pending exception is kept, and the look-up leaves none of its own.
+struct PyShIoFileTypes {
+    PyTypeObject* file_io;
+    PyTypeObject* bytes_io;
+    PyTypeObject* buffered_reader;
+    PyTypeObject* buffered_writer;
+    PyTypeObject* buffered_random;
+};
+const PyShIoFileTypes& fn_io_file_types();
+
 // 1 closed, 0 open; -1 with the chained TypeError "An error occurred while checking if
 // the stream is closed" when `closed` is missing or not exactly a bool.
 int is_closed(PyObject* file);

@@ -568,9 +568,9 @@ namespace {
 struct FileTypes {
     PyObject* raw_io_base = nullptr;
     PyObject* buffered_io_base = nullptr;
-    PyObject* bytes_io = nullptr;         // the exact types that need no abstract-class check
-    PyObject* buffered_reader = nullptr;
-    PyObject* file_io = nullptr;
+    // The exact types that need no abstract-class check; set with raw_io_base, so the
+    // shortcut runs no Python code before the first conversion has looked them up.
+    const PyShIoFileTypes* exact = nullptr;
     PyObject* bytes_as_stream = nullptr;
 };
 FileTypes g_file_types;
@@ -589,24 +589,11 @@ bool io_types_ready() {
     if (!buffered) {
         return false;
     }
-    // The exact types are only a shortcut: when one cannot be found the abstract-class
-    // checks answer for it.
-    PyShRef exact[3];
-    if (PyShRef io = PyShRef::steal(PyImport_ImportModule("io"))) {
-        const char* const names[3] = {"BytesIO", "BufferedReader", "FileIO"};
-        for (int k = 0; k < 3; ++k) {
-            PyShRef type = PyShRef::steal(PyObject_GetAttrString(io.get(), names[k]));
-            if (type && PyType_Check(type.get())) {
-                exact[k] = std::move(type);
-            }
-        }
-    }
-    PyErr_Clear();
+    // The exact types are only a shortcut: one that cannot be found stays null, and the
+    // abstract-class checks answer for it.
+    t.exact = &fn_io_file_types();
     // Held for the life of the process.
     t.buffered_io_base = buffered.release();
-    t.bytes_io = exact[0].release();
-    t.buffered_reader = exact[1].release();
-    t.file_io = exact[2].release();
     t.raw_io_base = raw.release();
     return true;
 }
@@ -614,14 +601,15 @@ bool io_types_ready() {
 // Whether `type` is io.BytesIO, io.BufferedReader or io.FileIO exactly (false until the io
 // classes have been looked up).
 inline bool is_exact_io_type(PyTypeObject* type) {
-    const FileTypes& t = g_file_types;
-    PyObject* ty = reinterpret_cast<PyObject*>(type);
-    return t.raw_io_base != nullptr && (ty == t.bytes_io || ty == t.buffered_reader || ty == t.file_io);
+    const PyShIoFileTypes* io = g_file_types.exact;
+    return io != nullptr && (type == io->bytes_io || type == io->buffered_reader || type == io->file_io);
 }
 
 // A Python file object over bytes, driven by the managed side through the raw I/O rows:
 // an instance of io.RawIOBase, io.BufferedIOBase or orlask.basalt's BytesAsStream, tested
-// in that order.
+// in that order; -1 for anything else. The exact io types are tested here too for the
+// conversions that run before the io classes have been looked up, when the converter's
+// own shortcut cannot answer yet.
 int convert_file_object(PyObject* obj, VariantArg* out) {
     if (!io_types_ready()) {
         return 0;
@@ -653,8 +641,7 @@ int convert_file_object(PyObject* obj, VariantArg* out) {
             return 1;
         }
     }
-    PyErr_Format(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
-    return 0;
+    return -1;
 }
 
 }  // namespace
