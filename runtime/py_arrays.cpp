@@ -55,23 +55,10 @@ namespace {
 
 // An ArrayList: reserves capacity before bulk extension and hands a contiguous slice
 // over by its lowest index.
-struct ArrListTraits : PyShIndexedTableTraits<PyHost_ph_ArrList> {
+struct ArrListTraits : PyShResizableTableTraits<PyHost_ph_ArrList> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::LowestIfContiguous;
     static constexpr bool reserves_on_extend = true;
 
-    static int32_t add(void* h, Value* v) { return t()->Add(h, v); }
-    static int32_t insert(void* h, int32_t i, Value* v) { return t()->Insert(h, i, v); }
-    static int32_t remove(void* h, Value* v) { return t()->Remove(h, v); }
-    static int32_t remove_at(void* h, int32_t i) { return t()->RemoveAt(h, i); }
-    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return t()->Pop(h, has_index, i, out);
-    }
-    static int32_t clear(void* h) { return t()->Clear(h); }
-    static int32_t inplace_concat(void* h, VariantArg* src) { return t()->SqInplaceConcat(h, src); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return t()->SqInplaceRepeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return t()->MpRemoveItems(h, start, count, step);
-    }
     static int32_t ensure_capacity(void* h, int32_t count) { return t()->EnsureCapacity(h, count); }
 };
 

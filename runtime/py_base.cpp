@@ -194,11 +194,6 @@ bool PyShlObject_HasLength(PyObject* obj)
            (tp->tp_as_mapping != nullptr && tp->tp_as_mapping->mp_length != nullptr);
 }
 
-bool PyShlObject_HasIter(PyObject* obj)
-{
-    return Py_TYPE(obj)->tp_iter != nullptr || PySequence_Check(obj);
-}
-
 // ---------------------------------------------------------------------------------------
 // Error raisers
 // ---------------------------------------------------------------------------------------

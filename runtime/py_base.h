@@ -99,7 +99,13 @@ bool fn_has_external_ancestor_markattr(PyObject* obj, PyTypeObject* type);
 
 // Object predicates.
 bool PyShlObject_HasLength(PyObject* obj);
-bool PyShlObject_HasIter(PyObject* obj);
+// Has an iteration slot, or passes the interpreter's sequence check.
+inline bool PyShlObject_HasIter(PyObject* obj) { return Py_TYPE(obj)->tp_iter != nullptr || PySequence_Check(obj); }
+// Passes the interpreter's sequence check and has a sequence length slot.
+inline bool fn_is_sized_sequence(PyObject* obj) {
+    PySequenceMethods* sq = Py_TYPE(obj)->tp_as_sequence;
+    return PySequence_Check(obj) && sq != nullptr && sq->sq_length != nullptr;
+}
 
 // ---------------------------------------------------------------------------------------
 // Error raisers. All but ChainFormat and EnumTypeInitialization chain onto a pending

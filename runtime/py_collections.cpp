@@ -54,19 +54,7 @@ PyMethodDef wrpPye_tymd_IColWrapper[] = {
 };
 
 PyMethodDef wrpPye_tymd_IListWrapper[] = {
-    {"append", PyShIList::append, METH_O, nullptr},
-    {"insert", PyShIList::insert, METH_VARARGS, nullptr},
-    {"extend", PyShIList::extend, METH_O, nullptr},
-    {"remove", PyShIList::remove, METH_O, nullptr},
-    {"pop", PyShIList::pop, METH_VARARGS, nullptr},
-    {"clear", PyShIList::clear, METH_NOARGS, nullptr},
-    {"index", PyShIList::index_by, METH_VARARGS, nullptr},
-    {"count", PyShIList::count, METH_O, nullptr},
-    {"contains", PyShIList::contains, METH_O, nullptr},
-    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(PyShIList::sort)),
-     METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", PyShIList::reverse, METH_NOARGS, nullptr},
-    {"copy", PyShIList::copy, METH_NOARGS, nullptr},
+    SV_ILIST_METHODS,
     SV_WRAPPER_GET_TYPE_METHOD,
     SV_WRAPPER_BUILTIN_METHODS(ilist),
     {nullptr, nullptr, 0, nullptr},

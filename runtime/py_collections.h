@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/exchange_host.h"
+#include "runtime/py_array_protocol.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_list_protocol.h"
@@ -98,7 +99,6 @@ SV_DECLARE_WRAPPER_GATE(ilist)
 // generated from them (runtime/py_list_protocol.h).
 // ---------------------------------------------------------------------------------------
 inline const PyHost_ph_ICol* sv_icol() { return PyHost_ph_ICol::get_instance(); }
-inline const PyHost_ph_IList* sv_ilist() { return PyHost_ph_IList::get_instance(); }
 
 struct PyShIColTraits : PyShVariantValue {
     static int32_t length(void* h) { return sv_icol()->SqLength(h); }
@@ -106,43 +106,35 @@ struct PyShIColTraits : PyShVariantValue {
     static int32_t count_of(void* h, Value* v) { return sv_icol()->CountOf(h, v); }
 };
 
-// A list's length comes from the collection table, on the list's own handle.
-struct PyShIListTraits : PyShVariantValue {
+// A list's length comes from the collection table, on the list's own handle, and the
+// list table spells its unchecked store "SqSetItemNoCheck".
+struct PyShIListTraits : PyShResizableTableTraits<PyHost_ph_IList> {
     static constexpr PyShListDeletion deletion = PyShListDeletion::HighestFirst;
     static constexpr bool reserves_on_extend = false;
 
     static int32_t length(void* h) { return sv_icol()->SqLength(h); }
-    static int32_t contains(void* h, Value* v) { return sv_ilist()->SqContains(h, v); }
-    static int32_t count_of(void* h, Value* v) { return sv_ilist()->CountOf(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return sv_ilist()->SqGetItem(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return sv_ilist()->SqGetItemNoCheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, Value* v) { return sv_ilist()->SqSetItem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return sv_ilist()->SqSetItemNoCheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-        return sv_ilist()->MpSetItems(h, src, start, count, step);
-    }
-    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, Value* v) {
-        return sv_ilist()->IndexBy(h, has_start, start, has_stop, stop, v);
-    }
-    static int32_t reverse(void* h) { return sv_ilist()->Reverse(h); }
-    static int32_t sort(void* h, int32_t rev) { return sv_ilist()->Sort(h, rev); }
-    static int32_t add(void* h, Value* v) { return sv_ilist()->Add(h, v); }
-    static int32_t insert(void* h, int32_t i, Value* v) { return sv_ilist()->Insert(h, i, v); }
-    static int32_t remove(void* h, Value* v) { return sv_ilist()->Remove(h, v); }
-    static int32_t remove_at(void* h, int32_t i) { return sv_ilist()->RemoveAt(h, i); }
-    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return sv_ilist()->Pop(h, has_index, i, out);
-    }
-    static int32_t clear(void* h) { return sv_ilist()->Clear(h); }
-    static int32_t inplace_concat(void* h, VariantArg* src) { return sv_ilist()->SqInplaceConcat(h, src); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return sv_ilist()->SqInplaceRepeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return sv_ilist()->MpRemoveItems(h, start, count, step);
-    }
+    static int32_t set_item_nocheck(void* h, int32_t i, Value* v) { return t()->SqSetItemNoCheck(h, i, v); }
 };
 
 using PyShICol = PyShCollectionProtocol<PyShIColTraits>;
 using PyShIList = PyShListProtocol<PyShIListTraits>;
+
+// The list methods of every type whose instances are managed lists (`_IListWrapper`,
+// `_ColBaseWrapper`): the first rows of its method table.
+#define SV_ILIST_METHODS                                                                       \
+    {"append", PyShIList::append, METH_O, nullptr},                                             \
+    {"insert", PyShIList::insert, METH_VARARGS, nullptr},                                       \
+    {"extend", PyShIList::extend, METH_O, nullptr},                                             \
+    {"remove", PyShIList::remove, METH_O, nullptr},                                             \
+    {"pop", PyShIList::pop, METH_VARARGS, nullptr},                                             \
+    {"clear", PyShIList::clear, METH_NOARGS, nullptr},                                          \
+    {"index", PyShIList::index_by, METH_VARARGS, nullptr},                                      \
+    {"count", PyShIList::count, METH_O, nullptr},                                               \
+    {"contains", PyShIList::contains, METH_O, nullptr},                                         \
+    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(PyShIList::sort)),      \
+     METH_VARARGS | METH_KEYWORDS, nullptr},                                                    \
+    {"reverse", PyShIList::reverse, METH_NOARGS, nullptr},                                      \
+    {"copy", PyShIList::copy, METH_NOARGS, nullptr}
 
 // ---------------------------------------------------------------------------------------
 // Type built-ins (interface variant)

@@ -35,8 +35,7 @@ struct PyShListPyFallback {
     int operator()(PyObject* obj, VariantArg* out) const {
         if (PyList_Check(obj)) {
             out->kind = 2;
-        } else if (PySequence_Check(obj) && Py_TYPE(obj)->tp_as_sequence != nullptr &&
-                   Py_TYPE(obj)->tp_as_sequence->sq_length != nullptr) {
+        } else if (fn_is_sized_sequence(obj)) {
             out->kind = 3;
         } else {
             return -1;

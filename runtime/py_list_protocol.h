@@ -158,15 +158,6 @@ inline PyObject* read_items(PyObject* seq, Py_ssize_t size) {
     return items.release();
 }
 
-inline bool has_sq_length(PyObject* obj) {
-    PySequenceMethods* sq = Py_TYPE(obj)->tp_as_sequence;
-    return sq != nullptr && sq->sq_length != nullptr;
-}
-
-inline bool is_sized_sequence(PyObject* obj) { return PySequence_Check(obj) && has_sq_length(obj); }
-
-inline bool is_iterable(PyObject* obj) { return Py_TYPE(obj)->tp_iter != nullptr || PySequence_Check(obj); }
-
 inline PyObject* value_error(const char* text) {
     PyErr_SetString(PyExc_ValueError, text);
     return nullptr;
@@ -198,7 +189,7 @@ int for_each_item(PyObject* x, Start start, Each each) {
         }
         return 0;
     }
-    if (is_sized_sequence(x)) {
+    if (fn_is_sized_sequence(x)) {
         const Py_ssize_t size = PySequence_Size(x);
         if (size < 0 || !start(size)) {
             return -1;
@@ -211,7 +202,7 @@ int for_each_item(PyObject* x, Start start, Each each) {
         }
         return 0;
     }
-    if (is_iterable(x)) {
+    if (PyShlObject_HasIter(x)) {
         if (!start(-1)) {
             return -1;
         }
@@ -702,7 +693,7 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
             PyShRef items = PyShRef::steal(sv_list::hold_items(value));
             return items ? store_items(h, items.get(), start, step, m) : -1;
         }
-        if (!sv_list::is_sized_sequence(value)) {
+        if (!fn_is_sized_sequence(value)) {
             PyErr_SetString(PyExc_TypeError, "must assign iterable to extended slice");
             return -1;
         }
