@@ -183,7 +183,7 @@ struct PyShTypeBuiltins {
 
     static void discard(Value v) {
         if constexpr (kHandleValue) {
-            fn_discard_out_handle(v);
+            fn_free_instance_keeping_error(v);
         }
     }
 

@@ -19,5 +19,3 @@ void fn_free_handle_keeping_error(void* handle, bool is_struct, PyObject* where)
 }
 
 void fn_free_instance_keeping_error(void* handle) { fn_free_handle_keeping_error(handle, false, Py_None); }
-
-void fn_discard_out_handle(void* handle) { fn_free_instance_keeping_error(handle); }

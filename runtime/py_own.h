@@ -91,13 +91,10 @@ extern "C" {
 // struct release) while keeping whatever exception is pending; an error raised by the
 // release itself is reported as unraisable in the context of `where`. Null: nothing.
 void fn_free_handle_keeping_error(void* handle, bool is_struct, PyObject* where);
-// The same for a class handle, reported in the context of None.
+// The same for a class handle, reported in the context of None; also how a handle that a
+// failed or refused call wrote to its out slot is discarded.
 void fn_free_instance_keeping_error(void* handle);
 }
-
-// Frees a handle that a failed or refused call wrote to its out slot (null: nothing),
-// keeping any pending exception.
-void fn_discard_out_handle(void* handle);
 
 // One managed handle (or none), freed through `Free` exactly once when the owner dies,
 // unless release() handed it on.

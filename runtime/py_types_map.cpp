@@ -262,7 +262,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& value, Py
     // A struct falls back to the declared interface as a boxed managed object; the struct
     // handle itself is released here.
     PyShHandle boxed(ExchangeHost::get_instance()->BoxStcTarget(value.payload));
-    fn_discard_out_handle(value.payload);
+    fn_free_instance_keeping_error(value.payload);
     if (PyErr_Occurred()) {
         return nullptr;
     }
