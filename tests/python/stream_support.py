@@ -3,7 +3,7 @@ as `_StreamWrapper`, and ctypes bindings of the module's stream converter and of
 stand-in's stream probes, which drive streams and Python file objects with real .NET code."""
 import ctypes
 
-from support import PyStringArg, VariantArg, managed_probe
+from support import PyCollectionArg, PyStringArg, VariantArg, managed_probe
 
 import orlask.sheetvellum as sv
 import _svprobe
@@ -20,10 +20,6 @@ EMPTY, LINES, READ_ONLY, WRITE_ONLY, NON_SEEKABLE, THROWING, BIG, RECORDING_EMPT
  ROW_CLOSE, ROW_READABLE, ROW_WRITABLE, ROW_SEEKABLE, ROW_TELL, ROW_LENGTH) = range(1, 14)
 ROW_NAMES = ("write", "write_byte", "read", "readbyte", "seek", "truncate", "flush", "close",
              "readable", "writable", "seekable", "tell", "length")
-
-
-class PyCollectionArg(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
 
 
 _bound = {}

@@ -119,6 +119,11 @@ class PyObjectOutArg(ctypes.Structure):
     _fields_ = [("handle", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
 
 
+class PyCollectionArg(ctypes.Structure):
+    """The record of a managed object handed over with its kind and managed type id."""
+    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
+
+
 def outer_import_error(code):
     return "One or more errors occurred while loading the module 'orlask.sheetvellum' (%i)" % code
 

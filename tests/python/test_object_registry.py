@@ -6,7 +6,7 @@ import io
 import sys
 import unittest
 
-from support import HandleAccounting, PyObjectOutArg
+from support import HandleAccounting, PyCollectionArg, PyObjectOutArg
 from object_support import (EQUALS_NULL, HASH_MINUS_ONE, HELLO, ITEM, LIST, NULL_TO_STRING, OTHER_ITEM,
                                  SENTINEL, find_id, find_weak, handle_of, handle_type_id, interop,
                                  live_handles, make_handle, module_function, register, take_new_ref,
@@ -21,10 +21,6 @@ IDS = iter(range(0x5100, 0x5200))
 
 def item(kind=ITEM):
     return make_handle(kind, "ObjectProbes", "MakeObject")
-
-
-class PyCollectionArg(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
 
 
 _absobj = module_function("_Z31fn_conv_clr_absobj_to_py_absobjRK15PyCollectionArgP11_typeobject",
