@@ -10,11 +10,6 @@
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
 
-// What a converter does with an instance of its own type that holds no managed object
-// (made by T.__new__(T)): refuse it with PyShClrObject_Handle's ValueError, or pass its
-// null handle on.
-enum class PyShHandleless : bool { Refused, Passed };
-
 // Where an accepted handle goes: a bare handle, or a record of kind 0 (a class object).
 inline void fn_store_class_handle(void** out, void* handle) { *out = handle; }
 inline void fn_store_class_handle(VariantArg* out, void* handle) {
@@ -47,14 +42,13 @@ struct PyShListPyFallback {
 
 // Tests in this order, the first that applies deciding:
 //  1. None: a null handle.
-//  2. An instance of `type` or a subtype: its handle (see PyShHandleless).
+//  2. An instance of `type` or a subtype: its handle; one that holds none, ValueError.
 //  3. Another class wrapper with a handle: the type's gate (its error fails the conversion),
 //     then Table's btp_IsAssignable(handle): non-zero passes the handle; zero, TypeError.
 //  4. Anything else: fallback(obj, out), 1 accepted, 0 failed with its own error, -1 not
 //     taken (TypeError).
 // The TypeError is `message` formatted with the argument's type name. 1, or 0 with an error.
-template <class Table, PyShHandleless handleless = PyShHandleless::Refused, class Out,
-          class Fallback = PyShNoPyFallback>
+template <class Table, class Out, class Fallback = PyShNoPyFallback>
 int fn_conv_py_to_clr_handle_arg(PyObject* obj, Out* out, PyTypeObject* type, bool (*gate)(),
                                  const char* message, Fallback fallback = Fallback{}) {
     if (obj == Py_None) {
@@ -62,12 +56,9 @@ int fn_conv_py_to_clr_handle_arg(PyObject* obj, Out* out, PyTypeObject* type, bo
         return 1;
     }
     if (PyObject_TypeCheck(obj, type)) {
-        void* handle = reinterpret_cast<PyClrObject*>(obj)->handle;
-        if constexpr (handleless == PyShHandleless::Refused) {
-            handle = PyShClrObject_Handle(obj);
-            if (handle == nullptr) {
-                return 0;
-            }
+        void* handle = PyShClrObject_Handle(obj);
+        if (handle == nullptr) {
+            return 0;  // holds no managed object (made by T.__new__(T)): ValueError
         }
         fn_store_class_handle(out, handle);
         return 1;

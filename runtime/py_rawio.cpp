@@ -2,6 +2,8 @@
 #include "runtime/py_rawio.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
@@ -49,11 +51,46 @@ PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len,
     return result.release();
 }
 
-// The interpreter's own file types, which never keep the buffer they are handed: only
-// these (exact types) are lent native or managed memory directly. A buffered file passes
-// the memory on to its raw file, so it qualifies only over an io.FileIO or io.BytesIO.
-// Any other file object may keep what it was given, so it gets memory the interpreter owns.
-bool lends_directly(PyObject* file) {
+// Whether `obj`'s own attributes name `method`, shadowing its type's method (as
+// `f.readinto = wrapper` does). An instance dict at an unknown place counts as shadowing.
+bool shadows_method(PyObject* obj, PyObject* method) {
+    const Py_ssize_t offset = Py_TYPE(obj)->tp_dictoffset;
+    if (offset <= 0) {
+        return offset != 0;
+    }
+    PyObject* dict = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
+    if (dict == nullptr || PyShDict_Size(dict) == 0) {
+        return false;
+    }
+    PyShErrorScope keep;
+    const bool found = PyDict_GetItemWithError(dict, method) != nullptr;
+    if (PyErr_Occurred()) {
+        PyErr_Clear();  // a key whose comparison failed: assume the worst
+        return true;
+    }
+    return found;
+}
+
+// How a row hands memory to a file object's readinto or write.
+enum class Lend {
+    // The memory itself: the interpreter's own file types with their own method, which
+    // never keep the buffer they are handed.
+    direct,
+    // A memoryview over a copy that the interpreter owns: whatever the file keeps keeps
+    // the copy alive and touches nothing else.
+    copy,
+    // A buffered file of the interpreter (or a subclass) whose raw file may keep what it
+    // is handed: the buffered code hands its raw file bare views that keep no owner alive,
+    // so the memory behind them must outlive every such view. A scratch buffer that is
+    // never freed and is zeroed after each use.
+    scratch,
+};
+
+// The interpreter's own file types lend directly, and only when `method` (readinto or
+// write) is the type's own, not one replaced on the instance. A buffered file passes the
+// memory on to its raw file's method of that name, so it lends directly only over an
+// io.FileIO or io.BytesIO whose method is likewise its own.
+Lend how_to_lend(PyObject* file, PyObject* method) {
     const PyShIoFileTypes& io = fn_io_file_types();
     static PyObject* raw_name = nullptr;
     static bool interned = false;
@@ -66,24 +103,112 @@ bool lends_directly(PyObject* file) {
     }
     PyTypeObject* t = Py_TYPE(file);
     if (t == io.file_io || t == io.bytes_io) {
-        return true;
+        return shadows_method(file, method) ? Lend::copy : Lend::direct;
     }
-    if ((t != io.buffered_reader && t != io.buffered_writer && t != io.buffered_random) || raw_name == nullptr) {
-        return false;
+    const bool exact_buffered = t == io.buffered_reader || t == io.buffered_writer || t == io.buffered_random;
+    if (exact_buffered && raw_name != nullptr && !shadows_method(file, method)) {
+        PyShRef raw = PyShRef::steal(PyObject_GetAttr(file, raw_name));
+        if (!raw) {
+            PyErr_Clear();  // detached: the call itself reports it
+        } else {
+            PyTypeObject* rt = Py_TYPE(raw.get());
+            if ((rt == io.file_io || rt == io.bytes_io) && !shadows_method(raw.get(), method)) {
+                return Lend::direct;
+            }
+        }
     }
-    PyShRef raw = PyShRef::steal(PyObject_GetAttr(file, raw_name));
-    if (!raw) {
-        PyErr_Clear();  // detached: the call itself reports it
-        return false;
+    if (exact_buffered) {
+        return Lend::scratch;
     }
-    return Py_TYPE(raw.get()) == io.file_io || Py_TYPE(raw.get()) == io.bytes_io;
+    for (PyTypeObject* buffered : {io.buffered_reader, io.buffered_writer, io.buffered_random, io.buffered_rw_pair}) {
+        if (buffered != nullptr && PyType_IsSubtype(t, buffered)) {
+            return Lend::scratch;
+        }
+    }
+    return Lend::copy;
 }
 
-// file.write(b) over (data, count): a view of the memory for the interpreter's own file
-// types, else a read-only memoryview over a bytes copy. New reference, or null.
+// Scratch buffers of kScratchBytes, taken by one call at a time (a callback may start
+// another managed call that needs one) and never freed: a bare view kept by a raw file
+// points into one for the life of the process and sees zeros or later data, nothing else.
+// A call through one moves at most kScratchBytes; readinto and write may answer fewer
+// bytes than asked, and the managed side asks again.
+constexpr int32_t kScratchBytes = 64 * 1024;
+
+class ScratchLease {
+public:
+    ScratchLease() {
+        static std::vector<Slot*>* pool = new std::vector<Slot*>();  // never freed, see above
+        for (Slot* s : *pool) {
+            if (!s->busy) {
+                m_slot = s;
+                break;
+            }
+        }
+        if (m_slot == nullptr) {
+            char* data = new (std::nothrow) char[kScratchBytes]();
+            Slot* slot = data != nullptr ? new (std::nothrow) Slot{data, false} : nullptr;
+            if (slot == nullptr) {
+                delete[] data;
+                return;
+            }
+            try {
+                pool->push_back(slot);
+            } catch (const std::bad_alloc&) {
+                delete[] data;
+                delete slot;
+                return;
+            }
+            m_slot = slot;
+        }
+        m_slot->busy = true;
+    }
+    ~ScratchLease() {
+        if (m_slot != nullptr) {
+            std::memset(m_slot->data, 0, kScratchBytes);
+            m_slot->busy = false;
+        }
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    // The buffer, or null (with MemoryError set) when none could be had.
+    char* data() const {
+        if (m_slot == nullptr) {
+            PyErr_NoMemory();
+            return nullptr;
+        }
+        return m_slot->data;
+    }
+
+private:
+    struct Slot {
+        char* data;
+        bool busy;
+    };
+    Slot* m_slot = nullptr;
+};
+
+// file.write(b) over (data, count): the memory itself, a read-only memoryview over a bytes
+// copy, or a read-only view over at most kScratchBytes of it copied into a scratch buffer
+// (see Lend). New reference, or null.
 PyObject* call_write(PyObject* file, const void* data, int32_t count) {
-    if (lends_directly(file)) {
-        return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
+    switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
+        case Lend::direct:
+            return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
+        case Lend::scratch: {
+            ScratchLease lease;
+            char* scratch = lease.data();
+            if (scratch == nullptr) {
+                return nullptr;
+            }
+            const int32_t n = count < kScratchBytes ? count : kScratchBytes;
+            std::memcpy(scratch, data, static_cast<size_t>(n));
+            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
+            return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
+        }
+        case Lend::copy:
+            break;
     }
     PyShRef copy = PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), count));
     if (!copy) {
@@ -118,14 +243,35 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
 }
 
 // file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.
-// The interpreter's own file types read into the memory itself; any other file object
-// reads into a writable memoryview over a zeroed bytearray, whose first *got bytes are
-// then copied into the buffer. What it does with that memoryview later touches nothing
-// else.
+// The memory itself, a scratch buffer of at most kScratchBytes (see Lend), or a writable
+// memoryview over a zeroed bytearray; from the last two the first *got bytes are then
+// copied into the buffer. What the file does with a view later touches nothing else.
 int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
-    if (lends_directly(file)) {
-        PyShRef result = PyShRef::steal(call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0));
-        return result ? readinto_count(result.get(), count, got) : 0;
+    switch (how_to_lend(file, PyWrpIdRawIo_ReadInto)) {
+        case Lend::direct: {
+            PyShRef result = PyShRef::steal(call_with_view(file, PyWrpIdRawIo_ReadInto, buffer, count, 0));
+            return result ? readinto_count(result.get(), count, got) : 0;
+        }
+        case Lend::scratch: {
+            ScratchLease lease;
+            char* scratch = lease.data();
+            if (scratch == nullptr) {
+                return 0;
+            }
+            const int32_t n = count < kScratchBytes ? count : kScratchBytes;
+            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_WRITE));
+            if (!view) {
+                return 0;
+            }
+            PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
+            if (!result || !readinto_count(result.get(), n, got)) {
+                return 0;
+            }
+            std::memcpy(buffer, scratch, static_cast<size_t>(*got));
+            return 1;
+        }
+        case Lend::copy:
+            break;
     }
     PyShRef bytes = PyShRef::steal(PyByteArray_FromStringAndSize(nullptr, count));
     if (!bytes) {
@@ -254,7 +400,8 @@ const PyShIoFileTypes& fn_io_file_types() {
                     {&types.bytes_io, "BytesIO"},
                     {&types.buffered_reader, "BufferedReader"},
                     {&types.buffered_writer, "BufferedWriter"},
-                    {&types.buffered_random, "BufferedRandom"}};
+                    {&types.buffered_random, "BufferedRandom"},
+                    {&types.buffered_rw_pair, "BufferedRWPair"}};
         if (PyShRef io = PyShRef::steal(PyImport_ImportModule("io"))) {
             for (const auto& row : rows) {
                 PyShRef t = PyShRef::steal(PyObject_GetAttrString(io.get(), row.name));

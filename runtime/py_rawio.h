@@ -52,7 +52,7 @@ int64_t fn_clbk_rawio_length(PyObject* file);
 
 }  // extern "C"
 
-// The interpreter's own file classes (io.FileIO, io.BytesIO and the three io.Buffered*),
+// The interpreter's own file classes (io.FileIO, io.BytesIO and the four io.Buffered*),
 // tested as exact types. Looked up on the first call and held for the life of the
 // process; a class that cannot be found stays null, so no file object matches it. Any
 // pending exception is kept, and the look-up leaves none of its own.
@@ -62,6 +62,7 @@ struct PyShIoFileTypes {
     PyTypeObject* buffered_reader;
     PyTypeObject* buffered_writer;
     PyTypeObject* buffered_random;
+    PyTypeObject* buffered_rw_pair;
 };
 const PyShIoFileTypes& fn_io_file_types();
 

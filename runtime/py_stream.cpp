@@ -647,24 +647,23 @@ int convert_file_object(PyObject* obj, VariantArg* out) {
 }  // namespace
 
 int wrpPye_stream_arg_precheck(PyObject* obj) {
-    if (obj == Py_None || PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper) ||
-        is_exact_io_type(Py_TYPE(obj))) {
+    if (obj == Py_None || is_exact_io_type(Py_TYPE(obj))) {
         return 1;
     }
-    return 0;
+    // A wrapper that holds no managed object is refused by the converter.
+    return PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper) && reinterpret_cast<PyClrObject*>(obj)->handle != nullptr;
 }
 
 extern "C" {
 
 int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
-    // An exact io type is taken without further tests (it is no wrapper). A wrapper without
-    // a managed object passes its null handle.
+    // An exact io type is taken without further tests (it is no wrapper).
     if (is_exact_io_type(Py_TYPE(obj))) {
         out->kind = 2;
         out->payload = obj;
         return 1;
     }
-    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream, PyShHandleless::Passed>(
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream>(
         obj, out, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",
         convert_file_object);
 }

@@ -69,6 +69,65 @@ assert third.export_to_json() == expected
 print("OK")
 """
 
+# The interpreter's own file types with readinto or write replaced on the instance (as
+# progress or logging code does): the replacement keeps every buffer it is handed and,
+# after unrelated work, writes through each writable one. Nothing else changes and
+# nothing crashes.
+_REPLACED_CHILD = r"""
+import io, os, sys, tempfile
+import orlask.sheetvellum as sv
+W = sv.WeftLoadFormat
+CSV = b"a,b\n1,2\n" + b"".join(b"%d,%d\n" % (i, i * i) for i in range(20000))
+kept = []
+
+def keeping(method):
+    def wrapper(b):
+        m = memoryview(b)
+        kept.append(m)
+        return method(m)
+    return wrapper
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file(f, W.CSV)
+    return book
+
+direct = load(io.BytesIO(CSV)).export_to_json()
+bio = io.BytesIO(CSV)
+bio.readinto = keeping(bio.readinto)
+first = load(bio)
+fd, path = tempfile.mkstemp()
+os.write(fd, CSV)
+os.close(fd)
+buffered = open(path, "rb")
+buffered.raw.readinto = keeping(buffered.raw.readinto)
+second = load(buffered)
+out = io.BytesIO()
+out.write = keeping(out.write)
+first.save_to_xlsx(out)
+written = open(path + ".xlsx", "wb")
+written.raw.write = keeping(written.raw.write)
+first.save_to_xlsx(written)
+written.close()
+assert kept, "the replaced methods were not called"
+assert first.export_to_json() == direct and second.export_to_json() == direct
+others = [load(io.BytesIO(CSV)) for _ in range(3)]
+for m in kept:
+    if not m.readonly:
+        m[:] = b"Z" * len(m)
+for book in [first, second] + others:
+    assert book.export_to_json() == direct
+again = io.BytesIO()
+first.save_to_xlsx(again)
+assert again.getvalue() == out.getvalue()
+with open(path + ".xlsx", "rb") as f:
+    assert f.read() == out.getvalue()
+buffered.close()
+os.unlink(path)
+os.unlink(path + ".xlsx")
+print("OK")
+"""
+
 # The usual readinto of a user's raw file: n = len(b); b[:n] = data.
 _SLICE_CHILD = r"""
 import io
@@ -339,6 +398,10 @@ class BufferViewTests(unittest.TestCase):
         # The file keeps what readinto/write were given and writes through it after the
         # calls and after an unrelated import: nothing else changes and nothing crashes.
         status, out, err = run_python(_KEEPER_CHILD % HERE, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_methods_replaced_on_the_interpreters_own_files(self):
+        status, out, err = run_python(_REPLACED_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_readinto_with_len_and_slice_assignment(self):

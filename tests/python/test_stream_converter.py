@@ -20,12 +20,15 @@ class ConverterTests(HandleAccounting, unittest.TestCase):
         self.assertEqual(record.kind, 0)
         self.assertTrue(record.payload)
         self.assertEqual(t.script(record, "length;read 2"), "5;2:6162")
-        # Closed wrappers and wrappers without a managed object are passed as they are.
+        # A closed wrapper is passed as it is; one without a managed object is refused, as
+        # every handle converter refuses it, and never reaches .NET as a null stream.
         s.close()
         self.assertEqual(t.stream_arg(s).kind, 0)
         bare = t.StreamWrapper.__new__(t.StreamWrapper)
-        record = t.stream_arg(bare)
-        self.assertEqual((record.kind, record.payload), (0, None))
+        with self.assertRaisesRegex(ValueError, "_StreamWrapper object holds no managed object"):
+            t.stream_arg(bare)
+        with self.assertRaisesRegex(TypeError, "_StreamWrapper object holds no managed object"):
+            t.sv.VellumWorkbook().save_to_xlsx(bare)  # the overloads' texts name it
 
     def test_other_managed_objects_must_be_streams(self):
         d = t.wrap(t.EMPTY, t.interop._IDisposableWrapper)
