@@ -102,6 +102,69 @@ PyObject* format_fallback(PyObject* type, PyObject* value) {
     return value_text ? PyUnicode_FromFormat("%U: %U", name.get(), value_text.get()) : nullptr;
 }
 
+// A text the str builder refused (it holds a lone surrogate), escaped, and the exception
+// the builder left for it. A managed exception reported with a message that could not be
+// built comes with that very exception pending: the report then shows the escaped text
+// (a lone surrogate as \udcxx, as repr() shows it) instead of losing the message, which
+// often names the user's file. Held until the next refusal.
+struct RefusedText {
+    PyShRef error;
+    PyShRef text;
+};
+RefusedText g_refused;
+
+// `data` with each lone surrogate written as its \uXXXX escape. New reference, or null.
+PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
+    std::u16string text;
+    text.reserve(static_cast<size_t>(count));
+    for (Py_ssize_t k = 0; k < count; ++k) {
+        const char16_t unit = data[k];
+        const bool high = (unit & 0xFC00) == 0xD800;
+        if (high && k + 1 < count && (data[k + 1] & 0xFC00) == 0xDC00) {
+            text.push_back(unit);
+            text.push_back(data[++k]);
+        } else if (high || (unit & 0xFC00) == 0xDC00) {
+            static const char16_t digits[] = u"0123456789abcdef";
+            text.append(u"\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                text.push_back(digits[(unit >> shift) & 0xF]);
+            }
+        } else {
+            text.push_back(unit);
+        }
+    }
+    int byte_order = -1;
+    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
+                                 static_cast<Py_ssize_t>(text.size() * 2), "strict", &byte_order);
+}
+
+// Keeps the escaped text of a refused (data, count) with the exception now pending, which
+// stays pending.
+void remember_refused_text(const char16_t* data, Py_ssize_t count) {
+    PyShRef error = PyShRef::steal(PyShErr_FetchRaised());
+    if (!error) {
+        return;
+    }
+    PyShRef text = PyShRef::steal(escape_lone_surrogates(data, count));
+    PyErr_Clear();  // without the escaped text the message is reported as unknown
+    g_refused.text = std::move(text);
+    g_refused.error = PyShRef::borrow(error.get());
+    PyShErr_RestoreRaised(error.release());
+}
+
+// The escaped text of the refused message whose exception is pending, or null.
+PyObject* take_refused_text() {
+    if (!g_refused.error || !PyErr_Occurred()) {
+        return nullptr;
+    }
+    PyShRef pending = PyShRef::steal(PyShErr_FetchRaised());
+    PyObject* text = pending.get() == g_refused.error.get() ? g_refused.text.release() : nullptr;
+    g_refused.error.reset();
+    g_refused.text.reset();
+    PyShErr_RestoreRaised(pending.release());
+    return text;
+}
+
 // A str to print for one argument of the exception callback: the str itself, its str()
 // when it is some other object, "<unknown>" when it is null or str() fails.
 PyObject* exception_part_text(PyObject* part) {
@@ -150,6 +213,10 @@ void* m_py_obj_api_callbacks[3] = {
 // ---------------------------------------------------------------------------------------
 
 void on_clr_exception(PyObject* kind, PyObject* message) {
+    // A message the str builder refused is shown escaped (see RefusedText).
+    if (message == nullptr) {
+        message = take_refused_text();
+    }
     // The new error replaces whatever is pending; dropping it first also keeps str() of a
     // non-str argument from running with an exception set.
     PyErr_Clear();
@@ -322,8 +389,12 @@ PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t co
     // Little-endian, and the empty error-handler name (not null): malformed input such as
     // a lone surrogate raises LookupError for the unknown handler.
     int byte_order = -1;
-    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2), "",
-                                 &byte_order);
+    PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2),
+                                          "", &byte_order);
+    if (str == nullptr) {
+        remember_refused_text(data, static_cast<Py_ssize_t>(count));
+    }
+    return str;
 }
 
 PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) {

@@ -66,10 +66,27 @@ class ManagedExceptionTest(unittest.TestCase):
             with self.subTest(message=message):
                 self.assertEqual(self.proxy_message(message), message)
 
-    def test_unbuildable_message_shows_unknown(self):
-        # The str builder fails on the lone surrogate; the stand-in passes null instead,
-        # and the builder's LookupError is replaced.
-        self.assertEqual(self.proxy_message("bad \ud800"), "<unknown>")
+    def test_message_with_lone_surrogates_is_escaped_not_lost(self):
+        # The str builder refuses a lone surrogate and the stand-in passes null; the report
+        # shows the message with each lone surrogate escaped, pairs kept as they are.
+        for message, shown in (("bad \ud800", "bad \\ud800"),
+                               ("\udcff \U0001F600 \ud83d", "\\udcff \U0001F600 \\ud83d")):
+            with self.subTest(message=message):
+                self.assertEqual(self.proxy_message(message), shown)
+        # Only the refusal whose error is pending counts: an earlier one is not reused.
+        with self.assertRaises(LookupError):
+            probe.str_from_units("x\ud800".encode("utf-16-le", "surrogatepass"))
+        with self.assertRaises(RuntimeError) as cm:
+            probe.clr_exception(None, None)
+        self.assertEqual(str(cm.exception), "Proxy error(<unknown>): <unknown>")
+
+    def test_file_name_that_is_not_utf8_is_named(self):
+        import os
+        import orlask.sheetvellum as sv
+        name = os.fsdecode(b"/nonexistent-folder/report-\xff.csv")
+        with self.assertRaises(RuntimeError) as cm:
+            sv.VellumWorkbook().import_excel_file(name)
+        self.assertIn("report-\\udcff.csv", str(cm.exception))
 
     def test_null_arguments(self):
         with self.assertRaises(RuntimeError) as cm:
