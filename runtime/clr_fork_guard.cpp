@@ -4,7 +4,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <initializer_list>
+
+#include "runtime/py_module_name.h"
 
 bool g_clr_in_forked_child = false;
 
@@ -74,8 +79,29 @@ void in_child() {
 bool fn_clr_raise_forked_child() {
     PyErr_SetString(PyExc_RuntimeError,
                     "the .NET runtime cannot be used in a forked child process; start child "
-                    "processes with the \"spawn\" or \"forkserver\" start method");
+                    "processes with the \"spawn\" or \"forkserver\" start method, and with "
+                    "\"forkserver\" import " SV_MODULE_NAME " in the child, not in the "
+                    "server's preload");
     return true;
+}
+
+void fn_clr_end_forked_child() {
+    // What the child printed so far still reaches its readers.
+    PyErr_Clear();
+    for (const char* name : {"stdout", "stderr"}) {
+        PyObject* stream = PySys_GetObject(name);  // borrowed
+        if (stream != nullptr && stream != Py_None) {
+            PyObject* done = PyObject_CallMethod(stream, "flush", nullptr);
+            Py_XDECREF(done);
+            PyErr_Clear();
+        }
+    }
+    static const char message[] =
+        SV_MODULE_NAME ": a process forked during a call from .NET cannot return into .NET; "
+        "ending it (fork only to exec or exit there, or use the \"spawn\" start method)\n";
+    ssize_t ignored = write(2, message, sizeof message - 1);
+    (void)ignored;
+    _exit(kClrForkedChildStatus);
 }
 
 void fn_clr_fork_guard_save_signals() {

@@ -22,6 +22,28 @@ inline bool fn_clr_refuse_in_forked_child() {
     return __builtin_expect(g_clr_in_forked_child, 0) && fn_clr_raise_forked_child();
 }
 
+// Ends a forked child at once (a line on standard error, exit status
+// kClrForkedChildStatus): its callback was about to return into managed code, which a
+// child must never run. Python's standard streams are flushed first; nothing else runs.
+[[noreturn]] void fn_clr_end_forked_child();
+constexpr int kClrForkedChildStatus = 70;
+
+// Declared first in every function that the managed side calls: a process forked while
+// the callback ran (Python code it called forked) ends before the callback returns into
+// managed code. The child may run Python code, exec or exit as it likes until then; the
+// parent is untouched. A flag test on the way out, nothing else.
+class PyShCallbackScope {
+public:
+    PyShCallbackScope() = default;
+    ~PyShCallbackScope() {
+        if (__builtin_expect(g_clr_in_forked_child, 0)) {
+            fn_clr_end_forked_child();
+        }
+    }
+    PyShCallbackScope(const PyShCallbackScope&) = delete;
+    PyShCallbackScope& operator=(const PyShCallbackScope&) = delete;
+};
+
 // Records the signal dispositions of the process before the runtime starts (first call
 // only).
 void fn_clr_fork_guard_save_signals();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "runtime/py_compat.h"
 #include "runtime/py_own.h"
@@ -106,12 +107,23 @@ PyObject* format_fallback(PyObject* type, PyObject* value) {
 // the builder left for it. A managed exception reported with a message that could not be
 // built comes with that very exception pending: the report then shows the escaped text
 // (a lone surrogate as \udcxx, as repr() shows it) instead of losing the message, which
-// often names the user's file. Held until the next refusal.
+// often names the user's file. Held until the next refusal or report; plain pointers, so
+// that nothing is released after the interpreter has finalised.
 struct RefusedText {
-    PyShRef error;
-    PyShRef text;
+    PyObject* error;
+    PyObject* text;
+
+    // Takes over both references, dropping what was held.
+    void hold(PyObject* new_error, PyObject* new_text) {
+        PyObject* old_error = error;
+        PyObject* old_text = text;
+        error = new_error;
+        text = new_text;
+        Py_XDECREF(old_error);
+        Py_XDECREF(old_text);
+    }
 };
-RefusedText g_refused;
+RefusedText g_refused = {nullptr, nullptr};
 
 // `data` with each lone surrogate written as its \uXXXX escape. New reference, or null.
 PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
@@ -145,22 +157,24 @@ void remember_refused_text(const char16_t* data, Py_ssize_t count) {
     if (!error) {
         return;
     }
-    PyShRef text = PyShRef::steal(escape_lone_surrogates(data, count));
+    PyObject* text = escape_lone_surrogates(data, count);
     PyErr_Clear();  // without the escaped text the message is reported as unknown
-    g_refused.text = std::move(text);
-    g_refused.error = PyShRef::borrow(error.get());
+    Py_INCREF(error.get());
+    g_refused.hold(error.get(), text);
     PyShErr_RestoreRaised(error.release());
 }
 
 // The escaped text of the refused message whose exception is pending, or null.
 PyObject* take_refused_text() {
-    if (!g_refused.error || !PyErr_Occurred()) {
+    if (g_refused.error == nullptr || !PyErr_Occurred()) {
         return nullptr;
     }
     PyShRef pending = PyShRef::steal(PyShErr_FetchRaised());
-    PyObject* text = pending.get() == g_refused.error.get() ? g_refused.text.release() : nullptr;
-    g_refused.error.reset();
-    g_refused.text.reset();
+    PyObject* text = nullptr;
+    if (pending.get() == g_refused.error) {
+        std::swap(text, g_refused.text);
+    }
+    g_refused.hold(nullptr, nullptr);
     PyShErr_RestoreRaised(pending.release());
     return text;
 }

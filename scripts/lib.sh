@@ -26,7 +26,8 @@ sv_find_python() {
 }
 
 # Sets SV_FOUND (versions present) and SV_FOUND_PYTHONS ("<version>|<path>;..."), and
-# prints which are missing.
+# prints which are missing. Under CI (CI set and not "false") a missing one fails the scan:
+# every interpreter must be built and tested there.
 sv_scan_pythons() {
   SV_FOUND=""
   SV_FOUND_PYTHONS=""
@@ -44,6 +45,10 @@ sv_scan_pythons() {
   SV_FOUND_PYTHONS=${SV_FOUND_PYTHONS#;}
   echo "CPython found:${SV_FOUND:+ $SV_FOUND}"
   [ -z "$missing" ] || echo "CPython MISSING (not built, not tested):$missing"
+  if [ -n "$missing" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
+    echo "error: CPython$missing not installed; CI builds and tests every one of $SV_VERSIONS" >&2
+    return 1
+  fi
   if [ -z "$SV_FOUND" ]; then
     echo "error: none of CPython $SV_VERSIONS is installed" >&2
     return 1
