@@ -8,28 +8,28 @@
 
 #include "bindings/PyHT.h"
 
-// In binding order: P(X, Python name, managed name, kind), kind B bool (one byte), I signed
+// In binding order: P(Python name, managed name, kind), kind B bool (one byte), I signed
 // 32-bit int, S string. Each class appends its own properties.
-#define SV_SETTINGS_PROPERTIES(P, X)                                                           \
-    P(X, save_html_as_zip, SaveHtmlAsZip, B)                                                   \
-    P(X, skip_invisible_shapes, SkipInvisibleShapes, B)                                        \
-    P(X, lazy_loading, LazyLoading, B)                                                         \
-    P(X, same_image_detecting, SameImageDetecting, B)                                          \
-    P(X, auto_optimize_for_large_cells, AutoOptimizeForLargeCells, B)                          \
-    P(X, islimit_shape_or_image, IslimitShapeOrImage, B)                                       \
-    P(X, max_shape_or_image_count, MaxShapeOrImageCount, I)                                    \
-    P(X, max_total_shape_or_image_count, MaxTotalShapeOrImageCount, I)                         \
-    P(X, max_shape_or_image_width_or_height, MaxShapeOrImageWidthOrHeight, I)                  \
-    P(X, max_pdf_save_seconds, MaxPdfSaveSeconds, I)                                           \
-    P(X, ignore_empty_content, IgnoreEmptyContent, B)                                          \
-    P(X, use_print_area, UsePrintArea, B)                                                      \
-    P(X, is_collaborative, IsCollaborative, B)                                                 \
-    P(X, load_time_out, LoadTimeOut, I)                                                        \
-    P(X, show_chart_sheet, ShowChartSheet, B)                                                  \
-    P(X, empty_sheet_max_row, EmptySheetMaxRow, I)                                             \
-    P(X, empty_sheet_max_col, EmptySheetMaxCol, I)                                             \
-    P(X, picture_cache_directory, PictureCacheDirectory, S)                                    \
-    P(X, file_cache_directory, FileCacheDirectory, S)
+#define SV_SETTINGS_PROPERTIES(P)                                                              \
+    P(save_html_as_zip, SaveHtmlAsZip, B)                                                      \
+    P(skip_invisible_shapes, SkipInvisibleShapes, B)                                           \
+    P(lazy_loading, LazyLoading, B)                                                            \
+    P(same_image_detecting, SameImageDetecting, B)                                             \
+    P(auto_optimize_for_large_cells, AutoOptimizeForLargeCells, B)                             \
+    P(islimit_shape_or_image, IslimitShapeOrImage, B)                                          \
+    P(max_shape_or_image_count, MaxShapeOrImageCount, I)                                       \
+    P(max_total_shape_or_image_count, MaxTotalShapeOrImageCount, I)                            \
+    P(max_shape_or_image_width_or_height, MaxShapeOrImageWidthOrHeight, I)                     \
+    P(max_pdf_save_seconds, MaxPdfSaveSeconds, I)                                              \
+    P(ignore_empty_content, IgnoreEmptyContent, B)                                             \
+    P(use_print_area, UsePrintArea, B)                                                         \
+    P(is_collaborative, IsCollaborative, B)                                                    \
+    P(load_time_out, LoadTimeOut, I)                                                           \
+    P(show_chart_sheet, ShowChartSheet, B)                                                     \
+    P(empty_sheet_max_row, EmptySheetMaxRow, I)                                                \
+    P(empty_sheet_max_col, EmptySheetMaxCol, I)                                                \
+    P(picture_cache_directory, PictureCacheDirectory, S)                                       \
+    P(file_cache_directory, FileCacheDirectory, S)
 
 // Per kind: the native getter result, the native setter value, and the result and argument
 // converters of pyht.

@@ -69,11 +69,12 @@
 // Gate, creation slot, validity query, traits and built-ins of a generated class
 // ---------------------------------------------------------------------------------------
 
+// The validity query wrpPy_bltp_<tag>_<Name>_is_not_valid is declared by name beside each
+// use of this (bindings/PyC_classes.h).
 #define SV_DECLARE_GENERATED_CLASS(tag, Name)                                                  \
     extern PyTypeObject wrpPy_tyds_##tag##_##Name;                                             \
     const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag();           \
-    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag();                                       \
-    bool wrpPy_bltp_##tag##_##Name##_is_not_valid(std::string& out);
+    bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag();
 
 // Defines, for type tag/Name with table class TableClass and built-in variant Variant:
 // the state holder and gate, the creation slot, the validity query, the traits

@@ -3,6 +3,7 @@
 
 #include "bindings/PyC_classes.h"
 #include "bindings/PyJ_sheetvel_B4299C94.h"
+#include "bindings/pygn_generic_wrappers.h"
 #include "runtime/clr_host_init.h"
 #include "runtime/py_base.h"
 #include "runtime/py_cpp_guard.h"
@@ -201,6 +202,11 @@ int add_version(PyObject* module, const char* name, int major, int minor, int pa
 // a step is reported with that step's code.
 PyObject* import_steps(int& code) {
     fn_intern_identifiers();
+    // The runtime reaches `_generic` and its callback rows only through these registrations,
+    // made before the host start hands the tables to the managed side and before `_bindery`
+    // adds the sub-module.
+    fn_register_generic_callbacks(get_all_pygn_generic_callbacks());
+    fn_register_generic_module(wrpPygn_mlit_FFFFFFFF_generic_wrappers);
 
     code = -1009;
     if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code);

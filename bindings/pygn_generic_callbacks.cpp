@@ -3,7 +3,6 @@
 // learns the length through the list and sequence length rows of the collection table.
 #include "bindings/pygn_generic_wrappers.h"
 
-#include "runtime/clr_host_init.h"
 #include "runtime/py_own.h"
 
 namespace {

@@ -74,6 +74,8 @@ bool wrpPygn_bltp_CBE911FC_iter_is_not_valid(std::string& out);
 
 // Creates `_generic` with both types: a new reference, or null with ImportError set.
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();
+// The table of the generic callback tables (the list and the sequence table).
+void*** get_all_pygn_generic_callbacks();
 
 // ---------------------------------------------------------------------------------------
 // Conversions

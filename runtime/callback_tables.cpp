@@ -60,4 +60,5 @@ static void** m_all_py_wrapper_callbacks[9] = {
 
 void*** get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
 
-// The generic tables (get_all_pygn_generic_callbacks) belong to the generated bindings.
+// The generic tables belong to the generated bindings, which register them
+// (fn_register_generic_callbacks).

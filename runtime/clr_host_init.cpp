@@ -24,6 +24,8 @@ bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
 }  // namespace
 
 namespace {
+void*** g_generic_callbacks = nullptr;  // set by fn_register_generic_callbacks
+
 int start_bridge(const std::string& text, const char* assembly, bool debug,
                  const std::string& host, const std::string& module) {
     if (fn_clr_refuse_in_forked_child()) {
@@ -68,7 +70,7 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
     if (managed_call_failed()) return -1;
     exchange->SetPyStaticCallbacks(get_all_py_wrapper_callbacks());
     if (managed_call_failed()) return -1;
-    exchange->SetPyGenericCallbacks(get_all_pygn_generic_callbacks());
+    exchange->SetPyGenericCallbacks(g_generic_callbacks);
     if (managed_call_failed()) return -1;
     exchange->SetPyBytesBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_bytes_to_py_bytes));
     if (managed_call_failed()) return -1;
@@ -85,7 +87,13 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
 }
 }  // namespace
 
+void fn_register_generic_callbacks(void*** tables) { g_generic_callbacks = tables; }
+
 int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
                         std::string module) {
+    if (g_generic_callbacks == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "the generic callback tables are not registered");
+        return -1;
+    }
     return fn_guard_cpp(-1, [&] { return start_bridge(text, assembly, debug, host, module); });
 }

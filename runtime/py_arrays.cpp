@@ -65,6 +65,28 @@ struct ArrListTraits : PyShResizableTableTraits<PyHost_ph_ArrList> {
 using Arr = PyShListProtocol<PyShFixedArrayTraits<PyHost_ph_Array>>;
 using ArrL = PyShListProtocol<ArrListTraits>;
 
+// The array's members and slots by name: what the tables below hold (the slot tables are
+// generated from the protocol instance by kPyShListSequence and kPyShListMapping).
+constexpr auto wrpPye_bltp_array_index = &Arr::index_by;
+constexpr auto wrpPye_bltp_array_count = &Arr::count;
+constexpr auto wrpPye_bltp_array_sort = &Arr::sort;
+constexpr auto wrpPye_bltp_array_reverse = &Arr::reverse;
+constexpr auto wrpPye_bltp_array_copy = &Arr::copy;
+constexpr auto wrpPye_bltp_array_contains = &Arr::contains;
+constexpr auto wrpPye_bltp_array_length = &Arr::length;
+constexpr auto wrpPye_bltp_array_sq_length = &Arr::sq_length;
+constexpr auto wrpPye_bltp_array_sq_concat = &Arr::sq_concat;
+constexpr auto wrpPye_bltp_array_sq_repeat = &Arr::sq_repeat;
+constexpr auto wrpPye_bltp_array_sq_item = &Arr::sq_item;
+constexpr auto wrpPye_bltp_array_sq_ssitem = &Arr::sq_ssitem;
+constexpr auto wrpPye_bltp_array_sq_contains = &Arr::sq_contains;
+constexpr auto wrpPye_bltp_array_mp_subscript = &Arr::mp_subscript;
+constexpr auto wrpPye_bltp_array_mp_ssubscript = &Arr::mp_ssubscript;
+
+// The array list's in-place slots by name.
+constexpr auto wrpPye_bltp_arrlist_sq_inplace_concat = &ArrL::sq_inplace_concat;
+constexpr auto wrpPye_bltp_arrlist_sq_inplace_repeat = &ArrL::sq_inplace_repeat;
+
 PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
 }

@@ -85,6 +85,7 @@ extern PyMethodDef wrpPye_tymd_ArrListWrapper[];
 SV_DECLARE_WRAPPER_GATE(array)
 SV_DECLARE_WRAPPER_GATE(arrlist)
 const PyHostState& wrpPye_aufn_array_get_aggregate_host_state();
+const PyHostState& wrpPye_uafn_arrlist_get_aggregate_host_state();
 
 // Validity reports of the whole state: true with the message in `out` when not valid.
 bool wrpPye_bltp_array_is_not_valid(std::string& out);
@@ -97,6 +98,14 @@ extern "C" {
 int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out);
 int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out);
 }  // extern "C"
+
+// Type built-ins of `_ArrayWrapper` (class variant).
+PyObject* wrpPye_bltp_array_type_of(PyObject* ignored, PyObject* noargs);
+PyObject* wrpPye_bltp_array_cast_to(PyObject* ignored, PyObject* x);
+PyObject* wrpPye_bltp_array_cast_from(PyObject* self, PyObject* x);
+PyObject* wrpPygn_bltp_array_is_assignable(PyObject* ignored, PyObject* x);
+PyObject* wrpPye_bltp_array_reinterpret_obj(PyObject* ignored, PyObject* x);
+PyObject* wrpPye_bltp_array_cast_as(PyObject* ignored, PyObject* x);
 
 // List callback rows 10 and 11 (runtime/py_collection_callbacks.cpp): wrap a managed
 // handle (taken over; null gives None) as `_ArrListWrapper` / `_ArrayWrapper`.

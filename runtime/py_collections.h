@@ -91,6 +91,7 @@ bool wrpPye_bltp_ilist_is_not_valid(std::string& out);
 // enumerable table; `_IListWrapper` on the collection table, then the enumerable one.
 SV_DECLARE_WRAPPER_GATE(icol)
 SV_DECLARE_WRAPPER_GATE(ilist)
+const PyHostState& wrpPye_uafn_ilist_get_aggregate_host_state();
 
 // ---------------------------------------------------------------------------------------
 // Protocol instances: the collection protocol over the collection table (also that of

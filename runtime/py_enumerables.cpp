@@ -64,6 +64,10 @@ PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
 
 PyObject* wrpPye_bltp_iter_iternext(PyObject* self) { return fn_iter_move_next<PyHost_ph_Iter>(self); }
 
+PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+    return fn_iterable_get_enumerator<PyHost_ph_Iterable>(self, &wrpPye_tyds_IterWrapper);
+}
+
 // ---------------------------------------------------------------------------------------
 // Type objects
 // ---------------------------------------------------------------------------------------

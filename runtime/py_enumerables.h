@@ -77,7 +77,6 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject* args);
 PyObject* wrpPye_bltp_iter_iter(PyObject* self);
 // The iteration slot of every collection wrapper: the managed GetEnumerator, typed as
 // _IterWrapper. A null enumerator gives None (iter() then refuses the non-iterator).
-// Defined with the typing of returned objects (py_types_map.cpp).
 extern "C" PyObject* wrpPye_bltp_iterable_iter(PyObject* self);
 PyObject* wrpPye_bltp_iter_iternext(PyObject* self);
 

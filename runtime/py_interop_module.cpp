@@ -28,6 +28,17 @@ PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
 PyModuleDef wrpPye_mlds_FFFFFF_interop_wrappers = {
     PyModuleDef_HEAD_INIT, kInteropName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+PyObject* (*g_create_generic)() = nullptr;  // set by fn_register_generic_module
+
+// New reference to `_generic`, or null with the error set.
+PyObject* create_generic() {
+    if (g_create_generic == nullptr) {
+        PyErr_Format(PyExc_ImportError, "%s is not registered", kGenericName);
+        return nullptr;
+    }
+    return g_create_generic();
+}
+
 // One registered type: the interface set it also stands for (stored as both
 // "_additional_interfaces" and "_implicit_interfaces") and whether it is a wrapper type
 // that carries the host and castable markers.
@@ -124,6 +135,8 @@ PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers() {
     return interop.release();
 }
 
+void fn_register_generic_module(PyObject* (*create)()) { g_create_generic = create; }
+
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
     PyShRef owned_bindery = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013));
     if (!owned_bindery) {
@@ -149,7 +162,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         return nullptr;
     }
     interop.release();
-    PyShRef generic = PyShRef::steal(wrpPygn_mlit_FFFFFFFF_generic_wrappers());
+    PyShRef generic = PyShRef::steal(create_generic());
     if (!generic) {
         return nullptr;
     }

@@ -17,5 +17,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers();
 bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject* type, int interface_count,
                         PyTypeObject* const* additional, PyTypeObject* const* implicit, bool wrapper);
 
-// Supplied by the generated bindings: new reference to `_generic`, or null with the error set.
-PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();
+// Registers the maker of `_generic` (a new reference, or null with the error set). The
+// sub-module belongs to the bindings above this layer, which register it before creating
+// `_bindery`; unregistered, creating `_bindery` fails with ImportError.
+void fn_register_generic_module(PyObject* (*create)());

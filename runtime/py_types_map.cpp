@@ -7,7 +7,6 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_compat.h"
-#include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_own.h"
 
@@ -196,10 +195,6 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
         PyErr_NoMemory();
         return -1;
     }
-}
-
-PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
-    return fn_iterable_get_enumerator<PyHost_ph_Iterable>(self, &wrpPye_tyds_IterWrapper);
 }
 
 }  // extern "C"

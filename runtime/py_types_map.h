@@ -1,7 +1,6 @@
 // The registry of wrapper types by managed type (PyWrpTypesMap) and the typing of
 // managed objects that come back to Python with only their managed type id: the write and
-// type-object callback rows, results declared as an abstract class or as an interface,
-// and the iteration slot shared by the collection wrappers.
+// type-object callback rows and results declared as an abstract class or as an interface.
 #pragma once
 
 #include <Python.h>
