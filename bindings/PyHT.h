@@ -173,15 +173,12 @@ namespace pyht {
 using Converter = int (*)(PyObject*, void*);
 
 // What a kind can tell of an argument before converting it (its optional member
-// `static Pre precheck(PyObject*)`; a kind without one always answers `run`). A kind whose
-// record is plain bytes may also declare `static constexpr bool shared = true`: in a chain
-// of overloads, an object it has converted once is not converted again in that call (a
-// later overload gets the same record, or the same error).
-enum class Pre : int8_t {
-    run,     // only converting it tells, and converting may run Python code
-    accept,  // the converter accepts it, running no Python code
-    refuse,  // the converter refuses it with its own error, running no Python code
-};
+// `static Pre precheck(PyObject*)`, its converter's own classifier; a kind without one
+// always answers `run`). A kind whose record is plain bytes may also declare
+// `static constexpr bool shared = true`: in a chain of overloads, an object it has
+// converted once is not converted again in that call (a later overload gets the same
+// record, or the same error).
+using Pre = PyShArgClass;
 
 namespace arg {
 
@@ -196,15 +193,7 @@ struct Str {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_string_to_clr_string(o, static_cast<PyStringArg*>(r));
     }
-    static Pre precheck(PyObject* o) {
-        if (o == Py_None) {
-            return Pre::accept;
-        }
-        if (!PyUnicode_Check(o)) {
-            return Pre::refuse;
-        }
-        return PyShUnicode_IsReady(o) ? Pre::accept : Pre::run;
-    }
+    static Pre precheck(PyObject* o) { return fn_classify_py_string_arg(o); }
     static constexpr bool shared = true;
     static const PyStringArg* pass(Record& r) { return &r; }
 };
@@ -216,10 +205,7 @@ struct Int {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r));
     }
-    // An int's value may still be out of range: converting tells.
-    static Pre precheck(PyObject* o) {
-        return PyLong_Check(o) && !PyBool_Check(o) ? Pre::run : Pre::refuse;
-    }
+    static Pre precheck(PyObject* o) { return fn_classify_py_long_arg(o); }
     static constexpr bool shared = true;
     static int32_t pass(Record& r) { return r; }
 };
@@ -231,7 +217,7 @@ struct Bool {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
     }
-    static Pre precheck(PyObject* o) { return PyBool_Check(o) ? Pre::accept : Pre::refuse; }
+    static Pre precheck(PyObject* o) { return fn_classify_py_bool_arg(o); }
     static constexpr bool shared = true;
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
 };
@@ -251,9 +237,7 @@ struct VariantOf {
 
 // A stream: None, a managed stream or a Python byte-stream file object.
 struct Stream : VariantOf<wrpPye_conv_py_to_clr_stream> {
-    static Pre precheck(PyObject* o) {
-        return wrpPye_stream_arg_precheck(o) ? Pre::accept : Pre::run;
-    }
+    static Pre precheck(PyObject* o) { return wrpPye_classify_stream_arg(o); }
     static constexpr bool shared = true;
 };
 

@@ -93,11 +93,25 @@ private:
     PyBytesArg info_;
 };
 
+// What a converter can tell of an argument from the object alone, before converting it.
+// A converter with a classifier starts with it and does what it says, so that a caller that
+// asks first (the overload chain of a generated method) agrees with the conversion.
+enum class PyShArgClass : int8_t {
+    run,     // only converting it tells, and converting may run Python code
+    accept,  // the converter accepts it, running no Python code
+    refuse,  // the converter refuses it with its own error, running no Python code
+};
+
 extern "C" {
 
 // ---------------------------------------------------------------------------------------
 // Python -> managed converters
 // ---------------------------------------------------------------------------------------
+
+// The classifiers of the str, bool and int32 converters below. None of them raises.
+PyShArgClass fn_classify_py_string_arg(PyObject* obj);
+PyShArgClass fn_classify_py_bool_arg(PyObject* obj);
+PyShArgClass fn_classify_py_long_arg(PyObject* obj);
 
 // str (no type test) -> zero-copy view.
 int fn_conv_py_string_to_clr_string_value(PyObject* obj, PyStringArg* out);

@@ -644,25 +644,35 @@ int convert_file_object(PyObject* obj, VariantArg* out) {
     return -1;
 }
 
-}  // namespace
-
-int wrpPye_stream_arg_precheck(PyObject* obj) {
-    if (obj == Py_None || PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper) ||
-        is_exact_io_type(Py_TYPE(obj))) {
-        return 1;
+// The first step of the stream converter, which runs no Python code: None or a wrapper
+// (a handle), an exact io type (the file object itself; it is no wrapper), or anything else.
+enum class StreamArg { handle, file, other };
+StreamArg classify_stream(PyObject* obj) {
+    if (obj == Py_None || PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper)) {
+        return StreamArg::handle;
     }
-    return 0;
+    return is_exact_io_type(Py_TYPE(obj)) ? StreamArg::file : StreamArg::other;
 }
+
+}  // namespace
 
 extern "C" {
 
+PyShArgClass wrpPye_classify_stream_arg(PyObject* obj) {
+    return classify_stream(obj) == StreamArg::other ? PyShArgClass::run : PyShArgClass::accept;
+}
+
 int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
-    // An exact io type is taken without further tests (it is no wrapper). A wrapper without
-    // a managed object passes its null handle.
-    if (is_exact_io_type(Py_TYPE(obj))) {
-        out->kind = 2;
-        out->payload = obj;
-        return 1;
+    switch (classify_stream(obj)) {
+        case StreamArg::handle:  // a wrapper without a managed object passes its null handle
+            fn_store_class_handle(out, obj == Py_None ? nullptr : reinterpret_cast<PyClrObject*>(obj)->handle);
+            return 1;
+        case StreamArg::file:
+            out->kind = 2;
+            out->payload = obj;
+            return 1;
+        case StreamArg::other:
+            break;
     }
     return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream, PyShHandleless::Passed>(
         obj, out, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",
