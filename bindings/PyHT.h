@@ -1045,7 +1045,8 @@ PyObject* set_static_property(PyObject*, PyObject* value) {
 
 // Post-initialisation: stores one _FieldDescrType descriptor per static-property record
 // (a getter-only table ending with an empty record) in the type's dictionary, in order.
-// 0, or -1 with the error set (-1020 naming the type and the property when a store fails).
+// 0, or -1 with the error set (PyShImportCode::TypeMemberAddFailure naming the type and the
+// property when a store fails).
 int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties);
 
 }  // namespace pyht
