@@ -129,7 +129,7 @@ int add_class(PyObject* module, const GeneratedClass& c) {
     try {
         PyWrpTypesMap::get_instance()->add(c.managed_name, type);
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return -1;
     }
     PyTypeObject* const interfaces[3] = {c.interface, nullptr, nullptr};

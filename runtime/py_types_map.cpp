@@ -7,6 +7,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_compat.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_own.h"
@@ -169,7 +170,7 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id) {
         }
         return fn_py_clr_type_generic_new(owned.release(), type);
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return nullptr;
     }
 }
@@ -193,7 +194,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
         *out = obj;
         return 1;
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return -1;
     }
 }
