@@ -843,7 +843,9 @@ private:
     int m_count = 0;
 };
 
-// The method driver of a generated class with traits W (W::Table, W::invalidate()).
+// The method driver of a generated class with traits W (W::Table, W::invalidate()). The
+// drivers here, the constructor's and the properties' are what Python calls: noexcept, as
+// nothing they run throws.
 template <class W>
 struct Methods {
     using Table = typename W::Table;
@@ -853,13 +855,14 @@ struct Methods {
     // holds none and fails with ValueError before any managed call (as every instance
     // operation does).
     template <class... O>
-    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
+    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds,
+                              const O&... o) noexcept {
         return chain<false>(self, args, kwds, o...);
     }
 
     // Static method: the gate first.
     template <class... O>
-    static PyObject* static_(PyObject*, PyObject* args, PyObject* kwds, const O&... o) {
+    static PyObject* static_(PyObject*, PyObject* args, PyObject* kwds, const O&... o) noexcept {
         if (W::invalidate()) {
             return nullptr;
         }
@@ -868,7 +871,7 @@ struct Methods {
 
     // Instance method with one overload and no parameter (METH_NOARGS).
     template <class Res, class Entry>
-    static PyObject* noargs(PyObject* self, Entry entry) {
+    static PyObject* noargs(PyObject* self, Entry entry) noexcept {
         Args<> a;
         return invoke<false, Res>(a, entry, self);
     }
@@ -964,7 +967,7 @@ void fn_store_constructed_handle(PyObject* self, void* handle);
 // the returned handle, and then reports -1 when an error is pending, else 0.
 template <class W, class Entry, class... K>
 int construct(PyObject* self, PyObject* args, PyObject* kwds,
-              const Overload<void*, Entry, K...>& ctor) {
+              const Overload<void*, Entry, K...>& ctor) noexcept {
     // Not gated (the creation slot was), but __init__ may be called again in a forked child.
     if (fn_clr_refuse_in_forked_child()) {
         return -1;
@@ -994,14 +997,14 @@ int fn_refuse_property_delete(PyObject* self);
 
 // Instance property getter (not gated).
 template <class W, class Res, auto Entry>
-PyObject* get_property(PyObject* self, void*) {
+PyObject* get_property(PyObject* self, void*) noexcept {
     Args<> a;
     return Methods<W>::template invoke<false, Res>(a, Entry, self);
 }
 
 // Instance property setter (not gated): convert, then call with the handle.
 template <class W, class K, auto Entry>
-int set_property(PyObject* self, PyObject* value, void*) {
+int set_property(PyObject* self, PyObject* value, void*) noexcept {
     if (value == nullptr) {
         return fn_refuse_property_delete(self);
     }
@@ -1020,7 +1023,7 @@ int set_property(PyObject* self, PyObject* value, void*) {
 
 // Static property getter, reached through the _FieldDescrType descriptor: gated.
 template <class W, class Res, auto Entry>
-PyObject* get_static_property(PyObject*, void*) {
+PyObject* get_static_property(PyObject*, void*) noexcept {
     if (W::invalidate()) {
         return nullptr;
     }
@@ -1030,7 +1033,7 @@ PyObject* get_static_property(PyObject*, void*) {
 
 // Static setter set_<name>(value) (METH_O | METH_STATIC): gated; returns None.
 template <class W, class K, auto Entry>
-PyObject* set_static_property(PyObject*, PyObject* value) {
+PyObject* set_static_property(PyObject*, PyObject* value) noexcept {
     if (W::invalidate()) {
         return nullptr;
     }

@@ -101,6 +101,6 @@ int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out);
 // List callback rows 10 and 11 (runtime/py_collection_callbacks.cpp): wrap a managed
 // handle (taken over; null gives None) as `_ArrListWrapper` / `_ArrayWrapper`.
 extern "C" {
-PyObject* fn_clbk_olist_write_clr_arrlist(void* handle);
-PyObject* fn_clbk_olist_write_clr_array(void* handle);
+PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) noexcept;
+PyObject* fn_clbk_olist_write_clr_array(void* handle) noexcept;
 }

@@ -214,7 +214,7 @@ int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, PyBytesArgBuilder* out) {
     return fn_conv_py_bytes_to_clr_bytes_value(obj, out->get_view(), out->get_info());
 }
 
-PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) {
+PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) noexcept {
     // A null source would leave the new bytearray's memory uninitialised.
     if (data == nullptr && length > 0) {
         PyErr_SetString(PyExc_SystemError, "null data passed to the bytes builder");

@@ -157,7 +157,7 @@ PyTypeObject* get_py_type_object_by_obj(void* handle, int64_t id) {
 
 extern "C" {
 
-PyObject* fn_write_py_tpo(void* handle, int64_t id) {
+PyObject* fn_write_py_tpo(void* handle, int64_t id) noexcept {
     if (handle == nullptr) {
         Py_RETURN_NONE;
     }
@@ -175,7 +175,7 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id) {
     }
 }
 
-int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
+int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) noexcept {
     if (handle == nullptr) {
         Py_INCREF(Py_None);
         *out = Py_None;
