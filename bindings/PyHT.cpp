@@ -354,7 +354,8 @@ int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties) {
             return -1;
         }
         if (PyDict_SetItemString(type->tp_dict, def->name, descr.get()) < 0) {
-            PyShlErr_TypeInitializationInternalError(-1020, type->tp_name, def->name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure,
+                                                     type->tp_name, def->name);
             descr.reset();
             PyType_Modified(type);
             return -1;

@@ -174,15 +174,12 @@ namespace pyht {
 using Converter = int (*)(PyObject*, void*);
 
 // What a kind can tell of an argument before converting it (its optional member
-// `static Pre precheck(PyObject*)`; a kind without one always answers `run`). A kind whose
-// record is plain bytes may also declare `static constexpr bool shared = true`: in a chain
-// of overloads, an object it has converted once is not converted again in that call (a
-// later overload gets the same record, or the same error).
-enum class Pre : int8_t {
-    run,     // only converting it tells, and converting may run Python code
-    accept,  // the converter accepts it, running no Python code
-    refuse,  // the converter refuses it with its own error, running no Python code
-};
+// `static Pre precheck(PyObject*)`, its converter's own classifier; a kind without one
+// always answers `run`). A kind whose record is plain bytes may also declare
+// `static constexpr bool shared = true`: in a chain of overloads, an object it has
+// converted once is not converted again in that call (a later overload gets the same
+// record, or the same error).
+using Pre = PyShArgClass;
 
 namespace arg {
 
@@ -197,15 +194,7 @@ struct Str {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_string_to_clr_string(o, static_cast<PyStringArg*>(r));
     }
-    static Pre precheck(PyObject* o) {
-        if (o == Py_None) {
-            return Pre::accept;
-        }
-        if (!PyUnicode_Check(o)) {
-            return Pre::refuse;
-        }
-        return PyShUnicode_IsReady(o) ? Pre::accept : Pre::run;
-    }
+    static Pre precheck(PyObject* o) { return fn_classify_py_string_arg(o); }
     static constexpr bool shared = true;
     static const PyStringArg* pass(Record& r) { return &r; }
 };
@@ -217,10 +206,7 @@ struct Int {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r));
     }
-    // An int's value may still be out of range: converting tells.
-    static Pre precheck(PyObject* o) {
-        return PyLong_Check(o) && !PyBool_Check(o) ? Pre::run : Pre::refuse;
-    }
+    static Pre precheck(PyObject* o) { return fn_classify_py_long_arg(o); }
     static constexpr bool shared = true;
     static int32_t pass(Record& r) { return r; }
 };
@@ -232,7 +218,7 @@ struct Bool {
     static int convert(PyObject* o, void* r) {
         return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
     }
-    static Pre precheck(PyObject* o) { return PyBool_Check(o) ? Pre::accept : Pre::refuse; }
+    static Pre precheck(PyObject* o) { return fn_classify_py_bool_arg(o); }
     static constexpr bool shared = true;
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
 };
@@ -252,9 +238,7 @@ struct VariantOf {
 
 // A stream: None, a managed stream or a Python byte-stream file object.
 struct Stream : VariantOf<wrpPye_conv_py_to_clr_stream> {
-    static Pre precheck(PyObject* o) {
-        return wrpPye_stream_arg_precheck(o) ? Pre::accept : Pre::run;
-    }
+    static Pre precheck(PyObject* o) { return wrpPye_classify_stream_arg(o); }
     static constexpr bool shared = true;
 };
 
@@ -860,7 +844,9 @@ private:
     int m_count = 0;
 };
 
-// The method driver of a generated class with traits W (W::Table, W::invalidate()).
+// The method driver of a generated class with traits W (W::Table, W::invalidate()). The
+// drivers here, the constructor's and the properties' are what Python calls: noexcept, as
+// nothing they run throws.
 template <class W>
 struct Methods {
     using Table = typename W::Table;
@@ -870,13 +856,14 @@ struct Methods {
     // holds none and fails with ValueError before any managed call (as every instance
     // operation does).
     template <class... O>
-    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
+    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds,
+                              const O&... o) noexcept {
         return chain<false>(self, args, kwds, o...);
     }
 
     // Static method: the gate first.
     template <class... O>
-    static PyObject* static_(PyObject*, PyObject* args, PyObject* kwds, const O&... o) {
+    static PyObject* static_(PyObject*, PyObject* args, PyObject* kwds, const O&... o) noexcept {
         if (W::invalidate()) {
             return nullptr;
         }
@@ -885,7 +872,7 @@ struct Methods {
 
     // Instance method with one overload and no parameter (METH_NOARGS).
     template <class Res, class Entry>
-    static PyObject* noargs(PyObject* self, Entry entry) {
+    static PyObject* noargs(PyObject* self, Entry entry) noexcept {
         Args<> a;
         return invoke<false, Res>(a, entry, self);
     }
@@ -981,7 +968,7 @@ void fn_store_constructed_handle(PyObject* self, void* handle);
 // the returned handle, and then reports -1 when an error is pending, else 0.
 template <class W, class Entry, class... K>
 int construct(PyObject* self, PyObject* args, PyObject* kwds,
-              const Overload<void*, Entry, K...>& ctor) {
+              const Overload<void*, Entry, K...>& ctor) noexcept {
     // Not gated (the creation slot was), but __init__ may be called again in a forked child.
     if (fn_clr_refuse_in_forked_child()) {
         return -1;
@@ -1011,14 +998,14 @@ int fn_refuse_property_delete(PyObject* self);
 
 // Instance property getter (not gated).
 template <class W, class Res, auto Entry>
-PyObject* get_property(PyObject* self, void*) {
+PyObject* get_property(PyObject* self, void*) noexcept {
     Args<> a;
     return Methods<W>::template invoke<false, Res>(a, Entry, self);
 }
 
 // Instance property setter (not gated): convert, then call with the handle.
 template <class W, class K, auto Entry>
-int set_property(PyObject* self, PyObject* value, void*) {
+int set_property(PyObject* self, PyObject* value, void*) noexcept {
     if (value == nullptr) {
         return fn_refuse_property_delete(self);
     }
@@ -1037,7 +1024,7 @@ int set_property(PyObject* self, PyObject* value, void*) {
 
 // Static property getter, reached through the _FieldDescrType descriptor: gated.
 template <class W, class Res, auto Entry>
-PyObject* get_static_property(PyObject*, void*) {
+PyObject* get_static_property(PyObject*, void*) noexcept {
     if (W::invalidate()) {
         return nullptr;
     }
@@ -1047,7 +1034,7 @@ PyObject* get_static_property(PyObject*, void*) {
 
 // Static setter set_<name>(value) (METH_O | METH_STATIC): gated; returns None.
 template <class W, class K, auto Entry>
-PyObject* set_static_property(PyObject*, PyObject* value) {
+PyObject* set_static_property(PyObject*, PyObject* value) noexcept {
     if (W::invalidate()) {
         return nullptr;
     }
@@ -1062,7 +1049,8 @@ PyObject* set_static_property(PyObject*, PyObject* value) {
 
 // Post-initialisation: stores one _FieldDescrType descriptor per static-property record
 // (a getter-only table ending with an empty record) in the type's dictionary, in order.
-// 0, or -1 with the error set (-1020 naming the type and the property when a store fails).
+// 0, or -1 with the error set (PyShImportCode::TypeMemberAddFailure naming the type and the
+// property when a store fails).
 int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties);
 
 }  // namespace pyht

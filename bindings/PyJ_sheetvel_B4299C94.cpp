@@ -90,7 +90,7 @@ PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t coun
     }
     auto* tp = reinterpret_cast<PyTypeObject*>(type.get());
     if (!fn_set_castable_type_markattr(tp, Py_Ellipsis)) {
-        PyShlErr_TypeInitializationInternalError(-1021, name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::CastableMarkerFailure, name);
         return nullptr;
     }
     for (size_t i = 0; i < kBuiltinCount; ++i) {
@@ -103,7 +103,8 @@ PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t coun
         // Straight into the dictionary: the enum metaclass's attribute assignment is
         // not involved, and the names never become members.
         if (PyDict_SetItemString(tp->tp_dict, def->ml_name, descr.get()) < 0) {
-            PyShlErr_TypeInitializationInternalError(-1020, name, def->ml_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure,
+                                                     name, def->ml_name);
             return nullptr;
         }
     }

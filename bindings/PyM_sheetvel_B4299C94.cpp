@@ -112,11 +112,12 @@ int add_enumeration(PyObject* module, PyObject* (*build)(), const char* name,
                     const char* full_name) {
     PyShRef type = PyShRef::steal(build());
     if (!type) {
-        PyShlErr_TypeInitializationInternalError(-1013, full_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::EnumTypeCreateFailure, full_name);
         return -1;
     }
     if (PyModule_AddObject(module, name, type.get()) < 0) {
-        PyShlErr_TypeInitializationInternalError(-1014, kModuleName, full_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
+                                                 kModuleName, full_name);
         return -1;
     }
     type.release();  // the module took it
@@ -129,7 +130,7 @@ int add_class(PyObject* module, const GeneratedClass& c) {
     try {
         PyWrpTypesMap::get_instance()->add(c.managed_name, type);
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return -1;
     }
     PyTypeObject* const interfaces[3] = {c.interface, nullptr, nullptr};
@@ -148,7 +149,8 @@ int add_types(PyObject* module) {
         return -1;
     for (const GeneratedClass& c : kGeneratedClasses) {
         if (PyType_Ready(c.type) < 0) {
-            PyShlErr_TypeInitializationInternalError(-1015, c.type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
+                                                     c.type->tp_name);
             return -1;
         }
     }
@@ -168,13 +170,14 @@ int add_types(PyObject* module) {
 PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
     PyShRef module = PyShRef::steal(PyModule_Create2(&wrpPy_mlds_B4299C94_sheetvellum, 1013));
     if (!module) {
-        PyShlErr_ModuleInitializationInternalError(-1003, kModuleName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
+                                                   kModuleName);
         return nullptr;
     }
     if (add_types(module.get()) < 0) return nullptr;
     PyShRef package = PyShRef::steal(PyUnicode_FromString(kModuleName));
     if (!package || PyModule_AddObject(module.get(), "__package__", package.get()) < 0) {
-        PyShlErr_ModuleInitializationInternalError(-1022, kModuleName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::PackageAttrFailure, kModuleName);
         return nullptr;
     }
     package.release();  // the module took it
@@ -184,7 +187,7 @@ PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
 namespace {
 // Raises the import's ImportError with the step's code; the caller's owners release what
 // the import made.
-PyObject* fail(int code) {
+PyObject* fail(PyShImportCode code) {
     PyShlErr_ModulePyInitError(kModuleName, code);
     return nullptr;
 }
@@ -200,7 +203,7 @@ int add_version(PyObject* module, const char* name, int major, int minor, int pa
 
 // The import steps. `code` follows the step under way, so that a C++ exception thrown in
 // a step is reported with that step's code.
-PyObject* import_steps(int& code) {
+PyObject* import_steps(PyShImportCode& code) {
     fn_intern_identifiers();
     // The runtime reaches `_generic` and its callback rows only through these registrations,
     // made before the host start hands the tables to the managed side and before `_bindery`
@@ -208,10 +211,10 @@ PyObject* import_steps(int& code) {
     fn_register_generic_callbacks(get_all_pygn_generic_callbacks());
     fn_register_generic_module(wrpPygn_mlit_FFFFFFFF_generic_wrappers);
 
-    code = -1009;
+    code = PyShImportCode::SpeculariumImportFailure;
     if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code);
 
-    code = -1008;
+    code = PyShImportCode::FallowImportFailure;
     {
         PyShRef fallow = PyShRef::steal(
             PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4));
@@ -225,23 +228,23 @@ PyObject* import_steps(int& code) {
         PyShCastOpResult_New = reinterpret_cast<decltype(PyShCastOpResult_New)>(cast_api[0]);
     }
 
-    code = -1007;
+    code = PyShImportCode::ClrHostStartFailure;
     if (initialize_clr_host(std::string(), kAssemblyName, false, "orlask", "sheetvellum") < 0)
         return fail(code);
 
-    code = -1006;
+    code = PyShImportCode::GeneratedModuleFailure;
     PyShRef module = PyShRef::steal(wrpPy_mlit_B4299C94_sheetvellum());
     if (!module) return fail(code);
 
-    code = -1005;
+    code = PyShImportCode::BinderySetupFailure;
     if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module.get())) return fail(code);
 
-    code = -1004;
+    code = PyShImportCode::ModuleVersionTypeFailure;
     if (PyShModule_AddType(module.get(), &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
         return fail(code);
-    code = -1001;
+    code = PyShImportCode::VersionAttrFailure;
     if (add_version(module.get(), "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(code);
-    code = -1019;
+    code = PyShImportCode::CompatThresholdAttrFailure;
     if (add_version(module.get(), "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, 0, 0, "22.6.0.0") < 0)
         return fail(code);
     return module.release();
@@ -251,7 +254,7 @@ PyObject* import_steps(int& code) {
 // A C++ exception never leaves the import: it becomes the ImportError of the step in which
 // it was thrown, caused by a RuntimeError (MemoryError for a failed allocation).
 PyMODINIT_FUNC PyInit_sheetvellum() {
-    int code = -1009;
+    PyShImportCode code = PyShImportCode::SpeculariumImportFailure;
     try {
         return import_steps(code);
     } catch (...) {

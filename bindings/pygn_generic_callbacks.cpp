@@ -3,6 +3,7 @@
 // learns the length through the list and sequence length rows of the collection table.
 #include "bindings/pygn_generic_wrappers.h"
 
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_own.h"
 
 namespace {
@@ -22,7 +23,7 @@ extern "C" {
 
 // Converting a str runs no Python code, so the borrowed item stays in the list while the
 // record is filled; the managed side copies the string before any further callback.
-int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyStringArg* out) {
+int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyStringArg* out) noexcept {
     reset(out);
     PyObject* item = PyList_GetItem(list, index);
     if (item == nullptr) {
@@ -31,7 +32,7 @@ int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyString
     return fn_conv_py_string_to_clr_string(item, out) ? 0 : -1;
 }
 
-int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item, PyStringArg* out) {
+int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item, PyStringArg* out) noexcept {
     *item = nullptr;
     reset(out);
     PyShRef value = PyShRef::steal(PySequence_GetItem(seq, index));
@@ -49,8 +50,8 @@ int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject**
 
 }  // extern "C"
 
-void* m_pygn_pylist_CBE911FC_callbacks[1] = {reinterpret_cast<void*>(fn_clbk_pylist_CBE911FC_get_item)};
-void* m_pygn_pyseq_CBE911FC_callbacks[1] = {reinterpret_cast<void*>(fn_clbk_pyseq_CBE911FC_get_item)};
+void* m_pygn_pylist_CBE911FC_callbacks[1] = {SV_CALLBACK_ROW(fn_clbk_pylist_CBE911FC_get_item)};
+void* m_pygn_pyseq_CBE911FC_callbacks[1] = {SV_CALLBACK_ROW(fn_clbk_pyseq_CBE911FC_get_item)};
 
 static void** m_all_py_generic_callbacks[2] = {m_pygn_pylist_CBE911FC_callbacks,
                                                m_pygn_pyseq_CBE911FC_callbacks};

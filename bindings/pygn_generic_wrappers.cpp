@@ -24,7 +24,8 @@ PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     PyShRef owned = PyShRef::steal(PyModule_Create2(&wrpPygn_mlds_FFFFFF_generic_wrappers, 1013));
     PyObject* module = owned.get();
     if (module == nullptr) {
-        PyShlErr_ModuleInitializationInternalError(-1003, kGenericName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
+                                                   kGenericName);
         return nullptr;
     }
     PyTypeObject* array = &wrpPygn_tyds_CBE911FC_ArrayWrapper;
@@ -34,7 +35,8 @@ PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     array->tp_base = &wrpPye_tyds_ArrayWrapper;
     for (PyTypeObject* type : {array, iter}) {
         if (PyType_Ready(type) != 0) {
-            PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
+                                                     type->tp_name);
             return nullptr;
         }
     }

@@ -95,12 +95,12 @@ PyObject* wrpPygn_conv_clr_to_py_array_CBE911FC(void* handle);
 // List row: the item at `index` of a list, without negative adjustment, as a string view
 // into the item, which the list keeps alive; the managed side copies the string before it
 // makes any further callback. 0; -2 IndexError; -1 TypeError for a non-str item.
-int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyStringArg* out);
+int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyStringArg* out) noexcept;
 // Sequence row: the item through the sequence protocol (negative indexes adjusted), handed
 // out in *item as a new reference that keeps the view alive until the managed side releases
 // it. 0; -2 IndexError; -1 other errors (nothing handed out).
 int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item,
-                                        PyStringArg* out);
+                                        PyStringArg* out) noexcept;
 
 }  // extern "C"
 

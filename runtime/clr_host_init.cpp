@@ -56,15 +56,15 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
         return -1;
     }
 
-    exchange->SetExceptionCallback(reinterpret_cast<void*>(&on_clr_exception));
+    exchange->SetExceptionCallback(SV_CALLBACK_ROW(on_clr_exception));
     if (managed_call_failed()) return -1;
-    exchange->SetCatchAndClearErrorCallback(reinterpret_cast<void*>(&fn_catch_and_clear_py_error));
+    exchange->SetCatchAndClearErrorCallback(SV_CALLBACK_ROW(fn_catch_and_clear_py_error));
     if (managed_call_failed()) return -1;
-    exchange->SetU16StrBuilderCallback(reinterpret_cast<void*>(&fn_create_u16_buffer));
+    exchange->SetU16StrBuilderCallback(SV_CALLBACK_ROW(fn_create_u16_buffer));
     if (managed_call_failed()) return -1;
-    exchange->SetPyStrBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_string));
+    exchange->SetPyStrBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_string_to_py_string));
     if (managed_call_failed()) return -1;
-    exchange->SetPyUnraisableStrBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_string_to_py_unraisable));
+    exchange->SetPyUnraisableStrBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_string_to_py_unraisable));
     if (managed_call_failed()) return -1;
     exchange->SetPyObjApiCallbacks(m_py_obj_api_callbacks);
     if (managed_call_failed()) return -1;
@@ -72,7 +72,7 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
     if (managed_call_failed()) return -1;
     exchange->SetPyGenericCallbacks(g_generic_callbacks);
     if (managed_call_failed()) return -1;
-    exchange->SetPyBytesBuilderCallback(reinterpret_cast<void*>(&fn_conv_clr_bytes_to_py_bytes));
+    exchange->SetPyBytesBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_bytes_to_py_bytes));
     if (managed_call_failed()) return -1;
 
     exchange->InitServices();

@@ -110,6 +110,6 @@ PyObject* wrpPye_bltp_array_cast_as(PyObject* ignored, PyObject* x);
 // List callback rows 10 and 11 (runtime/py_collection_callbacks.cpp): wrap a managed
 // handle (taken over; null gives None) as `_ArrListWrapper` / `_ArrayWrapper`.
 extern "C" {
-PyObject* fn_clbk_olist_write_clr_arrlist(void* handle);
-PyObject* fn_clbk_olist_write_clr_array(void* handle);
+PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) noexcept;
+PyObject* fn_clbk_olist_write_clr_array(void* handle) noexcept;
 }

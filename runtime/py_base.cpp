@@ -244,29 +244,31 @@ void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message)
     raise_chained_or_plain(exc_type, "%s", message);
 }
 
-void PyShlErr_ModuleInitializationInternalError(int code)
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code)
 {
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)", code);
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)",
+                           static_cast<int>(code));
 }
 
-void PyShlErr_ModuleInitializationInternalError(int code, const char* name)
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name)
 {
     raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s>",
-                           code, name);
+                           static_cast<int>(code), name);
 }
 
-void PyShlErr_ModuleInitializationInternalError(int code, const char* parent, const char* child)
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code,
+                                                const char* parent, const char* child)
 {
     raise_chained_or_plain(PyExc_ImportError,
-                           "Module initialization internal error (%i) <%s,%s>", code, parent,
-                           child);
+                           "Module initialization internal error (%i) <%s,%s>",
+                           static_cast<int>(code), parent, child);
 }
 
-void PyShlErr_ModulePyInitError(const char* module_name, int code)
+void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code)
 {
     raise_chained_or_plain(PyExc_ImportError,
                            "One or more errors occurred while loading the module '%s' (%i)",
-                           module_name, code);
+                           module_name, static_cast<int>(code));
 }
 
 void PyShlErr_DependencyImportError(const char* dependency)
@@ -290,16 +292,17 @@ void PyShlErr_CapsuleImportError(const char* capsule_name)
     raise_chained_or_plain(PyExc_ImportError, "can't import capsule '%s'", capsule_name);
 }
 
-void PyShlErr_TypeInitializationInternalError(int code, const char* name)
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name)
 {
     raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s>",
-                           code, name);
+                           static_cast<int>(code), name);
 }
 
-void PyShlErr_TypeInitializationInternalError(int code, const char* first, const char* second)
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code,
+                                              const char* first, const char* second)
 {
     raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>",
-                           code, first, second);
+                           static_cast<int>(code), first, second);
 }
 
 void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name)

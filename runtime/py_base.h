@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "runtime/import_error_codes.h"
+
 // ---------------------------------------------------------------------------------------
 // Interned identifiers (created once by fn_intern_identifiers, never released)
 // ---------------------------------------------------------------------------------------
@@ -114,15 +116,17 @@ inline bool fn_is_sized_sequence(PyObject* obj) {
 void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...);
 void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs);
 void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message);
-void PyShlErr_ModuleInitializationInternalError(int code);
-void PyShlErr_ModuleInitializationInternalError(int code, const char* name);
-void PyShlErr_ModuleInitializationInternalError(int code, const char* parent, const char* child);
-void PyShlErr_ModulePyInitError(const char* module_name, int code);
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code);
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name);
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code,
+                                                const char* parent, const char* child);
+void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code);
 void PyShlErr_DependencyImportError(const char* dependency);
 void PyShlErr_UnableToImportModule(const char* module_name);
 void PyShlErr_CapsuleImportError(const char* capsule_name);
-void PyShlErr_TypeInitializationInternalError(int code, const char* name);
-void PyShlErr_TypeInitializationInternalError(int code, const char* first, const char* second);
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name);
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code,
+                                              const char* first, const char* second);
 void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name);
 void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name);
 void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name);

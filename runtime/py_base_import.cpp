@@ -13,7 +13,7 @@
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
 {
     if (PyType_Ready(type) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure, type->tp_name);
         return -1;
     }
     // The module takes the reference only when adding succeeds.
@@ -21,7 +21,8 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
     if (PyModule_AddObject(module, name, added.get()) != 0) {
         PyModuleDef* def = PyModule_Check(module) ? PyModule_GetDef(module) : nullptr;
         const char* module_name = def != nullptr && def->m_name != nullptr ? def->m_name : "?";
-        PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
+                                                 module_name, type->tp_name);
         return -1;
     }
     added.release();

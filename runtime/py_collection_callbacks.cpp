@@ -75,7 +75,7 @@ extern "C" {
 // Iterator
 // ---------------------------------------------------------------------------------------
 
-int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* out) {
+int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* out) noexcept {
     *item = nullptr;
     if (!PyIter_Check(iterator)) {
         PyErr_Format(PyExc_TypeError, "'%.200s' object is not an iterator", Py_TYPE(iterator)->tp_name);
@@ -96,11 +96,11 @@ int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* out) 
 // Untyped collections
 // ---------------------------------------------------------------------------------------
 
-int32_t fn_clbk_ucol_list_length(PyObject* list) { return int32_length(PyList_Size(list)); }
+int32_t fn_clbk_ucol_list_length(PyObject* list) noexcept { return int32_length(PyList_Size(list)); }
 
-int64_t fn_clbk_ucol_list_longlength(PyObject* list) { return PyList_Size(list); }
+int64_t fn_clbk_ucol_list_longlength(PyObject* list) noexcept { return PyList_Size(list); }
 
-int32_t fn_clbk_ucol_remove_at(PyObject* list, int32_t index) {
+int32_t fn_clbk_ucol_remove_at(PyObject* list, int32_t index) noexcept {
     PyShRef position = PyShRef::steal(PyLong_FromLong(index));
     if (!position) {
         return -1;
@@ -109,16 +109,16 @@ int32_t fn_clbk_ucol_remove_at(PyObject* list, int32_t index) {
     return popped ? 0 : index_failure();
 }
 
-int32_t fn_clbk_ucol_clear(PyObject* collection) {
+int32_t fn_clbk_ucol_clear(PyObject* collection) noexcept {
     PyShRef result = PyShRef::steal(call_method(collection, PyWrpIdList_Clear, nullptr));
     return result ? 0 : -1;
 }
 
-int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) { return int32_length(PySequence_Size(sequence)); }
+int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) noexcept { return int32_length(PySequence_Size(sequence)); }
 
-int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) { return PySequence_Size(sequence); }
+int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) noexcept { return PySequence_Size(sequence); }
 
-PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
+PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) noexcept {
     PyShRef iterator = PyShRef::steal(PyObject_GetIter(obj));
     if (!iterator && PyErr_Occurred()) {
         return nullptr;
@@ -132,9 +132,9 @@ PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
     return iterator.release();
 }
 
-int32_t fn_clbk_ucol_object_length(PyObject* obj) { return int32_length(PyObject_Size(obj)); }
+int32_t fn_clbk_ucol_object_length(PyObject* obj) noexcept { return int32_length(PyObject_Size(obj)); }
 
-PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list_out) {
+PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list_out) noexcept {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
     *list_out = list;
     if (list == nullptr) {
@@ -143,12 +143,12 @@ PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list_out)
     return reinterpret_cast<PyListObject*>(list)->ob_item;
 }
 
-PyObject** fn_clbk_ucol_create_fast_list(int32_t count, PyObject** list_out) {
+PyObject** fn_clbk_ucol_create_fast_list(int32_t count, PyObject** list_out) noexcept {
     return fn_clbk_ucol_create_fast_longlist(count, list_out);
 }
 
 int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** keeper, int32_t* count,
-                                       const char16_t** data) {
+                                       const char16_t** data) noexcept {
     *keeper = nullptr;
     if (!PyUnicode_Check(str)) {
         PyErr_Format(PyExc_TypeError, "can't build Char from '%s'", Py_TYPE(str)->tp_name);
@@ -176,7 +176,7 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** keeper, int32_t
 // Lists
 // ---------------------------------------------------------------------------------------
 
-int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) {
+int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) noexcept {
     PyObject* item = PyList_GetItem(list, index);
     if (item == nullptr) {
         return index_failure();
@@ -197,7 +197,7 @@ int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) {
     return 0;
 }
 
-int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* item) {
+int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* item) noexcept {
     // Takes the item reference also when it fails.
     if (PyList_SetItem(list, index, item) != 0) {
         return index_failure();
@@ -205,7 +205,7 @@ int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* item) {
     return 0;
 }
 
-int32_t fn_clbk_olist_add(PyObject* list, PyObject* item) {
+int32_t fn_clbk_olist_add(PyObject* list, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     if (PyList_Append(list, item) != 0) {
         return -1;
@@ -213,7 +213,7 @@ int32_t fn_clbk_olist_add(PyObject* list, PyObject* item) {
     return int32_length(PyList_GET_SIZE(list));
 }
 
-int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* item) {
+int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     if (PyList_Insert(list, index, item) != 0) {
         return index_failure();
@@ -221,13 +221,13 @@ int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* item) {
     return 0;
 }
 
-int32_t fn_clbk_olist_remove(PyObject* list, PyObject* item) {
+int32_t fn_clbk_olist_remove(PyObject* list, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Remove, item));
     return result ? 0 : -1;
 }
 
-int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
+int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Index, item));
     if (result) {
@@ -240,7 +240,7 @@ int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
     return -1;
 }
 
-int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
+int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     PyShRef result = PyShRef::steal(call_method(list, PyWrpIdList_Index, item));
     if (!result) {
@@ -257,19 +257,19 @@ int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
     return int32_index(index);
 }
 
-void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item) {
+void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item) noexcept {
     items[index] = item;
 }
 
-PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
+PyObject* fn_clbk_olist_write_clr_ilist(void* handle) noexcept {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);
 }
 
-PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) {
+PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) noexcept {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_ArrListWrapper);
 }
 
-PyObject* fn_clbk_olist_write_clr_array(void* handle) {
+PyObject* fn_clbk_olist_write_clr_array(void* handle) noexcept {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_ArrayWrapper);
 }
 
@@ -277,7 +277,7 @@ PyObject* fn_clbk_olist_write_clr_array(void* handle) {
 // Sequences
 // ---------------------------------------------------------------------------------------
 
-int32_t fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) {
+int32_t fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) noexcept {
     release_kept_sequence_item();
     PyShRef item = PyShRef::steal(PySequence_GetItem(sequence, index));
     if (!item) {
@@ -299,7 +299,7 @@ int32_t fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out
     return 0;
 }
 
-int32_t fn_clbk_oseq_contains(PyObject* sequence, PyObject* item) {
+int32_t fn_clbk_oseq_contains(PyObject* sequence, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     for (Py_ssize_t i = 0;; ++i) {
         Py_ssize_t n = PySequence_Size(sequence);
@@ -321,7 +321,7 @@ int32_t fn_clbk_oseq_contains(PyObject* sequence, PyObject* item) {
     }
 }
 
-int32_t fn_clbk_oseq_index_of(PyObject* sequence, PyObject* item) {
+int32_t fn_clbk_oseq_index_of(PyObject* sequence, PyObject* item) noexcept {
     PyShRef owned = PyShRef::steal(item);
     Py_ssize_t n = PySequence_Size(sequence);
     if (n < 0) {

@@ -414,7 +414,8 @@ int PyShDescr_ReadyTypes(void) {
                              &wrpPye_tyds_StaticMethodDescr, &wrpPye_tyds_MixMethodDescr, &wrpPye_tyds_CMethod};
     for (PyTypeObject* type : types) {
         if (!ensure_ready(type)) {
-            PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
+                                                     type->tp_name);
             return -1;
         }
     }

@@ -53,8 +53,8 @@ extern PyTypeObject wrpPye_tyds_CMethod;              // "orlask.sheetvellum._Me
 
 extern "C" {
 
-// Readies the five types; 0, or -1 with ImportError "Type initialization internal error
-// (-1015) <name>" chained to the cause. The constructors below also ready them on first use.
+// Readies the five types; 0, or -1 with the ImportError of PyShImportCode::TypeReadyFailure
+// naming the type, chained to the cause. The constructors below also ready them on first use.
 int PyShDescr_ReadyTypes(void);
 
 // Constructors: new reference, or null with an exception set.

@@ -11,11 +11,11 @@ namespace {
 
 // The integer test shared by the integer converters: 1 go on, 0 failed with an exception.
 int check_integer_argument(PyObject* obj) {
-    int r = PyShLong_Check(obj);
-    if (r == 0) {
+    if (fn_classify_py_long_arg(obj) == PyShArgClass::refuse) {
         PyErr_Format(PyExc_TypeError, "integer argument expected, got '%s'", Py_TYPE(obj)->tp_name);
+        return 0;
     }
-    return r == 1 ? 1 : 0;
+    return 1;
 }
 
 template <typename T>
@@ -67,6 +67,37 @@ int read_bytes_le(PyObject* obj, uint8_t* out) {
     return 1;
 }
 
+// A str the converter takes only once its canonical storage is ready, whose length fits the
+// record's 32-bit length (-1 would read as None: refused rather than truncated) and whose
+// code points have a width the managed side reads.
+PyShArgClass classify_string_value(PyObject* str) {
+    if (!PyShUnicode_IsReady(str)) {
+        return PyShArgClass::run;
+    }
+    if (PyUnicode_GET_LENGTH(str) > INT32_MAX) {
+        return PyShArgClass::refuse;
+    }
+    const int kind = static_cast<int>(PyUnicode_KIND(str));
+    return kind == 1 || kind == 2 || kind == 4 ? PyShArgClass::accept : PyShArgClass::refuse;
+}
+
+// The error of a str that classify_string_value refuses; 0.
+int refuse_string_value(PyObject* str) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
+    if (length > INT32_MAX) {
+        PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", length);
+    } else {
+        PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", static_cast<int>(PyUnicode_KIND(str)));
+    }
+    return 0;
+}
+
+void fill_string_view(PyObject* str, PyStringArg* out) {
+    out->width = static_cast<int32_t>(PyUnicode_KIND(str));
+    out->data = PyUnicode_DATA(str);
+    out->length = static_cast<int32_t>(PyUnicode_GET_LENGTH(str));
+}
+
 }  // namespace
 
 extern "C" {
@@ -75,37 +106,47 @@ extern "C" {
 // Strings
 // ---------------------------------------------------------------------------------------
 
+PyShArgClass fn_classify_py_string_arg(PyObject* obj) {
+    if (obj == Py_None) {
+        return PyShArgClass::accept;
+    }
+    return PyUnicode_Check(obj) ? classify_string_value(obj) : PyShArgClass::refuse;
+}
+
 int fn_conv_py_string_to_clr_string_value(PyObject* obj, PyStringArg* out) {
-    if (!PyShUnicode_EnsureReady(obj)) {
-        return 0;
+    PyShArgClass c = classify_string_value(obj);
+    if (c == PyShArgClass::run) {
+        if (!PyShUnicode_EnsureReady(obj)) {
+            return 0;
+        }
+        c = classify_string_value(obj);
     }
-    Py_ssize_t length = PyUnicode_GET_LENGTH(obj);
-    // The record's length is 32-bit, and -1 would read as None: refuse rather than truncate.
-    if (length > INT32_MAX) {
-        PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", length);
-        return 0;
+    if (c == PyShArgClass::refuse) {
+        return refuse_string_value(obj);
     }
-    int kind = static_cast<int>(PyUnicode_KIND(obj));
-    if (kind != 1 && kind != 2 && kind != 4) {
-        PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", kind);
-        return 0;
-    }
-    out->width = kind;
-    out->data = PyUnicode_DATA(obj);
-    out->length = static_cast<int32_t>(length);
+    fill_string_view(obj, out);
     return 1;
 }
 
 int fn_conv_py_string_to_clr_string(PyObject* obj, PyStringArg* out) {
-    if (obj == Py_None) {
-        out->length = -1;
-        return 1;
+    switch (fn_classify_py_string_arg(obj)) {
+        case PyShArgClass::accept:
+            if (obj == Py_None) {
+                out->length = -1;
+            } else {
+                fill_string_view(obj, out);
+            }
+            return 1;
+        case PyShArgClass::refuse:
+            if (PyUnicode_Check(obj)) {
+                return refuse_string_value(obj);
+            }
+            PyErr_Format(PyExc_TypeError, "can't build String from '%s'", Py_TYPE(obj)->tp_name);
+            return 0;
+        case PyShArgClass::run:
+            break;
     }
-    if (PyUnicode_Check(obj)) {
-        return fn_conv_py_string_to_clr_string_value(obj, out);
-    }
-    PyErr_Format(PyExc_TypeError, "can't build String from '%s'", Py_TYPE(obj)->tp_name);
-    return 0;
+    return fn_conv_py_string_to_clr_string_value(obj, out);  // a str not ready yet
 }
 
 int fn_conv_py_strorpath_to_clr_string(PyObject* obj, PyEphStrArg* out) {
@@ -173,7 +214,7 @@ int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, PyBytesArgBuilder* out) {
     return fn_conv_py_bytes_to_clr_bytes_value(obj, out->get_view(), out->get_info());
 }
 
-PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) {
+PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) noexcept {
     // A null source would leave the new bytearray's memory uninitialised.
     if (data == nullptr && length > 0) {
         PyErr_SetString(PyExc_SystemError, "null data passed to the bytes builder");
@@ -186,8 +227,12 @@ PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) {
 // bool and integers
 // ---------------------------------------------------------------------------------------
 
+PyShArgClass fn_classify_py_bool_arg(PyObject* obj) {
+    return Py_TYPE(obj) == &PyBool_Type ? PyShArgClass::accept : PyShArgClass::refuse;
+}
+
 int fn_conv_py_bool_to_clr_bool(PyObject* obj, bool* out) {
-    if (Py_TYPE(obj) == &PyBool_Type) {
+    if (fn_classify_py_bool_arg(obj) == PyShArgClass::accept) {
         *out = obj == Py_True;
         return 1;
     }
@@ -205,6 +250,11 @@ int PyShLong_Check(PyObject* obj) {
         return 0;
     }
     return PyLong_Check(obj) ? 1 : 0;
+}
+
+// An integer's value may still be out of a converter's range: converting tells.
+PyShArgClass fn_classify_py_long_arg(PyObject* obj) {
+    return PyShLong_Check(obj) == 1 ? PyShArgClass::run : PyShArgClass::refuse;
 }
 
 int fn_conv_py_long_to_clr_int8(PyObject* obj, int8_t* out) {

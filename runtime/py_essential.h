@@ -93,11 +93,25 @@ private:
     PyBytesArg info_;
 };
 
+// What a converter can tell of an argument from the object alone, before converting it.
+// A converter with a classifier starts with it and does what it says, so that a caller that
+// asks first (the overload chain of a generated method) agrees with the conversion.
+enum class PyShArgClass : int8_t {
+    run,     // only converting it tells, and converting may run Python code
+    accept,  // the converter accepts it, running no Python code
+    refuse,  // the converter refuses it with its own error, running no Python code
+};
+
 extern "C" {
 
 // ---------------------------------------------------------------------------------------
 // Python -> managed converters
 // ---------------------------------------------------------------------------------------
+
+// The classifiers of the str, bool and int32 converters below. None of them raises.
+PyShArgClass fn_classify_py_string_arg(PyObject* obj);
+PyShArgClass fn_classify_py_bool_arg(PyObject* obj);
+PyShArgClass fn_classify_py_long_arg(PyObject* obj);
 
 // str (no type test) -> zero-copy view.
 int fn_conv_py_string_to_clr_string_value(PyObject* obj, PyStringArg* out);
@@ -143,7 +157,7 @@ void fn_conv_py_uuid_to_clr_guid_value(PyObject* obj, uint8_t* out);
 // ---------------------------------------------------------------------------------------
 
 // Bytes builder callback: a new bytearray holding a copy, or null with an exception.
-PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length);
+PyObject* fn_conv_clr_bytes_to_py_bytes(const void* data, int32_t length) noexcept;
 // One UTF-16 code unit -> new one-character str (decoded like the str builder).
 PyObject* fn_conv_clr_char_to_py_string(uint16_t unit);
 // 16 bytes in managed GUID order -> new uuid.UUID(bytes_le=...).
@@ -152,32 +166,32 @@ PyObject* fn_conv_clr_guid_to_py_uuid(const void* bytes16);
 // Decoder shared by the str builders: `count` UTF-16LE code units, error-handler name "".
 PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t count);
 // Str builder callback: new str, or null with the exception pending.
-PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count);
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) noexcept;
 // Unraisable str builder callback: new str, or null with nothing pending.
-PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t count);
+PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t count) noexcept;
 
 // ---------------------------------------------------------------------------------------
 // Single callbacks for the managed side
 // ---------------------------------------------------------------------------------------
 
-PyObject* fn_get_py_none(void);
-void fn_xinc_ref(PyObject* obj);
-void fn_xdec_ref(PyObject* obj);
+PyObject* fn_get_py_none(void) noexcept;
+void fn_xinc_ref(PyObject* obj) noexcept;
+void fn_xdec_ref(PyObject* obj) noexcept;
 
 // Object API table: get_none, xinc_ref, xdec_ref.
 extern void* m_py_obj_api_callbacks[3];
 
 // Raises RuntimeError "Proxy error(<kind>): <message>" in place of any pending error and
 // consumes both references.
-void on_clr_exception(PyObject* kind, PyObject* message);
+void on_clr_exception(PyObject* kind, PyObject* message) noexcept;
 
 // Takes over the pending Python exception as text: 0 with `*out` a new str and `view`
 // pointing into it, or -1 (nothing pending or no text). Always returns with nothing pending.
-int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view);
+int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) noexcept;
 
 // A new heap std::u16string holding `count` code units (the receiver deletes it); null
 // for a negative count, a null source with a positive count, or an allocation failure.
-void* fn_create_u16_buffer(const char16_t* src, int32_t count);
+void* fn_create_u16_buffer(const char16_t* src, int32_t count) noexcept;
 
 // The str as UTF-16 bytes (byte-order mark first): a new bytes object, or null with an
 // exception set.

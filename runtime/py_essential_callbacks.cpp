@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/py_compat.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_own.h"
 
 namespace {
@@ -126,7 +127,7 @@ struct RefusedText {
 RefusedText g_refused = {nullptr, nullptr};
 
 // `data` with each lone surrogate written as its \uXXXX escape. New reference, or null.
-PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
+PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) noexcept try {
     std::u16string text;
     text.reserve(static_cast<size_t>(count));
     for (Py_ssize_t k = 0; k < count; ++k) {
@@ -148,6 +149,8 @@ PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
     int byte_order = -1;
     return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
                                  static_cast<Py_ssize_t>(text.size() * 2), "strict", &byte_order);
+} catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
 }
 
 // Keeps the escaped text of a refused (data, count) with the exception now pending, which
@@ -203,30 +206,30 @@ extern "C" {
 // Object API table
 // ---------------------------------------------------------------------------------------
 
-PyObject* fn_get_py_none(void) {
+PyObject* fn_get_py_none(void) noexcept {
     Py_INCREF(Py_None);
     return Py_None;
 }
 
-void fn_xinc_ref(PyObject* obj) {
+void fn_xinc_ref(PyObject* obj) noexcept {
     Py_XINCREF(obj);
 }
 
-void fn_xdec_ref(PyObject* obj) {
+void fn_xdec_ref(PyObject* obj) noexcept {
     Py_XDECREF(obj);
 }
 
 void* m_py_obj_api_callbacks[3] = {
-    reinterpret_cast<void*>(&fn_get_py_none),
-    reinterpret_cast<void*>(&fn_xinc_ref),
-    reinterpret_cast<void*>(&fn_xdec_ref),
+    SV_CALLBACK_ROW(fn_get_py_none),
+    SV_CALLBACK_ROW(fn_xinc_ref),
+    SV_CALLBACK_ROW(fn_xdec_ref),
 };
 
 // ---------------------------------------------------------------------------------------
 // Managed exceptions
 // ---------------------------------------------------------------------------------------
 
-void on_clr_exception(PyObject* kind, PyObject* message) {
+void on_clr_exception(PyObject* kind, PyObject* message) noexcept {
     // A message the str builder refused is shown escaped (see RefusedText).
     if (message == nullptr) {
         message = take_refused_text();
@@ -241,7 +244,7 @@ void on_clr_exception(PyObject* kind, PyObject* message) {
     PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", kind_text.get(), message_text.get());
 }
 
-int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) {
+int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) noexcept {
     if (!PyErr_Occurred()) {
         return -1;
     }
@@ -281,7 +284,7 @@ int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) {
 // UTF-16 builders
 // ---------------------------------------------------------------------------------------
 
-void* fn_create_u16_buffer(const char16_t* src, int32_t count) {
+void* fn_create_u16_buffer(const char16_t* src, int32_t count) noexcept {
     if (count < 0 || (count > 0 && src == nullptr)) {
         return nullptr;
     }
@@ -411,11 +414,11 @@ PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t co
     return str;
 }
 
-PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) {
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) noexcept {
     return fn_conv_clr_string_to_py_string_value(data, static_cast<int64_t>(count));
 }
 
-PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t count) {
+PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t count) noexcept {
     PyObject* result = fn_conv_clr_string_to_py_string_value(data, static_cast<int64_t>(count));
     if (result == nullptr && PyErr_Occurred()) {
         PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);

@@ -2,10 +2,9 @@
 // type built-ins.
 #include "runtime/py_gate.h"
 
-#include <new>
-
 #include "runtime/clr_fork_guard.h"
 #include "runtime/exchange_host.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_own.h"
 
 PyHostState fn_make_host_state(PyShValidityReport own,
@@ -45,10 +44,8 @@ bool fn_run_gate(const PyHostState& (*get_state)()) {
     }
     try {
         return fn_raise_host_state(get_state());
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
     } catch (...) {
-        PyErr_SetString(PyExc_SystemError, "the validity state of a wrapper type cannot be built");
+        fn_raise_cpp_exception();
     }
     return true;
 }

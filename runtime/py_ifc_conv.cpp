@@ -5,6 +5,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_colbase.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_collections.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_handle_arg.h"
@@ -82,7 +83,7 @@ int convert_interface(PyObject* value, VariantArg* out, PyTypeObject* ifc, bool 
         }
         return refuse(message, value);
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return 0;
     }
 }

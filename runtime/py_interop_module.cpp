@@ -80,28 +80,33 @@ bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject*
     if (interface_count > 0) {
         if (!fn_set_additional_ifcs_markattr(type, interface_count, additional[0], additional[1],
                                              additional[2])) {
-            PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::AdditionalInterfacesFailure,
+                                                     type->tp_name);
             return false;
         }
         if (!fn_set_implicit_ifcs_markattr(type, interface_count, implicit[0], implicit[1], implicit[2])) {
-            PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::ImplicitInterfacesFailure,
+                                                     type->tp_name);
             return false;
         }
     }
     if (wrapper) {
         if (!fn_set_obj_type_host_markattr(type)) {
-            PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::HostMarkerFailure,
+                                                     type->tp_name);
             return false;
         }
         if (!fn_set_castable_type_markattr(type, Py_None)) {
-            PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::CastableMarkerFailure,
+                                                     type->tp_name);
             return false;
         }
     }
     // The module takes the reference only when adding succeeds.
     PyShRef added = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
     if (PyModule_AddObject(module, short_name(type), added.get()) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1014, module_name, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
+                                                 module_name, type->tp_name);
         return false;
     }
     added.release();
@@ -112,7 +117,8 @@ namespace {
 
 bool register_type(PyObject* module, const InteropType& row) {
     if (PyType_Ready(row.type) != 0) {
-        PyShlErr_TypeInitializationInternalError(-1015, row.type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
+                                                 row.type->tp_name);
         return false;
     }
     return fn_add_marked_type(module, kInteropName, row.type, row.interface_count, row.interfaces, row.interfaces,
@@ -124,7 +130,8 @@ bool register_type(PyObject* module, const InteropType& row) {
 PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers() {
     PyShRef interop = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_interop_wrappers, 1013));
     if (!interop) {
-        PyShlErr_ModuleInitializationInternalError(-1003, kInteropName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
+                                                   kInteropName);
         return nullptr;
     }
     for (const InteropType& row : kInteropTypes) {
@@ -140,7 +147,8 @@ void fn_register_generic_module(PyObject* (*create)()) { g_create_generic = crea
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
     PyShRef owned_bindery = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013));
     if (!owned_bindery) {
-        PyShlErr_ModuleInitializationInternalError(-1003, kBinderyName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
+                                                   kBinderyName);
         return nullptr;
     }
     const char* module_name = PyModule_GetName(module);
@@ -148,7 +156,8 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         module_name = "?";
     }
     if (PyModule_AddObject(module, "_bindery", owned_bindery.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(-1002, module_name, kBinderyName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
+                                                   module_name, kBinderyName);
         return nullptr;
     }
     // From here on the extension module owns `_bindery`.
@@ -158,7 +167,8 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         return nullptr;
     }
     if (PyModule_AddObject(bindery, "_interop", interop.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kInteropName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
+                                                   kBinderyName, kInteropName);
         return nullptr;
     }
     interop.release();
@@ -167,7 +177,8 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         return nullptr;
     }
     if (PyModule_AddObject(bindery, "_generic", generic.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(-1002, kBinderyName, kGenericName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
+                                                   kBinderyName, kGenericName);
         return nullptr;
     }
     generic.release();

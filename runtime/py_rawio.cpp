@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "runtime/clr_fork_guard.h"
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
@@ -470,8 +469,7 @@ void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* obj, Py_buffer*) {
     }
 }
 
-int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
-    PyShCallbackScope scope;
+int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) noexcept {
     if (count < 0) {
         return negative_count(count);
     }
@@ -484,14 +482,12 @@ int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) {
     return ok ? written : -1;
 }
 
-int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) {
-    PyShCallbackScope scope;
+int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) noexcept {
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
     return fn_clbk_rawio_write(file, &byte, 1);
 }
 
-int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) {
-    PyShCallbackScope scope;
+int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) noexcept {
     if (count < 0) {
         return negative_count(count);
     }
@@ -499,8 +495,7 @@ int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) {
     return read_into(file, buffer, count, &got) ? got : -1;
 }
 
-int32_t fn_clbk_rawio_readbyte(PyObject* file) {
-    PyShCallbackScope scope;
+int32_t fn_clbk_rawio_readbyte(PyObject* file) noexcept {
     unsigned char byte = 0;
     int32_t got = 0;
     if (!read_into(file, &byte, 1, &got)) {
@@ -509,15 +504,13 @@ int32_t fn_clbk_rawio_readbyte(PyObject* file) {
     return got == 0 ? -1 : static_cast<int32_t>(byte);
 }
 
-int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) {
-    PyShCallbackScope scope;
+int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) noexcept {
     bool ok = false;
     int64_t position = seek_to(file, offset, whence, &ok);
     return ok ? position : -1;
 }
 
-int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
-    PyShCallbackScope scope;
+int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) noexcept {
     {
         PyShRef py_size = PyShRef::steal(PyLong_FromLongLong(size));
         if (!py_size || call_ignoring_result(file, PyWrpIdRawIo_Truncate, py_size.get()) < 0) {
@@ -541,13 +534,9 @@ int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) {
     return 0;
 }
 
-int32_t fn_clbk_rawio_flush(PyObject* file) {
-    PyShCallbackScope scope;
-    return call_ignoring_result(file, PyWrpIdRawIo_Flush, nullptr);
-}
+int32_t fn_clbk_rawio_flush(PyObject* file) noexcept { return call_ignoring_result(file, PyWrpIdRawIo_Flush, nullptr); }
 
-void fn_clbk_rawio_close(PyObject* file) {
-    PyShCallbackScope scope;
+void fn_clbk_rawio_close(PyObject* file) noexcept {
     PyShErrorScope keep;
     PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Close, nullptr));
     if (!result) {
@@ -555,30 +544,19 @@ void fn_clbk_rawio_close(PyObject* file) {
     }
 }
 
-int32_t fn_clbk_rawio_readable(PyObject* file) {
-    PyShCallbackScope scope;
-    return closed_then_bool(file, PyWrpIdRawIo_Readable);
-}
+int32_t fn_clbk_rawio_readable(PyObject* file) noexcept { return closed_then_bool(file, PyWrpIdRawIo_Readable); }
 
-int32_t fn_clbk_rawio_writable(PyObject* file) {
-    PyShCallbackScope scope;
-    return closed_then_bool(file, PyWrpIdRawIo_Writable);
-}
+int32_t fn_clbk_rawio_writable(PyObject* file) noexcept { return closed_then_bool(file, PyWrpIdRawIo_Writable); }
 
-int32_t fn_clbk_rawio_seekable(PyObject* file) {
-    PyShCallbackScope scope;
-    return closed_then_bool(file, PyWrpIdRawIo_Seekable);
-}
+int32_t fn_clbk_rawio_seekable(PyObject* file) noexcept { return closed_then_bool(file, PyWrpIdRawIo_Seekable); }
 
-int64_t fn_clbk_rawio_tell(PyObject* file) {
-    PyShCallbackScope scope;
+int64_t fn_clbk_rawio_tell(PyObject* file) noexcept {
     bool ok = false;
     int64_t position = call_int64(file, PyWrpIdRawIo_Tell, nullptr, nullptr, &ok);
     return ok ? position : -1;
 }
 
-int64_t fn_clbk_rawio_length(PyObject* file) {
-    PyShCallbackScope scope;
+int64_t fn_clbk_rawio_length(PyObject* file) noexcept {
     int closed = is_closed(file);
     if (closed != 0) {
         return closed == 1 ? -3 : -1;

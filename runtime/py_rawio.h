@@ -36,19 +36,19 @@ int wrpPye_blpt_shl_buffer_getbuffer(PyObject* view, Py_buffer* buffer, int flag
 void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* view, Py_buffer* buffer);
 
 // The thirteen rows of m_py_rawio_callbacks, in table order; `file` is borrowed.
-int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count);
-int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value);
-int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count);
-int32_t fn_clbk_rawio_readbyte(PyObject* file);
-int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence);
-int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size);
-int32_t fn_clbk_rawio_flush(PyObject* file);
-void fn_clbk_rawio_close(PyObject* file);
-int32_t fn_clbk_rawio_readable(PyObject* file);
-int32_t fn_clbk_rawio_writable(PyObject* file);
-int32_t fn_clbk_rawio_seekable(PyObject* file);
-int64_t fn_clbk_rawio_tell(PyObject* file);
-int64_t fn_clbk_rawio_length(PyObject* file);
+int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) noexcept;
+int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) noexcept;
+int32_t fn_clbk_rawio_read(PyObject* file, void* buffer, int32_t count) noexcept;
+int32_t fn_clbk_rawio_readbyte(PyObject* file) noexcept;
+int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) noexcept;
+int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t size) noexcept;
+int32_t fn_clbk_rawio_flush(PyObject* file) noexcept;
+void fn_clbk_rawio_close(PyObject* file) noexcept;
+int32_t fn_clbk_rawio_readable(PyObject* file) noexcept;
+int32_t fn_clbk_rawio_writable(PyObject* file) noexcept;
+int32_t fn_clbk_rawio_seekable(PyObject* file) noexcept;
+int64_t fn_clbk_rawio_tell(PyObject* file) noexcept;
+int64_t fn_clbk_rawio_length(PyObject* file) noexcept;
 
 }  // extern "C"
 

@@ -644,24 +644,49 @@ int convert_file_object(PyObject* obj, VariantArg* out) {
     return -1;
 }
 
-}  // namespace
-
-int wrpPye_stream_arg_precheck(PyObject* obj) {
-    if (obj == Py_None || is_exact_io_type(Py_TYPE(obj))) {
-        return 1;
+// The first step of the stream converter, which runs no Python code: None or a wrapper
+// with a managed object (a handle), a wrapper without one (refused with ValueError), an
+// exact io type (the file object itself; it is no wrapper), or anything else.
+enum class StreamArg { handle, dead, file, other };
+StreamArg classify_stream(PyObject* obj) {
+    if (obj == Py_None) {
+        return StreamArg::handle;
     }
-    // A wrapper that holds no managed object is refused by the converter.
-    return PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper) && reinterpret_cast<PyClrObject*>(obj)->handle != nullptr;
+    if (PyObject_TypeCheck(obj, &wrpPye_tyds_StreamWrapper)) {
+        return reinterpret_cast<PyClrObject*>(obj)->handle != nullptr ? StreamArg::handle : StreamArg::dead;
+    }
+    return is_exact_io_type(Py_TYPE(obj)) ? StreamArg::file : StreamArg::other;
 }
+
+}  // namespace
 
 extern "C" {
 
+PyShArgClass wrpPye_classify_stream_arg(PyObject* obj) {
+    switch (classify_stream(obj)) {
+        case StreamArg::dead:
+            return PyShArgClass::refuse;
+        case StreamArg::other:
+            return PyShArgClass::run;
+        default:
+            return PyShArgClass::accept;
+    }
+}
+
 int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
-    // An exact io type is taken without further tests (it is no wrapper).
-    if (is_exact_io_type(Py_TYPE(obj))) {
-        out->kind = 2;
-        out->payload = obj;
-        return 1;
+    switch (classify_stream(obj)) {
+        case StreamArg::handle:
+            fn_store_class_handle(out, obj == Py_None ? nullptr : reinterpret_cast<PyClrObject*>(obj)->handle);
+            return 1;
+        case StreamArg::dead:
+            PyShClrObject_Handle(obj);  // its ValueError: the wrapper holds no managed object
+            return 0;
+        case StreamArg::file:
+            out->kind = 2;
+            out->payload = obj;
+            return 1;
+        case StreamArg::other:
+            break;
     }
     return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream>(
         obj, out, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",

@@ -52,12 +52,12 @@ SV_DECLARE_WRAPPER_GATE(stream)
 // True with the binding message in `out` when the type cannot be used.
 bool wrpPye_bltp_stream_is_not_valid(std::string& out);
 
-// 1 when the stream converter certainly accepts `obj` without running any Python code
-// (None, a _StreamWrapper, an exact io.BytesIO, io.BufferedReader or io.FileIO once the io
-// classes are known); 0 when only converting it tells. Raises nothing.
-int wrpPye_stream_arg_precheck(PyObject* obj);
-
 extern "C" {
+
+// The classifier the stream converter starts with: accept for None, a _StreamWrapper and an
+// exact io.BytesIO, io.BufferedReader or io.FileIO (once the io classes are known), which it
+// takes without running any Python code; run for anything else. Raises nothing.
+PyShArgClass wrpPye_classify_stream_arg(PyObject* obj);
 
 // "O&" converter of stream parameters: kind 0 with a managed handle (null for None) or
 // kind 2 with the Python file object (io.RawIOBase, io.BufferedIOBase,

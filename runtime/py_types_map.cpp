@@ -7,6 +7,7 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_compat.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_gate.h"
 #include "runtime/py_own.h"
 
@@ -155,7 +156,7 @@ PyTypeObject* get_py_type_object_by_obj(void* handle, int64_t id) {
 
 extern "C" {
 
-PyObject* fn_write_py_tpo(void* handle, int64_t id) {
+PyObject* fn_write_py_tpo(void* handle, int64_t id) noexcept {
     if (handle == nullptr) {
         Py_RETURN_NONE;
     }
@@ -168,12 +169,12 @@ PyObject* fn_write_py_tpo(void* handle, int64_t id) {
         }
         return fn_py_clr_type_generic_new(owned.release(), type);
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return nullptr;
     }
 }
 
-int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
+int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) noexcept {
     if (handle == nullptr) {
         Py_INCREF(Py_None);
         *out = Py_None;
@@ -192,7 +193,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) {
         *out = obj;
         return 1;
     } catch (...) {
-        PyErr_NoMemory();
+        fn_raise_cpp_exception();
         return -1;
     }
 }

@@ -57,11 +57,11 @@ extern "C" {
 
 // Write row 1: a new wrapper of the registered type; null with TypeError "unknown wrapper
 // type" (the handle freed) when the type is not registered. A null handle gives None.
-PyObject* fn_write_py_tpo(void* handle, int64_t id);
+PyObject* fn_write_py_tpo(void* handle, int64_t id) noexcept;
 // Type-object row: 1 with *out a new wrapper (None for a null handle); 0 when the type is
 // not registered (handle freed, nothing raised, *out untouched); -1 when creating the
 // wrapper failed (exception set, handle freed).
-int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out);
+int32_t fn_try_write_py_tpo(void* handle, int64_t id, PyObject** out) noexcept;
 
 }  // extern "C"
 

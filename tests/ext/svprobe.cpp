@@ -49,9 +49,6 @@ int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullpt
     X(fn_conv_clr_string_to_py_string_value)     \
     X(fn_conv_clr_string_to_py_string)           \
     X(fn_conv_clr_string_to_py_unraisable)       \
-    X(fn_get_py_none)                            \
-    X(fn_xinc_ref)                               \
-    X(fn_xdec_ref)                               \
     X(on_clr_exception)                          \
     X(fn_catch_and_clear_py_error)               \
     X(fn_create_u16_buffer)                       \
@@ -624,8 +621,8 @@ PyObject* catch_and_clear(PyObject*, PyObject* args) {
     return Py_BuildValue("(iOO(ii))", rc, Py_None, out == sentinel ? Py_True : Py_False, view.length, view.width);
 }
 
-// obj_api(obj) -> (table is the module's, get_none gives None, refcount change after
-// xinc_ref, after xdec_ref, null accepted).
+// obj_api(obj) -> (table is the module's, the addresses of its three rows, get_none gives
+// None, refcount change after xinc_ref, after xdec_ref, null accepted).
 PyObject* obj_api(PyObject*, PyObject* obj) {
     if (!bind_probe(probes.registered_callback, kStubProbes, "RegisteredCallback")) {
         return nullptr;
@@ -634,7 +631,6 @@ PyObject* obj_api(PyObject*, PyObject* obj) {
     auto get_none = reinterpret_cast<PyObject* (*)(void)>(sv.obj_api_table[0]);
     auto inc = reinterpret_cast<void (*)(PyObject*)>(sv.obj_api_table[1]);
     auto dec = reinterpret_cast<void (*)(PyObject*)>(sv.obj_api_table[2]);
-    bool rows = get_none == sv.fn_get_py_none && inc == sv.fn_xinc_ref && dec == sv.fn_xdec_ref;
     PyObject* none = get_none();
     bool is_none = none == Py_None;
     Py_DECREF(none);
@@ -645,8 +641,10 @@ PyObject* obj_api(PyObject*, PyObject* obj) {
     Py_ssize_t after_dec = Py_REFCNT(obj);
     inc(nullptr);
     dec(nullptr);
-    return Py_BuildValue("(OOOnn)", registered ? Py_True : Py_False, rows ? Py_True : Py_False,
-                         is_none ? Py_True : Py_False, after_inc - before, after_dec - before);
+    return Py_BuildValue("(O(nnn)Onn)", registered ? Py_True : Py_False,
+                         reinterpret_cast<Py_ssize_t>(get_none), reinterpret_cast<Py_ssize_t>(inc),
+                         reinterpret_cast<Py_ssize_t>(dec), is_none ? Py_True : Py_False,
+                         after_inc - before, after_dec - before);
 }
 
 // handle_counts() -> (live handles, bad frees) of the managed stand-in.

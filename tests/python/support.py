@@ -104,6 +104,28 @@ def outcome_chain(fn, *args, **kwargs):
     return "ok"
 
 
+class _DlInfo(ctypes.Structure):
+    _fields_ = [("fname", ctypes.c_char_p), ("fbase", ctypes.c_void_p),
+                ("sname", ctypes.c_char_p), ("saddr", ctypes.c_void_p)]
+
+
+def row_function(address):
+    """The name of the function that a callback row at `address` runs: the function that its
+    thunk enters, or the symbol that starts there when it is no thunk; None when no symbol
+    starts there."""
+    info = _DlInfo()
+    if not ctypes.CDLL(None).dladdr(ctypes.c_void_p(address), ctypes.byref(info)) \
+            or info.saddr != address or not info.sname:
+        return None
+    name = info.sname.decode()
+    thunk = "_ZN15PyShCallbackRowIXadL_Z"
+    if name.startswith(thunk):
+        digits = len(name) - len(name[len(thunk):].lstrip("0123456789"))
+        length = int(name[len(thunk):digits])
+        return name[digits:digits + length]
+    return name
+
+
 class VariantArg(ctypes.Structure):
     """The argument record: a kind and a payload (handle or object address)."""
     _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p)]

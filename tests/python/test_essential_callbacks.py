@@ -9,6 +9,7 @@ import traceback
 import unittest
 
 import _svprobe as probe
+from support import row_function
 
 PROXY = re.compile(r"Proxy error\((?:System\.)?InvalidOperationException\): (.*)\Z", re.S)
 UNKNOWN_HANDLER = "unknown error handler name ''"
@@ -274,7 +275,8 @@ class ObjectApiTest(unittest.TestCase):
     def test_table(self):
         registered, rows, none_ok, after_inc, after_dec = probe.obj_api(object())
         self.assertTrue(registered, "the stand-in holds another object API table")
-        self.assertTrue(rows)
+        self.assertEqual([row_function(row) for row in rows],
+                         ["fn_get_py_none", "fn_xinc_ref", "fn_xdec_ref"])
         self.assertTrue(none_ok)
         self.assertEqual((after_inc, after_dec), (1, 0))
 

@@ -4,11 +4,14 @@ positional argument and its first keyword missing), the item is what the parser 
 as checked here against the parser itself called through ctypes; and an error a converter
 raised is shown normalised."""
 import ctypes
+import enum
 import io
+import sys
 import unittest
 
 import orlask.sheetvellum as sv
-from support import HandleAccounting
+import stream_support
+from support import HandleAccounting, PyStringArg, VariantArg
 
 W = sv.WeftLoadFormat
 
@@ -142,6 +145,136 @@ class OverloadTextsTest(HandleAccounting, unittest.TestCase):
         wb = sv.VellumWorkbook()
         texts = self.all_fail(wb.import_excel_file, (Shifty(lambda: {}["k"]), W.CSV), {})
         self.assertEqual(texts[5:], ["'k'", "'k'"])
+
+
+# The converters with a classifier, as (classifier, converter, record type) by kind. The
+# classifiers answer 0 run, 1 accept, 2 refuse.
+RUN, ACCEPT, REFUSE = range(3)
+_KINDS = {
+    "str": ("fn_classify_py_string_arg", "fn_conv_py_string_to_clr_string", PyStringArg),
+    "int": ("fn_classify_py_long_arg", "fn_conv_py_long_to_clr_int32", ctypes.c_int32),
+    "bool": ("fn_classify_py_bool_arg", "fn_conv_py_bool_to_clr_bool", ctypes.c_bool),
+    "stream": ("wrpPye_classify_stream_arg", "wrpPye_conv_py_to_clr_stream", VariantArg),
+}
+_bound_kinds = {}
+
+
+def kind_functions(kind):
+    """The classifier and the converter of `kind`, bound in the loaded module; both hold the
+    interpreter lock, and a converter's pending error is raised."""
+    if kind not in _bound_kinds:
+        lib = ctypes.PyDLL(sv.__file__)
+        classifier_name, converter_name, record = _KINDS[kind]
+        classifier = getattr(lib, classifier_name)
+        classifier.argtypes = (ctypes.py_object,)
+        classifier.restype = ctypes.c_int8
+        converter = getattr(lib, converter_name)
+        converter.argtypes = (ctypes.py_object, ctypes.POINTER(record))
+        converter.restype = ctypes.c_int
+        _bound_kinds[kind] = (classifier, converter, record)
+    return _bound_kinds[kind]
+
+
+def legacy_str(text):
+    """A str whose canonical storage is not ready yet (interpreters below 3.12 only)."""
+    api = ctypes.pythonapi
+    api.PyUnicode_FromUnicode.argtypes = (ctypes.c_void_p, ctypes.c_ssize_t)
+    api.PyUnicode_FromUnicode.restype = ctypes.py_object
+    api.PyUnicode_AsUnicode.argtypes = (ctypes.py_object,)
+    api.PyUnicode_AsUnicode.restype = ctypes.c_void_p
+    s = api.PyUnicode_FromUnicode(None, len(text))
+    ctypes.memmove(api.PyUnicode_AsUnicode(s), ctypes.create_unicode_buffer(text),
+                   len(text) * ctypes.sizeof(ctypes.c_wchar))
+    return s
+
+
+def available_memory():
+    """Bytes of memory available to a new allocation, as the kernel estimates it; 0 when
+    unknown."""
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except (IOError, OSError, ValueError):
+        pass
+    return 0
+
+
+class Color(enum.IntEnum):
+    RED = 1
+
+
+class Recording(object):
+    """Not a stream: the stream converter's isinstance checks read its __class__."""
+    @property
+    def __class__(self):
+        return Recording
+
+
+class ClassifiersTest(HandleAccounting, unittest.TestCase):
+    """The overload chain asks an argument kind's classifier before converting (and passes
+    over what it accepts or refuses); the classifier must agree with the converter."""
+
+    def agree(self, kind, obj, expected):
+        classifier, converter, record = kind_functions(kind)
+        answer = classifier(obj)
+        self.assertEqual(answer, expected)
+        calls = []
+
+        def profile(frame, event, arg):
+            if event == "call":
+                calls.append(frame.f_code.co_name)
+        error = None
+        sys.setprofile(profile)
+        try:
+            converted = converter(obj, ctypes.byref(record()))
+        except Exception as e:  # noqa: BLE001 (the converter's own error)
+            error = e
+        finally:
+            sys.setprofile(None)
+        if answer == ACCEPT:
+            self.assertIsNone(error)
+            self.assertEqual(converted, 1)
+        if answer == REFUSE:
+            self.assertIsNotNone(error)
+        if answer != RUN:
+            self.assertEqual(calls, [])
+        return error
+
+    def test_each_classifier_agrees_with_its_converter(self):
+        kind_functions("stream")[1](io.BytesIO(), VariantArg())  # the io classes are known
+        big = 2 ** 31
+        cases = [
+            ("str", None, ACCEPT), ("str", "", ACCEPT), ("str", "ab\xe9", ACCEPT),
+            ("str", "\u20ac", ACCEPT), ("str", "\U0001f600", ACCEPT),
+            ("str", type("S", (str,), {})("x"), ACCEPT), ("str", b"x", REFUSE), ("str", 1, REFUSE),
+            ("int", 0, RUN), ("int", -big, RUN), ("int", big, RUN), ("int", Color.RED, RUN),
+            ("int", True, REFUSE), ("int", 1.0, REFUSE), ("int", "1", REFUSE), ("int", None, REFUSE),
+            ("bool", True, ACCEPT), ("bool", False, ACCEPT), ("bool", 1, REFUSE),
+            ("bool", None, REFUSE),
+            ("stream", None, ACCEPT), ("stream", stream_support.new_stream(stream_support.EMPTY), ACCEPT),
+            ("stream", stream_support.StreamWrapper.__new__(stream_support.StreamWrapper), ACCEPT),
+            ("stream", io.BytesIO(), ACCEPT), ("stream", type("B", (io.BytesIO,), {})(), RUN),
+            ("stream", io.StringIO(), RUN), ("stream", 1, RUN), ("stream", Recording(), RUN),
+        ]
+        if sys.version_info < (3, 12):
+            cases.append(("str", legacy_str("ab\u20ac"), RUN))
+        for kind, obj, expected in cases:
+            with self.subTest(kind=kind, obj=type(obj).__name__):
+                self.agree(kind, obj, expected)
+
+    @unittest.skipUnless(available_memory() > 6 * 2 ** 30, "needs 6 GiB of free memory")
+    def test_a_str_beyond_the_32_bit_range(self):
+        # Refused by the classifier, so an overload that fails later still shows the
+        # converter's error, as the parser would, rather than the parser's missing argument.
+        big = "x" * 2 ** 31
+        overflow = "the value of 'length' (2147483648) is out of the INT32 range"
+        self.assertEqual(str(self.agree("str", big, REFUSE)), overflow)
+        with self.assertRaises(TypeError) as cm:
+            sv.VellumWorkbook().import_excel_file(big)
+        self.assertEqual(cm.exception.args[0],
+                         [overflow] * 5 + ["can't build Stream from 'str'"] * 2)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 import stream_support as t
-from support import run_python
+from support import row_function, run_python
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -224,7 +224,7 @@ class RowCodesTests(unittest.TestCase):
 
     def test_rows_are_registered_for_the_managed_side(self):
         for row, name in enumerate(t.ROW_NAMES, 1):
-            self.assertEqual(t.registered_row(row), t.exported("fn_clbk_rawio_" + name), name)
+            self.assertEqual(row_function(t.registered_row(row)), "fn_clbk_rawio_" + name)
 
     def test_bytesio_read_readbyte_length(self):
         f = io.BytesIO(b"abc")
