@@ -363,7 +363,6 @@ namespace Orlask.SheetVellum.Formats
 
         /// <summary>Reads a worksheet part as a stream of nodes: cells with their values and
         /// formulas, shared formulas expanded to each cell they cover.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void LoadSheet(byte[] package, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
