@@ -22,7 +22,8 @@ namespace Orlask.SheetVellum.Tests
         /// <summary>An xlsx of one sheet whose sheetData holds <paramref name="sheetData"/>;
         /// <paramref name="names"/> maps the standard part names to the ones stored.</summary>
         public static byte[] Xlsx(string sheetData, string workbookPr = "", string? sharedStrings = null,
-                                  Func<string, string>? names = null, string relsSharedStrings = "sharedStrings.xml")
+                                  Func<string, string>? names = null, string relsSharedStrings = "sharedStrings.xml",
+                                  string? styles = null)
         {
             names ??= n => n;
             var ms = new MemoryStream();
@@ -38,8 +39,10 @@ namespace Orlask.SheetVellum.Tests
                 Put("xl/_rels/workbook.xml.rels", $"<Relationships xmlns=\"{Rels}\">" +
                     $"<Relationship Id=\"rA\" Type=\"{DocRels}/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
                     (sharedStrings is null ? "" : $"<Relationship Id=\"rS\" Type=\"{DocRels}/sharedStrings\" Target=\"{relsSharedStrings}\"/>") +
+                    (styles is null ? "" : $"<Relationship Id=\"rT\" Type=\"{DocRels}/styles\" Target=\"styles.xml\"/>") +
                     "</Relationships>");
                 if (sharedStrings != null) Put("xl/sharedStrings.xml", $"<sst xmlns=\"{Main}\">{sharedStrings}</sst>");
+                if (styles != null) Put("xl/styles.xml", $"<styleSheet xmlns=\"{Main}\">{styles}</styleSheet>");
                 Put("xl/worksheets/sheet1.xml", $"<worksheet xmlns=\"{Main}\"><sheetData>{sheetData}</sheetData></worksheet>");
             }
             return ms.ToArray();
@@ -199,7 +202,7 @@ namespace Orlask.SheetVellum.Tests
 
             JsonElement sheet = JsonDocument.Parse(json).RootElement.GetProperty("sheets")[0];
             Assert.Equal("{\"A1\":\"top\",\"XFD1048576\":42}", sheet.GetProperty("cells").GetRawText());
-            Assert.Contains("<tr data-row=\"1048576\"><td colspan=\"16383\"></td><td class=\"n\">42</td></tr>", html);
+            Assert.Contains("<tr data-row=\"1048576\">" + string.Concat(Enumerable.Repeat("<td colspan=\"1000\"></td>", 16)) + "<td colspan=\"383\"></td><td class=\"n\">42</td></tr>", html);
             Assert.Equal(42.0, Package.RoundTrip(wb).Sheets[0][1048575, 16383]);
             List<string> lines = Package.PdfLines(pdf);
             Assert.Contains(lines, l => l.StartsWith("1048576") && l.EndsWith("42"));
@@ -221,7 +224,8 @@ namespace Orlask.SheetVellum.Tests
             VellumWorkbook wb = Package.Load(Package.Xlsx(sb.ToString()));
             long json = wb.ExportToJson().Length, html = wb.ToHtml().Length, xlsx = wb.ToXlsx().Length;
             Assert.True(clock.Elapsed < TimeSpan.FromSeconds(20), clock.Elapsed.ToString());
-            Assert.True(json < 60L * rows && html < 80L * rows, $"{json} {html}");
+            // html: a gap as wide as the sheet is 17 cells (browsers span at most 1000 columns).
+            Assert.True(json < 60L * rows && html < (80L + 17 * 24) * rows, $"{json} {html}");
         }
     }
 

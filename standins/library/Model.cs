@@ -59,14 +59,16 @@ namespace Orlask.SheetVellum
     }
 
     /// <summary>
-    /// One worksheet: a sparse set of cells (string, double or bool; no entry = empty) and
-    /// the formulas of formula cells (their cells hold the calculated value). A sheet read
-    /// from an xlsx package is parsed only when its cells are first touched.
+    /// One worksheet: a sparse set of cells (string, double or bool; no entry = empty), the
+    /// formulas of formula cells (their cells hold the calculated value) and the number
+    /// formats of cells that have one (a format code such as "yyyy-mm-dd"; none = General).
+    /// A sheet read from an xlsx package is parsed only when its cells are first touched.
     /// </summary>
     public sealed class Sheet
     {
         private CellMap<object>? _cells;
         private CellMap<string>? _formulas;
+        private CellMap<string>? _formats;
         private Action<Sheet>? _loader;
 
         public Sheet(string name) : this(name, null) { }
@@ -75,11 +77,7 @@ namespace Orlask.SheetVellum
         {
             Name = name ?? throw new ArgumentNullException(nameof(name));
             _loader = loader;
-            if (loader is null)
-            {
-                _cells = new CellMap<object>();
-                _formulas = new CellMap<string>();
-            }
+            if (loader is null) NewMaps();
         }
 
         public string Name { get; set; }
@@ -92,8 +90,7 @@ namespace Orlask.SheetVellum
             if (_loader is null) return;
             Action<Sheet> load = _loader;
             _loader = null;
-            _cells = new CellMap<object>();
-            _formulas = new CellMap<string>();
+            NewMaps();
             try
             {
                 load(this);
@@ -104,8 +101,16 @@ namespace Orlask.SheetVellum
                 _loader = load;
                 _cells = null;
                 _formulas = null;
+                _formats = null;
                 throw;
             }
+        }
+
+        private void NewMaps()
+        {
+            _cells = new CellMap<object>();
+            _formulas = new CellMap<string>();
+            _formats = new CellMap<string>();
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -124,6 +129,16 @@ namespace Orlask.SheetVellum
             {
                 EnsureLoaded();
                 return _formulas!;
+            }
+        }
+
+        /// <summary>Number format codes by cell ("General" cells have none).</summary>
+        public IReadOnlyDictionary<(int Row, int Col), string> Formats
+        {
+            get
+            {
+                EnsureLoaded();
+                return _formats!;
             }
         }
 
@@ -150,6 +165,21 @@ namespace Orlask.SheetVellum
             if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
             else _formulas!.Set((row, col), formula[0] == '=' ? formula : "=" + formula);
         }
+
+        /// <summary>Sets or (null, empty or "General") removes the number format of a cell.</summary>
+        public void SetFormat(int row, int col, string? code)
+        {
+            EnsureLoaded();
+            if (string.IsNullOrEmpty(code) || code.Equals("General", StringComparison.OrdinalIgnoreCase)) _formats!.Remove((row, col));
+            else _formats!.Set((row, col), code);
+        }
+
+        /// <summary>The text a cell shows: dates and times by their number format, other
+        /// values as <see cref="CellValues.Text"/> gives them.</summary>
+        public string DisplayText(int row, int col, object? value, bool date1904) =>
+            value is double d && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
+                ? NumberFormats.Text(d, code, date1904)
+                : CellValues.Text(value);
 
         /// <summary>The cells as dense rows: row r is a list up to its last non-empty cell.</summary>
         public List<List<object?>> ToRows()

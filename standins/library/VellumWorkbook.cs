@@ -224,6 +224,7 @@ namespace Orlask.SheetVellum
                     touched.Add(s.Name + "!" + CellRef.ToA1(kv.Key.Row, kv.Key.Col));
                 }
                 foreach (var kv in s.Formulas) dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
+                foreach (var kv in s.Formats) dest.SetFormat(kv.Key.Row, kv.Key.Col, kv.Value);
             }
             foreach (WorkbookImage img in data.Images)
             {
@@ -251,7 +252,7 @@ namespace Orlask.SheetVellum
         {
             WorkbookSource src = _source.Clone();
             src.FileName = fileName;
-            return Json.Workbook(src, _data.Sheets, _data.Images, _data.Oles, LazyLoading);
+            return Json.Workbook(src, _data.Sheets, _data.Images, _data.Oles, LazyLoading, Date1904);
         }
 
         /// <summary>The workbook JSON with the given file name in its source block (null stays null).</summary>
@@ -310,11 +311,14 @@ namespace Orlask.SheetVellum
 
         // ---- export ------------------------------------------------------------------------
 
-        public byte[] ToXlsx() => Xlsx.Write(_data.Sheets, Settings);
+        public byte[] ToXlsx() => Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles);
 
-        public byte[] ToPdf() => Pdf.Write(_source, _data.Sheets, Settings?.Author);
+        public byte[] ToPdf() => Pdf.Write(_source, _data.Sheets, Settings?.Author, Date1904);
 
-        public string ToHtml() => Html.Write(_source, _data.Sheets);
+        public string ToHtml() => Html.Write(_source, _data.Sheets, Date1904);
+
+        /// <summary>The date system the serials of date cells count in.</summary>
+        private bool Date1904 => Settings?.Date1904 ?? _data.Date1904 ?? false;
 
         /// <summary>The first sheet as delimited text (with a UTF-8 byte order mark).</summary>
         public byte[] ToDelimited(char separator)

@@ -1,7 +1,9 @@
 """Workbooks as other software writes them, through the module and the main job: a shared
-formula, ISO date cells, a semicolon CSV in Windows-1252, a sheet holding only its far
-corners (A1 and XFD1048576) and a cell nested 200,000 elements deep. Each fixture is
-written here, a few cells large."""
+formula, ISO date cells, date-formatted cells and a picture kept through saving, a semicolon
+CSV in Windows-1252, a sheet holding only its far corners (A1 and XFD1048576) and a cell
+nested 200,000 elements deep. Each fixture is written here, a few cells large."""
+import base64
+import io
 import json
 import os
 import shutil
@@ -22,14 +24,18 @@ DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def write_xlsx(path, sheet_data, workbook_pr=""):
+def write_xlsx(path, sheet_data, workbook_pr="", styles=None):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="r1" Type="%s/officeDocument" '
                    'Target="xl/workbook.xml"/></Relationships>' % (PKGREL, DOCREL))
         z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s">%s<sheets><sheet name="Data" '
                    'sheetId="1" r:id="rA"/></sheets></workbook>' % (MAIN, DOCREL, workbook_pr))
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rA" '
-                   'Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % (PKGREL, DOCREL))
+                   'Type="%s/worksheet" Target="worksheets/sheet1.xml"/>%s</Relationships>'
+                   % (PKGREL, DOCREL, "" if styles is None else
+                      '<Relationship Id="rS" Type="%s/styles" Target="styles.xml"/>' % DOCREL))
+        if styles is not None:
+            z.writestr("xl/styles.xml", '<styleSheet xmlns="%s">%s</styleSheet>' % (MAIN, styles))
         z.writestr("xl/worksheets/sheet1.xml",
                    '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, sheet_data))
     return path
@@ -65,6 +71,35 @@ class WorkbookFilesTest(unittest.TestCase):
         saved = os.path.join(self.tmp, "saved.xlsx")
         wb.save_to_xlsx(saved)
         self.assertEqual(self.exported(saved)[1]["formulas"], sheet["formulas"])
+
+    def test_dates_and_pictures_survive_saving(self):
+        path = write_xlsx(os.path.join(self.tmp, "dates.xlsx"),
+                          '<row r="1"><c r="A1" s="1"><v>44197</v></c><c r="B1"><v>44197</v></c></row>',
+                          styles='<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs>')
+        wb, sheet = self.exported(path)
+        self.assertEqual((sheet["rows"], sheet["formats"]), ([[44197, 44197]], {"A1": "yyyy-mm-dd"}))
+        html = os.path.join(self.tmp, "dates.html")
+        wb.save_to_html(html)
+        with io.open(html, encoding="utf-8") as f:
+            self.assertIn('<tr><td class="n">2021-01-01</td><td class="n">44197</td></tr>', f.read())
+        png = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03rest"
+        wb.insert_image(None, '{"row": 3, "col": 1}', io.BytesIO(png), None)
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        back = sv.VellumWorkbook()
+        back.import_excel_file(saved)
+        again = json.loads(back.export_to_json())
+        self.assertEqual(again["sheets"][0]["formats"], {"A1": "yyyy-mm-dd"})
+        self.assertEqual([(i["sheet"], i["row"], i["col"], i["contentType"], base64.b64decode(i["data"]))
+                          for i in again["images"]], [("Data", 3, 1, "image/png", png)])
+        # A picture xlsx cannot hold refuses the save, by name, and nothing is written.
+        pic = json.loads(wb.insert_image(None, None, io.BytesIO(b"not a picture"), None))["picId"]
+        refused = os.path.join(self.tmp, "refused.xlsx")
+        with self.assertRaises(RuntimeError) as cm:
+            wb.save_to_xlsx(refused)
+        self.assertIn("NotSupportedException", str(cm.exception))
+        self.assertIn(pic + " (application/octet-stream", str(cm.exception))
+        self.assertFalse(os.path.exists(refused))
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")

@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 using System.Net;
 using System.Text;
@@ -5,10 +6,16 @@ using System.Text;
 namespace Orlask.SheetVellum.Formats
 {
     /// <summary>An html page with one table per sheet; its size follows the cells present,
-    /// not the sheet's extent.</summary>
+    /// not the sheet's extent. Dates and times show by their number format; line breaks
+    /// inside a cell show as line breaks.</summary>
     internal static class Html
     {
-        public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets)
+        /// <summary>The widest colspan browsers honour; wider gaps are several cells.</summary>
+        private const int MaxColspan = 1000;
+
+        private static readonly char[] LineBreaks = { '\r', '\n' };
+
+        public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, bool date1904)
         {
             var sb = new StringBuilder();
             string title = source.FileName ?? source.Uid ?? "Workbook";
@@ -20,8 +27,9 @@ namespace Orlask.SheetVellum.Formats
             {
                 sb.Append("<h2>").Append(WebUtility.HtmlEncode(sheet.Name)).Append("</h2>\n");
                 sb.Append("<table class=\"sheet\" data-sheet=\"").Append(WebUtility.HtmlEncode(sheet.Name)).Append("\">\n");
-                // Only rows and cells present are written: a gap in a row is one cell spanning
-                // it, and a row after skipped empty rows names its number (data-row, 1-based).
+                // Only rows and cells present are written: a gap in a row is a cell spanning it
+                // (several, past MaxColspan columns), and a row after skipped empty rows names
+                // its number (data-row, 1-based).
                 int row = -1, col = 0;
                 foreach (var kv in sheet.Cells)
                 {
@@ -33,10 +41,15 @@ namespace Orlask.SheetVellum.Formats
                         row = kv.Key.Row;
                         col = 0;
                     }
-                    if (kv.Key.Col - col == 1) sb.Append("<td></td>");
-                    else if (kv.Key.Col > col) sb.Append("<td colspan=\"").Append(kv.Key.Col - col).Append("\"></td>");
+                    for (int gap = kv.Key.Col - col; gap > 0; gap -= MaxColspan)
+                    {
+                        if (gap == 1) sb.Append("<td></td>");
+                        else sb.Append("<td colspan=\"").Append(Math.Min(gap, MaxColspan)).Append("\"></td>");
+                    }
                     sb.Append(kv.Value is double ? "<td class=\"n\">" : "<td>");
-                    sb.Append(WebUtility.HtmlEncode(CellValues.Text(kv.Value))).Append("</td>");
+                    string text = WebUtility.HtmlEncode(sheet.DisplayText(kv.Key.Row, kv.Key.Col, kv.Value, date1904));
+                    if (text.IndexOfAny(LineBreaks) >= 0) text = text.Replace("\r\n", "<br>").Replace("\n", "<br>").Replace("\r", "<br>");
+                    sb.Append(text).Append("</td>");
                     col = kv.Key.Col + 1;
                 }
                 if (row >= 0) sb.Append("</tr>\n");

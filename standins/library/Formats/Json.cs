@@ -21,16 +21,20 @@ namespace Orlask.SheetVellum.Formats
     /// empty, e.g. A1 and XFD1048576 alone) carries <c>"cells":{"A1":…,"XFD1048576":…}</c>
     /// in place of "rows", so the size follows the cells present. A lazy sheet carries
     /// neither. One sheet alone (lazy loading) is <c>{"source":{…},"sheet":{…}}</c>.
+    /// A sheet whose cells have number formats carries them as <c>"formats":{"A1":"yyyy-mm-dd"}</c>
+    /// (the values stay numbers: a date is its serial), and a workbook counting dates from
+    /// 1904 says <c>"date1904":true</c>; both are left out otherwise.
     /// </summary>
     internal static class Json
     {
         public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
-                                      IReadOnlyList<OleObject> oles, bool lazy)
+                                      IReadOnlyList<OleObject> oles, bool lazy, bool date1904)
         {
             return Build(w =>
             {
                 w.WriteStartObject();
                 Source(w, source);
+                if (date1904) w.WriteBoolean("date1904", true);
                 w.WriteStartArray("sheets");
                 for (int i = 0; i < sheets.Count; i++) Sheet(w, sheets[i], lazy && i > 0);
                 w.WriteEndArray();
@@ -116,9 +120,7 @@ namespace Orlask.SheetVellum.Formats
                     Value(w, kv.Value);
                 }
                 w.WriteEndObject();
-                w.WriteStartObject("formulas");
-                foreach (var kv in sheet.Formulas) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
-                w.WriteEndObject();
+                Map(w, "formulas", sheet.Formulas);
             }
             else if (!lazy)
             {
@@ -144,10 +146,16 @@ namespace Orlask.SheetVellum.Formats
                 }
                 if (row >= 0) w.WriteEndArray();
                 w.WriteEndArray();
-                w.WriteStartObject("formulas");
-                foreach (var kv in sheet.Formulas) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
-                w.WriteEndObject();
+                Map(w, "formulas", sheet.Formulas);
             }
+            if (!lazy && sheet.Formats.Count > 0) Map(w, "formats", sheet.Formats);
+            w.WriteEndObject();
+        }
+
+        private static void Map(Utf8JsonWriter w, string name, IReadOnlyDictionary<(int Row, int Col), string> map)
+        {
+            w.WriteStartObject(name);
+            foreach (var kv in map) w.WriteString(CellRef.ToA1(kv.Key.Row, kv.Key.Col), kv.Value);
             w.WriteEndObject();
         }
 
@@ -219,6 +227,8 @@ namespace Orlask.SheetVellum.Formats
                     PasswordSupplied = src.TryGetProperty("passwordSupplied", out JsonElement p) && p.ValueKind == JsonValueKind.True,
                 };
             }
+            if (root.TryGetProperty("date1904", out JsonElement d1904) && d1904.ValueKind is JsonValueKind.True or JsonValueKind.False)
+                data.Date1904 = d1904.ValueKind == JsonValueKind.True;
             if (!root.TryGetProperty("sheets", out JsonElement sheets) || sheets.ValueKind != JsonValueKind.Array)
                 throw new JsonException("The workbook JSON has no \"sheets\" array.");
             foreach (JsonElement s in sheets.EnumerateArray())
@@ -264,15 +274,22 @@ namespace Orlask.SheetVellum.Formats
                     if (v != null) sheet.SetCell(cr, cc, v);
                 }
             }
-            if (s.TryGetProperty("formulas", out JsonElement formulas) && formulas.ValueKind == JsonValueKind.Object)
-            {
-                foreach (JsonProperty f in formulas.EnumerateObject())
-                {
-                    if (!CellRef.TryParse(f.Name, out int fr, out int fc)) throw new JsonException($"'{f.Name}' is not a cell reference.");
-                    sheet.SetFormula(fr, fc, f.Value.GetString());
-                }
-            }
+            ReadMap(s, "formulas", sheet.SetFormula);
+            ReadMap(s, "formats", sheet.SetFormat);
             return sheet;
+        }
+
+        /// <summary>A map of texts by A1 reference ("formulas", "formats"), each set on its cell.</summary>
+        private static void ReadMap(JsonElement s, string name, Action<int, int, string?> set)
+        {
+            if (!s.TryGetProperty(name, out JsonElement map) || map.ValueKind != JsonValueKind.Object) return;
+            foreach (JsonProperty p in map.EnumerateObject())
+            {
+                if (!CellRef.TryParse(p.Name, out int r, out int c)) throw new JsonException($"'{p.Name}' is not a cell reference.");
+                if (p.Value.ValueKind is not (JsonValueKind.String or JsonValueKind.Null))
+                    throw new JsonException($"The \"{name}\" entry of {p.Name} must be a string.");
+                set(r, c, p.Value.GetString());
+            }
         }
 
         /// <summary>A JSON scalar as a cell value: string, number (double), bool or null.</summary>

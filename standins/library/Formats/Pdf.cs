@@ -12,8 +12,9 @@ namespace Orlask.SheetVellum.Formats
     /// of every column is printed in full: each line starts with the row number, a header
     /// line names the columns, the columns that do not fit across a page go on further
     /// pages, text longer than its column wraps (line breaks inside cells are kept) and
-    /// numbers are never cut. Only rows and columns that hold cells are printed, so the
-    /// size follows the cells present. Characters outside Latin-1 print as "?".
+    /// numbers (dates and times as their number format shows them) are never cut. Only rows
+    /// and columns that hold cells are printed, so the size follows the cells present.
+    /// Characters outside Latin-1 print as "?".
     /// </summary>
     internal static class Pdf
     {
@@ -22,13 +23,13 @@ namespace Orlask.SheetVellum.Formats
         private const int TextWidth = 30;      // text wider than this wraps
         private const int Gap = 2;
 
-        public static byte[] Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, string? author)
+        public static byte[] Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, string? author, bool date1904)
         {
             string title = source.FileName ?? source.Uid ?? "Workbook";
             var pages = new List<List<string>>();
             var first = new List<string> { title, "" };
             foreach (Sheet sheet in sheets)
-                Layout(sheet, pages, first);
+                Layout(sheet, pages, first, date1904);
             if (first.Count > 0) pages.Add(first);
             // Objects: 1 catalog, 2 page tree, 3 font, 4 info, then a page and its content per page.
             var objects = new List<byte[]>();
@@ -85,14 +86,14 @@ namespace Orlask.SheetVellum.Formats
         /// page, a heading, a header line of column names and one line (or more, where a cell
         /// wraps) per row holding cells in the band. <paramref name="pending"/> holds lines
         /// that start the next page (the title before the first band).</summary>
-        private static void Layout(Sheet sheet, List<List<string>> pages, List<string> pending)
+        private static void Layout(Sheet sheet, List<List<string>> pages, List<string> pending, bool date1904)
         {
             // Column widths: numbers in full, text up to TextWidth, at least the column name.
             var widths = new SortedDictionary<int, int>();
             int lastRow = 0;
             foreach (var kv in sheet.Cells)
             {
-                string t = CellValues.Text(kv.Value);
+                string t = sheet.DisplayText(kv.Key.Row, kv.Key.Col, kv.Value, date1904);
                 int w = kv.Value is string ? Math.Min(TextWidth, LongestLine(t)) : t.Length;
                 widths.TryGetValue(kv.Key.Col, out int had);
                 widths[kv.Key.Col] = Math.Max(Math.Max(had, w), CellRef.ColumnName(kv.Key.Col).Length);
@@ -118,7 +119,7 @@ namespace Orlask.SheetVellum.Formats
             var cellsOf = new List<List<(int Row, int Col, string Text)>>();
             foreach (var _ in bands) cellsOf.Add(new List<(int, int, string)>());
             foreach (var kv in sheet.Cells)
-                cellsOf[bandOf[kv.Key.Col]].Add((kv.Key.Row, kv.Key.Col, CellValues.Text(kv.Value)));
+                cellsOf[bandOf[kv.Key.Col]].Add((kv.Key.Row, kv.Key.Col, sheet.DisplayText(kv.Key.Row, kv.Key.Col, kv.Value, date1904)));
 
             if (bands.Count == 0)
             {

@@ -25,7 +25,16 @@ namespace Orlask.SheetVellum.Formats
         private const string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         private const string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         private const string PkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-        private const long MaxPartBytes = 256L << 20;
+        // What a package may cost to read. Its parts are streamed, so their size alone costs
+        // time, not memory: a part larger than RatioFloor may expand at most MaxRatio times
+        // (a workbook's XML compresses about 10-20 times; a zip bomb about 1000), all parts
+        // together to at most MaxTotalBytes. A part read whole (pictures, embedded objects,
+        // the small XML parts) must fit MaxBufferedBytes. Sizes that the headers understate
+        // end the part's stream at the stated size.
+        private const long RatioFloor = 4L << 20;
+        private const long MaxRatio = 100;
+        private const long MaxTotalBytes = 8L << 30;
+        private const long MaxBufferedBytes = 1L << 30;
         private static readonly DateTimeOffset FixedTime = new DateTimeOffset(2000, 1, 1, 0, 0, 0, TimeSpan.Zero);
 
         // ---- reading ------------------------------------------------------------------------
@@ -58,8 +67,12 @@ namespace Orlask.SheetVellum.Formats
 
             string? sstPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sharedStrings", StringComparison.Ordinal)).Target;
             IReadOnlyList<string> shared = SharedStrings(zip, sstPath ?? Combine(workbookPath, "sharedStrings.xml"));
+            string? stylesPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/styles", StringComparison.Ordinal)).Target;
+            string?[]? styles = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
+            var ctx = new SheetContext(shared, styles, date1904);
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
+            var sheetParts = new List<string>();
             foreach (XElement s in sheets?.Elements().Where(e => e.Name.LocalName == "sheet") ?? Enumerable.Empty<XElement>())
             {
                 string name = s.Attributes().FirstOrDefault(a => a.Name.LocalName == "name")?.Value
@@ -69,7 +82,8 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, shared, date1904, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)));
+                sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
 
@@ -77,24 +91,96 @@ namespace Orlask.SheetVellum.Formats
             string? creator = core?.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "creator")?.Value;
             if (!string.IsNullOrEmpty(creator)) data.Author = creator;
 
+            // Pictures: every media part, at the cell of the first drawing anchor showing it
+            // (else at A1 of the first sheet); embedded objects: every embeddings part.
+            Dictionary<string, (string Sheet, int Row, int Col)> anchors = Anchors(zip, data.Sheets, sheetParts);
+            Dictionary<string, string> types = ContentTypes(zip);
             int pic = 0, ole = 0;
-            foreach (ZipArchiveEntry e in zip.Entries.OrderBy(e => e.FullName, StringComparer.Ordinal))
+            foreach ((string name, ZipArchiveEntry e) in zip.Parts)
             {
-                if (e.FullName.EndsWith("/", StringComparison.Ordinal)) continue;
-                if (e.FullName.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase))
-                    data.Images.Add(new WorkbookImage("pic" + (++pic).ToString(CultureInfo.InvariantCulture), ReadEntry(e), data.Sheets[0].Name, 0, 0));
-                else if (e.FullName.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
-                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, e.Name, ReadEntry(e)));
+                if (name.EndsWith("/", StringComparison.Ordinal)) continue;
+                string file = name.Substring(name.LastIndexOf('/') + 1);
+                if (name.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase))
+                {
+                    byte[] bytes = ReadEntry(e, name);
+                    string type = WorkbookImage.Sniff(bytes);
+                    if (type == "application/octet-stream" && PackageType(types, name) is string declared &&
+                        declared.StartsWith("image/", StringComparison.OrdinalIgnoreCase))
+                        type = declared;
+                    var at = anchors.TryGetValue(name, out var a) ? a : (data.Sheets[0].Name, 0, 0);
+                    data.Images.Add(new WorkbookImage("pic" + (++pic).ToString(CultureInfo.InvariantCulture), bytes, at.Item1, at.Item2, at.Item3, type));
+                }
+                else if (name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
+                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, ReadEntry(e, name)));
             }
             return data;
         }
 
+        /// <summary>Media part to (sheet, row, col) from the sheets' drawings, first anchor first.</summary>
+        private static Dictionary<string, (string Sheet, int Row, int Col)> Anchors(Package zip, List<Sheet> sheets, List<string> parts)
+        {
+            var map = new Dictionary<string, (string, int, int)>(StringComparer.OrdinalIgnoreCase);
+            for (int i = 0; i < parts.Count; i++)
+            {
+                foreach (var rel in Relationships(zip, parts[i]).Values)
+                {
+                    if (!rel.Type.EndsWith("/drawing", StringComparison.Ordinal)) continue;
+                    XDocument? drawing = LoadPart(zip, rel.Target);
+                    if (drawing?.Root is null) continue;
+                    var media = Relationships(zip, rel.Target);
+                    foreach (XElement anchor in drawing.Root.Elements())
+                    {
+                        XElement? from = anchor.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
+                        int row = Coordinate(from, "row"), col = Coordinate(from, "col");
+                        foreach (XElement blip in anchor.Descendants().Where(e => e.Name.LocalName == "blip"))
+                        {
+                            string? id = blip.Attributes().FirstOrDefault(a => a.Name.LocalName == "embed" && a.Name.NamespaceName.Length > 0)?.Value;
+                            if (id != null && media.TryGetValue(id, out var target)) map.TryAdd(target.Target, (sheets[i].Name, row, col));
+                        }
+                    }
+                }
+            }
+            return map;
+        }
+
+        private static int Coordinate(XElement? from, string name)
+        {
+            string? text = from?.Elements().FirstOrDefault(e => e.Name.LocalName == name)?.Value;
+            return int.TryParse(text, NumberStyles.None, CultureInfo.InvariantCulture, out int v) &&
+                   v < (name == "row" ? CellRef.MaxRows : CellRef.MaxColumns) ? v : 0;
+        }
+
+        /// <summary>The content types of [Content_Types].xml: part names ("/xl/...") and extensions (".png").</summary>
+        private static Dictionary<string, string> ContentTypes(Package zip)
+        {
+            var map = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
+            XDocument? doc = LoadPart(zip, "[Content_Types].xml");
+            foreach (XElement e in doc?.Root?.Elements() ?? Enumerable.Empty<XElement>())
+            {
+                string? type = (string?)e.Attribute("ContentType");
+                string? key = e.Name.LocalName == "Default" ? "." + (string?)e.Attribute("Extension")
+                            : e.Name.LocalName == "Override" ? "/" + ((string?)e.Attribute("PartName"))?.TrimStart('/') : null;
+                if (key != null && type != null) map.TryAdd(key, type);
+            }
+            return map;
+        }
+
+        private static string? PackageType(Dictionary<string, string> types, string name)
+        {
+            if (types.TryGetValue("/" + name, out string? own)) return own;
+            int dot = name.LastIndexOf('.');
+            return dot >= 0 && types.TryGetValue(name.Substring(dot), out string? byExtension) ? byExtension : null;
+        }
+
         /// <summary>A zip package whose part names are compared regardless of case, as the
-        /// package format requires (writers differ in the case they use).</summary>
+        /// package format requires (writers differ in the case they use), with backslashes
+        /// read as slashes (as some writers store them). A package whose parts would expand
+        /// to more than <see cref="MaxTotalBytes"/> is refused when opened.</summary>
         private sealed class Package : IDisposable
         {
             private readonly ZipArchive _zip;
             private readonly Dictionary<string, ZipArchiveEntry> _byName = new Dictionary<string, ZipArchiveEntry>(StringComparer.OrdinalIgnoreCase);
+            private readonly List<(string Name, ZipArchiveEntry Entry)> _parts = new List<(string, ZipArchiveEntry)>();
 
             public Package(byte[] bytes)
             {
@@ -106,12 +192,24 @@ namespace Orlask.SheetVellum.Formats
                 {
                     throw new InvalidDataException("The content is not an xlsx package (not a readable zip archive).", e);
                 }
-                foreach (ZipArchiveEntry e in _zip.Entries) _byName.TryAdd(e.FullName.TrimStart('/'), e);
+                long total = 0;
+                foreach (ZipArchiveEntry e in _zip.Entries)
+                {
+                    string name = Normalize(e.FullName);
+                    if (_byName.TryAdd(name, e)) _parts.Add((name, e));
+                    total += e.Length;
+                }
+                if (total > MaxTotalBytes)
+                    throw new InvalidDataException($"The package's parts would expand to {total} bytes, more than the {MaxTotalBytes} bytes a workbook may take.");
+                _parts.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
             }
 
-            public IReadOnlyCollection<ZipArchiveEntry> Entries => _zip.Entries;
+            private static string Normalize(string name) => name.Replace('\\', '/').TrimStart('/');
 
-            public ZipArchiveEntry? Entry(string name) => _byName.TryGetValue(name.TrimStart('/'), out ZipArchiveEntry? e) ? e : null;
+            /// <summary>The parts by their names (normalized), in ordinal order.</summary>
+            public IReadOnlyList<(string Name, ZipArchiveEntry Entry)> Parts => _parts;
+
+            public ZipArchiveEntry? Entry(string name) => _byName.TryGetValue(Normalize(name), out ZipArchiveEntry? e) ? e : null;
 
             public void Dispose() => _zip.Dispose();
         }
@@ -125,22 +223,163 @@ namespace Orlask.SheetVellum.Formats
             return true;
         }
 
-        private static XmlReader OpenReader(ZipArchiveEntry e)
+        /// <summary>A part's data: refused when it expands more than a workbook's parts do;
+        /// damage found while reading (a bad checksum, broken compressed data) names the part.</summary>
+        private static PartStream Open(ZipArchiveEntry e, string part)
         {
-            if (e.Length > MaxPartBytes) throw new InvalidDataException($"The part '{e.FullName}' is too large.");
-            return XmlReader.Create(e.Open(), ReaderSettings);
+            if (e.Length > RatioFloor && e.Length / Math.Max(1, e.CompressedLength) > MaxRatio)
+                throw new InvalidDataException(
+                    $"The part '{part}' would expand from {e.CompressedLength} to {e.Length} bytes, more than {MaxRatio} times, as no workbook part does.");
+            try
+            {
+                return new PartStream(e.Open(), part, e.Length, e.Crc32);
+            }
+            catch (InvalidDataException x)
+            {
+                throw new InvalidDataException($"The part '{part}' cannot be read: {x.Message}", x);
+            }
+        }
+
+        /// <summary>A part's decompressed data, naming the part in the errors reading it
+        /// raises; at its end, its size and checksum are compared with those the package records.</summary>
+        private sealed class PartStream : Stream
+        {
+            private readonly Stream _inner;
+            private readonly string _part;
+            private readonly long _length;
+            private readonly uint _crc;
+            private uint _state = 0xFFFFFFFF;
+            private long _read;
+            private bool _checked;
+
+            public PartStream(Stream inner, string part, long length, uint crc)
+            {
+                _inner = inner;
+                _part = part;
+                _length = length;
+                _crc = crc;
+            }
+
+            public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
+
+            public override int Read(Span<byte> buffer)
+            {
+                int n;
+                try
+                {
+                    n = _inner.Read(buffer);
+                }
+                catch (InvalidDataException x)
+                {
+                    throw new InvalidDataException($"The part '{_part}' is damaged: {x.Message}", x);
+                }
+                if (n > 0)
+                {
+                    _state = Crc32.Update(_state, buffer.Slice(0, n));
+                    _read += n;
+                }
+                else if (buffer.Length > 0 && !_checked)
+                {
+                    _checked = true;
+                    if (_read != _length || ~_state != _crc)
+                        throw new InvalidDataException($"The part '{_part}' is damaged: its data does not match the size and checksum the package records.");
+                }
+                return n;
+            }
+
+            /// <summary>Reads what a reader left of the part, so its checksum is compared too.</summary>
+            public void ReadToEnd()
+            {
+                var rest = new byte[16384];
+                while (Read(rest) > 0) { }
+            }
+
+            public override bool CanRead => true;
+            public override bool CanSeek => false;
+            public override bool CanWrite => false;
+            public override long Length => throw new NotSupportedException();
+            public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+            public override void Flush() { }
+            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+            public override void SetLength(long value) => throw new NotSupportedException();
+            public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+
+            protected override void Dispose(bool disposing)
+            {
+                if (disposing) _inner.Dispose();
+                base.Dispose(disposing);
+            }
+        }
+
+        /// <summary>The checksum of zip parts (CRC-32, reflected polynomial 0xEDB88320), eight bytes a step.</summary>
+        private static class Crc32
+        {
+            private static readonly uint[] Table = Build();
+
+            private static uint[] Build()
+            {
+                var t = new uint[8 * 256];
+                for (uint i = 0; i < 256; i++)
+                {
+                    uint c = i;
+                    for (int k = 0; k < 8; k++) c = (c & 1) != 0 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
+                    t[i] = c;
+                }
+                for (int i = 0; i < 256; i++)
+                    for (int s = 1; s < 8; s++)
+                        t[s * 256 + i] = (t[(s - 1) * 256 + i] >> 8) ^ t[t[(s - 1) * 256 + i] & 0xFF];
+                return t;
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public static uint Update(uint crc, ReadOnlySpan<byte> data)
+            {
+                uint[] t = Table;
+                int i = 0;
+                for (; i + 8 <= data.Length; i += 8)
+                {
+                    uint a = crc ^ System.Buffers.Binary.BinaryPrimitives.ReadUInt32LittleEndian(data.Slice(i));
+                    uint b = System.Buffers.Binary.BinaryPrimitives.ReadUInt32LittleEndian(data.Slice(i + 4));
+                    crc = t[7 * 256 + (a & 0xFF)] ^ t[6 * 256 + ((a >> 8) & 0xFF)] ^ t[5 * 256 + ((a >> 16) & 0xFF)] ^ t[4 * 256 + (a >> 24)] ^
+                          t[3 * 256 + (b & 0xFF)] ^ t[2 * 256 + ((b >> 8) & 0xFF)] ^ t[256 + ((b >> 16) & 0xFF)] ^ t[b >> 24];
+                }
+                for (; i < data.Length; i++) crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+                return crc;
+            }
+        }
+
+        /// <summary>Runs a reader over a part, naming the part when its XML is not well formed.</summary>
+        private static T Parse<T>(string part, Func<T> read)
+        {
+            try
+            {
+                return read();
+            }
+            catch (XmlException x)
+            {
+                throw new InvalidDataException($"The part '{part}' is not well-formed XML: {x.Message}", x);
+            }
         }
 
         /// <summary>Reads a worksheet part as a stream of nodes: cells with their values and
         /// formulas, shared formulas expanded to each cell they cover.</summary>
+        private static void LoadSheet(byte[] package, string part, SheetContext ctx, Sheet sheet) =>
+            Parse(part, () =>
+            {
+                using var zip = new Package(package);
+                ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
+                using PartStream data = Open(entry, part);
+                using (XmlReader r = XmlReader.Create(data, ReaderSettings))
+                    ReadSheetData(r, part, ctx, sheet);
+                data.ReadToEnd();
+                return 0;
+            });
+
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void LoadSheet(byte[] package, string part, IReadOnlyList<string> shared, bool date1904, Sheet sheet)
+        private static void ReadSheetData(XmlReader r, string part, SheetContext ctx, Sheet sheet)
         {
-            using var zip = new Package(package);
-            ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-            using XmlReader r = OpenReader(entry);
             var sharedFormulas = new Dictionary<string, (int Row, int Col, string Text)>(StringComparer.Ordinal);
-            var cell = new CellReader(r, part, shared, date1904);
+            var cell = new CellReader(r, part, ctx);
             int row = -1, col = -1, dataDepth = -1;
             while (Next(r, part))
             {
@@ -178,6 +417,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"A cell in '{part}' lies outside the sheet.");
                 cell.Read(cellRow, col);
                 if (cell.Value != null) sheet.SetCell(cellRow, col, cell.Value);
+                if (cell.Format != null && (cell.Value != null || cell.Formula != null)) sheet.SetFormat(cellRow, col, cell.Format);
                 string? formula = cell.Formula;
                 if (cell.FormulaType == "shared" && cell.SharedIndex != null)
                 {
@@ -190,27 +430,35 @@ namespace Orlask.SheetVellum.Formats
             }
         }
 
-        /// <summary>The parts of one c element: value (typed), formula text and its kind.</summary>
+        /// <summary>What the worksheets of a workbook share: its strings, the number format
+        /// of each cell style (null when no style has one) and its date system.</summary>
+        private sealed record SheetContext(IReadOnlyList<string> Shared, string?[]? Styles, bool Date1904);
+
+        /// <summary>The parts of one c element: value (typed), formula text and its kind, and
+        /// the number format of its style.</summary>
         private sealed class CellReader
         {
             private readonly XmlReader _r;
             private readonly string _part;
             private readonly IReadOnlyList<string> _shared;
+            private readonly string?[]? _styles;
             private readonly bool _date1904;
             private readonly StringBuilder _text = new StringBuilder();
 
-            public CellReader(XmlReader r, string part, IReadOnlyList<string> shared, bool date1904)
+            public CellReader(XmlReader r, string part, SheetContext ctx)
             {
                 _r = r;
                 _part = part;
-                _shared = shared;
-                _date1904 = date1904;
+                _shared = ctx.Shared;
+                _styles = ctx.Styles;
+                _date1904 = ctx.Date1904;
             }
 
             public object? Value;
             public string? Formula;
             public string? FormulaType;
             public string? SharedIndex;
+            public string? Format;
 
             /// <summary>Reads the c element the reader stands on, up to its end.</summary>
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -219,7 +467,10 @@ namespace Orlask.SheetVellum.Formats
                 XmlReader r = _r;
                 string type = r.GetAttribute("t") ?? "n";
                 string? v = null, inline = null;
-                Formula = FormulaType = SharedIndex = null;
+                Formula = FormulaType = SharedIndex = Format = null;
+                if (_styles != null && r.GetAttribute("s") is string style &&
+                    int.TryParse(style, NumberStyles.None, CultureInfo.InvariantCulture, out int xf) && xf < _styles.Length)
+                    Format = _styles[xf];
                 if (!r.IsEmptyElement)
                 {
                     int depth = r.Depth;
@@ -243,15 +494,21 @@ namespace Orlask.SheetVellum.Formats
                         }
                     }
                 }
+                // An empty value of a typed cell (<v/>) is an empty cell, as in a number cell.
+                bool empty = v is null || (type != "str" && type != "e" && string.IsNullOrWhiteSpace(v));
                 Value = type switch
                 {
-                    "s" => v is null ? null : SharedString(_shared, v, _part),
                     "inlineStr" => inline,
-                    "str" or "e" => v is null ? null : Unescape(v),
-                    "d" => v is null ? null : DateValue(v, _date1904),
-                    "b" => v is null ? null : v.Trim() == "1" || v.Trim() == "true",
-                    _ => v is null || v.Length == 0 ? null : Number(v, row, col),
+                    _ when empty => null,
+                    "s" => SharedString(_shared, v!, _part),
+                    "str" or "e" => Unescape(v!),
+                    "d" => DateValue(v!, _date1904),
+                    "b" => v!.Trim() == "1" || v.Trim() == "true",
+                    _ => Number(v!, row, col),
                 };
+                // A date cell without a date style still shows as a date.
+                if (type == "d" && Value is double serial && (Format is null || !NumberFormats.IsDate(Format)))
+                    Format = serial < 1 ? "hh:mm:ss" : serial % 1 == 0 ? "yyyy-mm-dd" : "yyyy-mm-dd hh:mm:ss";
             }
 
             private double Number(string v, int row, int col)
@@ -351,12 +608,43 @@ namespace Orlask.SheetVellum.Formats
             var list = new List<string>();
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return list;
-            using XmlReader r = OpenReader(e);
-            var text = new StringBuilder();
-            while (Next(r, e.FullName))
-                if (r.NodeType == XmlNodeType.Element && r.LocalName == "si" && r.Depth == 1)
-                    list.Add(ReadItem(r, e.FullName, text));
-            return list;
+            return Parse(path, () =>
+            {
+                using PartStream data = Open(e, path);
+                using XmlReader r = XmlReader.Create(data, ReaderSettings);
+                var text = new StringBuilder();
+                while (Next(r, path))
+                    if (r.NodeType == XmlNodeType.Element && r.LocalName == "si" && r.Depth == 1)
+                        list.Add(ReadItem(r, path, text));
+                return list;
+            });
+        }
+
+        /// <summary>The number format code of each cell style (cellXfs), from the styles part:
+        /// built-in ids and the part's own numFmts; null when no style has a format.</summary>
+        private static string?[]? CellFormats(Package zip, string path)
+        {
+            XDocument? doc = LoadPart(zip, path);
+            if (doc?.Root is null) return null;
+            var custom = new Dictionary<int, string>();
+            foreach (XElement f in doc.Root.Elements().Where(e => e.Name.LocalName == "numFmts").Elements().Where(e => e.Name.LocalName == "numFmt"))
+                if (int.TryParse((string?)f.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) &&
+                    (string?)f.Attribute("formatCode") is string code)
+                    custom[id] = code;
+            XElement? xfs = doc.Root.Elements().FirstOrDefault(e => e.Name.LocalName == "cellXfs");
+            if (xfs is null) return null;
+            var formats = new List<string?>();
+            bool any = false;
+            foreach (XElement xf in xfs.Elements().Where(e => e.Name.LocalName == "xf"))
+            {
+                string? code = null;
+                if (int.TryParse((string?)xf.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) && id != 0)
+                    code = custom.TryGetValue(id, out string? own) ? own : NumberFormats.BuiltinCode(id);
+                if (code != null && code.Equals("General", StringComparison.OrdinalIgnoreCase)) code = null;
+                any |= code != null;
+                formats.Add(code);
+            }
+            return any ? formats.ToArray() : null;
         }
 
         private static string OfficeDocumentPath(Package zip)
@@ -411,17 +699,20 @@ namespace Orlask.SheetVellum.Formats
         {
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return null;
-            byte[] bytes = ReadEntry(e);
-            using (XmlReader scan = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings))
-                while (Next(scan, e.FullName)) { }
-            using XmlReader r = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings);
-            return XDocument.Load(r);
+            byte[] bytes = ReadEntry(e, path);
+            return Parse(path, () =>
+            {
+                using (XmlReader scan = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings))
+                    while (Next(scan, path)) { }
+                using XmlReader r = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings);
+                return XDocument.Load(r);
+            });
         }
 
-        private static byte[] ReadEntry(ZipArchiveEntry e)
+        private static byte[] ReadEntry(ZipArchiveEntry e, string part)
         {
-            if (e.Length > MaxPartBytes) throw new InvalidDataException($"The part '{e.FullName}' is too large.");
-            using Stream s = e.Open();
+            if (e.Length > MaxBufferedBytes) throw new InvalidDataException($"The part '{part}' is larger than the {MaxBufferedBytes} bytes a part read whole may take.");
+            using Stream s = Open(e, part);
             var ms = new MemoryStream((int)e.Length);
             s.CopyTo(ms);
             return ms.ToArray();
@@ -429,13 +720,82 @@ namespace Orlask.SheetVellum.Formats
 
         // ---- writing ------------------------------------------------------------------------
 
-        public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings)
+        private const string DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+        private const string DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+        private const string OleType = "application/vnd.openxmlformats-officedocument.oleObject";
+
+        /// <summary>The picture formats a drawing can show, by content type, with the extension of their part.</summary>
+        private static readonly Dictionary<string, string> PictureExtensions = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase)
         {
+            ["image/png"] = "png", ["image/jpeg"] = "jpeg", ["image/gif"] = "gif", ["image/bmp"] = "bmp",
+            ["image/tiff"] = "tiff", ["image/x-emf"] = "emf", ["image/x-wmf"] = "wmf",
+        };
+
+        private sealed record PicturePart(WorkbookImage Image, string Media);
+
+        private sealed record OlePart(OleObject Object, string Name);
+
+        /// <summary>Where each picture and embedded object goes: per sheet, its part names. A
+        /// picture that cannot be written (a format a drawing cannot show, a sheet the
+        /// workbook does not have, an anchor outside the sheet) refuses the save, naming it.</summary>
+        private static (List<PicturePart>[] Pictures, List<OlePart>[] Oles) Embedded(
+            IReadOnlyList<Sheet> sheets, int n, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles)
+        {
+            int SheetIndex(string? name)
+            {
+                if (name is null) return 0;
+                for (int i = 0; i < sheets.Count; i++)
+                    if (string.Equals(sheets[i].Name, name, StringComparison.Ordinal)) return i;
+                return -1;
+            }
+            var pictures = new List<PicturePart>[n];
+            var objects = new List<OlePart>[n];
+            for (int i = 0; i < n; i++)
+            {
+                pictures[i] = new List<PicturePart>();
+                objects[i] = new List<OlePart>();
+            }
+            var refused = new List<string>();
+            string digits = new string('0', images.Count.ToString(CultureInfo.InvariantCulture).Length);
+            for (int k = 0; k < images.Count; k++)
+            {
+                WorkbookImage img = images[k];
+                int sheet = SheetIndex(img.Sheet);
+                if (!PictureExtensions.TryGetValue(img.ContentType, out string? ext))
+                    refused.Add($"{img.PicId} ({img.ContentType} is not a picture format an xlsx drawing shows)");
+                else if (sheet < 0)
+                    refused.Add($"{img.PicId} (on sheet '{img.Sheet}', which the workbook does not have)");
+                else if (img.Row < 0 || img.Row >= CellRef.MaxRows || img.Col < 0 || img.Col >= CellRef.MaxColumns)
+                    refused.Add($"{img.PicId} (anchored outside the sheet, row {img.Row}, column {img.Col})");
+                else
+                    pictures[sheet].Add(new PicturePart(img, "image" + (k + 1).ToString(digits, CultureInfo.InvariantCulture) + "." + ext));
+            }
+            if (refused.Count > 0)
+                throw new NotSupportedException("The workbook cannot be saved as xlsx without losing pictures: " + string.Join(", ", refused) + ".");
+            // Embedded objects keep their label as part name where it is one, so they read back under it.
+            var used = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
+            for (int k = 0; k < oles.Count; k++)
+            {
+                OleObject o = oles[k];
+                string name = o.Label != null && SafePartName.IsMatch(o.Label) && used.Add(o.Label) ? o.Label : "";
+                for (int j = k + 1; name.Length == 0; j++)
+                    if (used.Add("oleObject" + j.ToString(CultureInfo.InvariantCulture) + ".bin")) name = "oleObject" + j.ToString(CultureInfo.InvariantCulture) + ".bin";
+                objects[Math.Max(0, SheetIndex(o.Sheet))].Add(new OlePart(o, name));
+            }
+            return (pictures, objects);
+        }
+
+        private static readonly Regex SafePartName = new Regex(@"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\.[A-Za-z0-9]{1,8}$", RegexOptions.CultureInvariant);
+
+        public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings,
+                                   IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles)
+        {
+            List<string> names = SheetNames(sheets);
+            int n = Math.Max(1, sheets.Count);
+            var (pictures, objects) = Embedded(sheets, n, images, oles);
             var ms = new MemoryStream();
             using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
             {
-                List<string> names = SheetNames(sheets);
-                int n = Math.Max(1, sheets.Count);
                 // Sheets whose names had to change: formulas naming them follow.
                 var renamed = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
                 for (int i = 0; i < sheets.Count; i++)
@@ -448,11 +808,20 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteStartElement("Types", ct);
                     Default(w, ct, "rels", "application/vnd.openxmlformats-package.relationships+xml");
                     Default(w, ct, "xml", "application/xml");
+                    foreach (var kv in PictureExtensions)
+                        if (pictures.Any(l => l.Exists(p => p.Media.EndsWith("." + kv.Value, StringComparison.Ordinal))))
+                            Default(w, ct, kv.Value, kv.Key);
                     Override(w, ct, "/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
                     Override(w, ct, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
                     for (int i = 1; i <= n; i++)
+                    {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+                        if (pictures[i - 1].Count > 0)
+                            Override(w, ct, $"/xl/drawings/drawing{i}.xml", "application/vnd.openxmlformats-officedocument.drawing+xml");
+                        foreach (OlePart o in objects[i - 1])
+                            Override(w, ct, "/xl/embeddings/" + o.Name, o.Name.EndsWith(".bin", StringComparison.OrdinalIgnoreCase) ? OleType : "application/octet-stream");
+                    }
                     w.WriteEndElement();
                 });
                 Part(zip, "_rels/.rels", w =>
@@ -497,23 +866,155 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteEndElement();
                     w.WriteEndElement();
                 });
-                Part(zip, "xl/styles.xml", WriteStyles);
+                var styles = new Dictionary<string, int>(StringComparer.Ordinal);
                 for (int i = 0; i < n; i++)
                 {
                     Sheet? sheet = i < sheets.Count ? sheets[i] : null;
-                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename));
+                    bool drawing = pictures[i].Count > 0;
+                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, drawing));
+                    if (drawing || objects[i].Count > 0)
+                        Part(zip, $"xl/worksheets/_rels/sheet{i + 1}.xml.rels", w =>
+                        {
+                            w.WriteStartElement("Relationships", PkgRelNs);
+                            if (drawing) Rel(w, "rId1", RelNs + "/drawing", $"../drawings/drawing{i + 1}.xml");
+                            int id = 1;
+                            foreach (OlePart o in objects[i])
+                                Rel(w, "rId" + (++id).ToString(CultureInfo.InvariantCulture),
+                                    RelNs + (o.Name.EndsWith(".bin", StringComparison.OrdinalIgnoreCase) ? "/oleObject" : "/package"), "../embeddings/" + o.Name);
+                            w.WriteEndElement();
+                        });
+                    if (drawing) WriteDrawing(zip, i + 1, pictures[i]);
+                    foreach (OlePart o in objects[i]) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
+                Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
             }
             return ms.ToArray();
         }
 
+        /// <summary>A sheet's drawing: each picture at its cell, at its own pixel size, with its media part.</summary>
+        private static void WriteDrawing(ZipArchive zip, int number, List<PicturePart> pictures)
+        {
+            Part(zip, $"xl/drawings/drawing{number}.xml", w =>
+            {
+                w.WriteStartElement("xdr", "wsDr", DrawingNs);
+                w.WriteAttributeString("xmlns", "a", null, DrawingMainNs);
+                w.WriteAttributeString("xmlns", "r", null, RelNs);
+                for (int k = 0; k < pictures.Count; k++)
+                {
+                    WorkbookImage img = pictures[k].Image;
+                    (long cx, long cy) = PictureSize(img.Data);
+                    string rid = "rId" + (k + 1).ToString(CultureInfo.InvariantCulture);
+                    w.WriteStartElement("xdr", "oneCellAnchor", DrawingNs);
+                    w.WriteStartElement("xdr", "from", DrawingNs);
+                    w.WriteElementString("xdr", "col", DrawingNs, img.Col.ToString(CultureInfo.InvariantCulture));
+                    w.WriteElementString("xdr", "colOff", DrawingNs, "0");
+                    w.WriteElementString("xdr", "row", DrawingNs, img.Row.ToString(CultureInfo.InvariantCulture));
+                    w.WriteElementString("xdr", "rowOff", DrawingNs, "0");
+                    w.WriteEndElement();
+                    Extent(w, "xdr", DrawingNs, cx, cy);
+                    w.WriteStartElement("xdr", "pic", DrawingNs);
+                    w.WriteStartElement("xdr", "nvPicPr", DrawingNs);
+                    w.WriteStartElement("xdr", "cNvPr", DrawingNs);
+                    w.WriteAttributeString("id", (k + 2).ToString(CultureInfo.InvariantCulture));
+                    w.WriteAttributeString("name", "Picture " + (k + 1).ToString(CultureInfo.InvariantCulture));
+                    w.WriteEndElement();
+                    w.WriteStartElement("xdr", "cNvPicPr", DrawingNs);
+                    w.WriteStartElement("a", "picLocks", DrawingMainNs);
+                    w.WriteAttributeString("noChangeAspect", "1");
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteStartElement("xdr", "blipFill", DrawingNs);
+                    w.WriteStartElement("a", "blip", DrawingMainNs);
+                    w.WriteAttributeString("r", "embed", RelNs, rid);
+                    w.WriteEndElement();
+                    w.WriteStartElement("a", "stretch", DrawingMainNs);
+                    w.WriteStartElement("a", "fillRect", DrawingMainNs);
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteStartElement("xdr", "spPr", DrawingNs);
+                    w.WriteStartElement("a", "xfrm", DrawingMainNs);
+                    w.WriteStartElement("a", "off", DrawingMainNs);
+                    w.WriteAttributeString("x", "0");
+                    w.WriteAttributeString("y", "0");
+                    w.WriteEndElement();
+                    Extent(w, "a", DrawingMainNs, cx, cy);
+                    w.WriteEndElement();
+                    w.WriteStartElement("a", "prstGeom", DrawingMainNs);
+                    w.WriteAttributeString("prst", "rect");
+                    w.WriteStartElement("a", "avLst", DrawingMainNs);
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                    w.WriteStartElement("xdr", "clientData", DrawingNs);
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                }
+                w.WriteEndElement();
+            });
+            Part(zip, $"xl/drawings/_rels/drawing{number}.xml.rels", w =>
+            {
+                w.WriteStartElement("Relationships", PkgRelNs);
+                for (int k = 0; k < pictures.Count; k++)
+                    Rel(w, "rId" + (k + 1).ToString(CultureInfo.InvariantCulture), RelNs + "/image", "../media/" + pictures[k].Media);
+                w.WriteEndElement();
+            });
+            foreach (PicturePart p in pictures) Blob(zip, "xl/media/" + p.Media, p.Image.Data);
+        }
+
+        private static void Extent(XmlWriter w, string prefix, string ns, long cx, long cy)
+        {
+            w.WriteStartElement(prefix, "ext", ns);
+            w.WriteAttributeString("cx", cx.ToString(CultureInfo.InvariantCulture));
+            w.WriteAttributeString("cy", cy.ToString(CultureInfo.InvariantCulture));
+            w.WriteEndElement();
+        }
+
+        /// <summary>A picture's size in EMU (9525 per pixel at 96 dpi) from its PNG, GIF, BMP
+        /// or JPEG header; 96 by 96 pixels when the header does not tell.</summary>
+        internal static (long Cx, long Cy) PictureSize(byte[] d)
+        {
+            static int Be(byte[] b, int i, int n) { int v = 0; for (int k = 0; k < n; k++) v = (v << 8) | b[i + k]; return v; }
+            int w = 0, h = 0;
+            if (d.Length >= 24 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') (w, h) = (Be(d, 16, 4), Be(d, 20, 4));
+            else if (d.Length >= 10 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F') (w, h) = (d[6] | d[7] << 8, d[8] | d[9] << 8);
+            else if (d.Length >= 26 && d[0] == 'B' && d[1] == 'M') (w, h) = (BitConverter.ToInt32(d, 18), Math.Abs(BitConverter.ToInt32(d, 22)));
+            else if (d.Length >= 4 && d[0] == 0xFF && d[1] == 0xD8)
+            {
+                for (int i = 2; i + 9 < d.Length && d[i] == 0xFF;)
+                {
+                    byte marker = d[i + 1];
+                    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                    {
+                        (h, w) = (Be(d, i + 5, 2), Be(d, i + 7, 2));
+                        break;
+                    }
+                    i += 2 + Be(d, i + 2, 2);
+                }
+            }
+            if (w <= 0 || h <= 0 || w > 100000 || h > 100000) (w, h) = (96, 96);
+            return (w * 9525L, h * 9525L);
+        }
+
+        private static void Blob(ZipArchive zip, string name, byte[] data)
+        {
+            ZipArchiveEntry e = zip.CreateEntry(name, CompressionLevel.Optimal);
+            e.LastWriteTime = FixedTime;
+            using Stream s = e.Open();
+            s.Write(data);
+        }
+
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename)
+        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<string, int> styles, bool drawing)
         {
             w.WriteStartElement("worksheet", MainNs);
+            if (drawing) w.WriteAttributeString("xmlns", "r", null, RelNs);
             w.WriteStartElement("sheetData", MainNs);
             if (sheet != null)
             {
+                IReadOnlyDictionary<(int Row, int Col), string>? formats = sheet.Formats.Count > 0 ? sheet.Formats : null;
                 // Every cell that has a value, a formula or both, row by row: both maps are
                 // sorted, so one merged walk visits them in order.
                 using var cells = sheet.Cells.GetEnumerator();
@@ -536,19 +1037,29 @@ namespace Orlask.SheetVellum.Formats
                         openRow = key.Row;
                     }
                     if (f != null && rename != null) f = "=" + Formulas.RenameSheets(f.Substring(1), rename);
-                    WriteCell(w, key.Row, key.Col, value, f);
+                    int style = 0;
+                    if (formats != null && formats.TryGetValue(key, out string? code) && !styles.TryGetValue(code, out style))
+                        styles.Add(code, style = styles.Count + 1);
+                    WriteCell(w, key.Row, key.Col, value, f, style);
                 }
                 if (openRow >= 0) w.WriteEndElement();
             }
             w.WriteEndElement();
+            if (drawing)
+            {
+                w.WriteStartElement("drawing", MainNs);
+                w.WriteAttributeString("id", RelNs, "rId1");
+                w.WriteEndElement();
+            }
             w.WriteEndElement();
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula)
+        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style)
         {
             w.WriteStartElement("c", MainNs);
             w.WriteAttributeString("r", CellRef.ToA1(row, col));
+            if (style > 0) w.WriteAttributeString("s", style.ToString(CultureInfo.InvariantCulture));
             if (formula is null && value is string s)
             {
                 w.WriteAttributeString("t", "inlineStr");
@@ -579,9 +1090,32 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        private static void WriteStyles(XmlWriter w)
+        /// <summary>The styles part: one cell style per number format the cells use (style k
+        /// for the format numbered k in <paramref name="formats"/>), custom codes numbered from 164.</summary>
+        private static void WriteStyles(XmlWriter w, Dictionary<string, int> formats)
         {
             w.WriteStartElement("styleSheet", MainNs);
+            var ids = new int[formats.Count + 1];
+            var custom = new List<(int Id, string Code)>();
+            foreach (var kv in formats)
+            {
+                int id = NumberFormats.BuiltinId(kv.Key);
+                if (id < 0) custom.Add((id = 164 + custom.Count, kv.Key));
+                ids[kv.Value] = id;
+            }
+            if (custom.Count > 0)
+            {
+                w.WriteStartElement("numFmts", MainNs);
+                w.WriteAttributeString("count", custom.Count.ToString(CultureInfo.InvariantCulture));
+                foreach (var (id, code) in custom)
+                {
+                    w.WriteStartElement("numFmt", MainNs);
+                    w.WriteAttributeString("numFmtId", id.ToString(CultureInfo.InvariantCulture));
+                    w.WriteAttributeString("formatCode", Escape(code));
+                    w.WriteEndElement();
+                }
+                w.WriteEndElement();
+            }
             w.WriteStartElement("fonts", MainNs);
             w.WriteAttributeString("count", "1");
             w.WriteStartElement("font", MainNs);
@@ -610,11 +1144,11 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
             w.WriteStartElement("cellStyleXfs", MainNs);
             w.WriteAttributeString("count", "1");
-            Xf(w, withXfId: false);
+            Xf(w, -1);
             w.WriteEndElement();
             w.WriteStartElement("cellXfs", MainNs);
-            w.WriteAttributeString("count", "1");
-            Xf(w, withXfId: true);
+            w.WriteAttributeString("count", ids.Length.ToString(CultureInfo.InvariantCulture));
+            foreach (int id in ids) Xf(w, id);
             w.WriteEndElement();
             w.WriteStartElement("cellStyles", MainNs);
             w.WriteAttributeString("count", "1");
@@ -627,14 +1161,16 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        private static void Xf(XmlWriter w, bool withXfId)
+        /// <summary>A cell format with the number format id; -1 for the one cell style format.</summary>
+        private static void Xf(XmlWriter w, int numFmtId)
         {
             w.WriteStartElement("xf", MainNs);
-            w.WriteAttributeString("numFmtId", "0");
+            w.WriteAttributeString("numFmtId", Math.Max(0, numFmtId).ToString(CultureInfo.InvariantCulture));
             w.WriteAttributeString("fontId", "0");
             w.WriteAttributeString("fillId", "0");
             w.WriteAttributeString("borderId", "0");
-            if (withXfId) w.WriteAttributeString("xfId", "0");
+            if (numFmtId >= 0) w.WriteAttributeString("xfId", "0");
+            if (numFmtId > 0) w.WriteAttributeString("applyNumberFormat", "1");
             w.WriteEndElement();
         }
 

@@ -1,0 +1,273 @@
+using System;
+using System.Collections.Concurrent;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+
+namespace Orlask.SheetVellum
+{
+    /// <summary>
+    /// Number format codes as spreadsheets store them: the built-in ids of an xlsx styles
+    /// part, whether a code shows a date or time, and the text a date or time format gives a
+    /// serial (1900 system with its phantom 29 February 1900, or 1904 system). Other formats
+    /// (decimals, percent, ...) are kept as codes; their values show as plain numbers.
+    /// </summary>
+    public static class NumberFormats
+    {
+        // The built-in ids that are not locale-dependent, as every application reads them.
+        // 14 and 22 are the locale's short date (and time); without a locale they are ISO dates.
+        private static readonly Dictionary<int, string> Builtin = new Dictionary<int, string>
+        {
+            [1] = "0", [2] = "0.00", [3] = "#,##0", [4] = "#,##0.00", [9] = "0%", [10] = "0.00%",
+            [11] = "0.00E+00", [12] = "# ?/?", [13] = "# ??/??",
+            [14] = "yyyy-mm-dd", [15] = "d-mmm-yy", [16] = "d-mmm", [17] = "mmm-yy", [18] = "h:mm AM/PM",
+            [19] = "h:mm:ss AM/PM", [20] = "h:mm", [21] = "h:mm:ss", [22] = "yyyy-mm-dd h:mm",
+            [37] = "#,##0 ;(#,##0)", [38] = "#,##0 ;[Red](#,##0)", [39] = "#,##0.00;(#,##0.00)",
+            [40] = "#,##0.00;[Red](#,##0.00)", [45] = "mm:ss", [46] = "[h]:mm:ss", [47] = "mmss.0",
+            [48] = "##0.0E+0", [49] = "@",
+        };
+
+        private static readonly Dictionary<string, int> BuiltinIds = Reverse();
+
+        private static Dictionary<string, int> Reverse()
+        {
+            var ids = new Dictionary<string, int>(StringComparer.Ordinal);
+            foreach (var kv in Builtin) ids[kv.Value] = kv.Key;
+            return ids;
+        }
+
+        /// <summary>The code of a built-in format id; null for General (0) and ids without a fixed code.</summary>
+        public static string? BuiltinCode(int id) => Builtin.TryGetValue(id, out string? code) ? code : null;
+
+        /// <summary>The built-in id of a code, or -1 when it needs its own numFmt entry.</summary>
+        public static int BuiltinId(string code) => BuiltinIds.TryGetValue(code, out int id) ? id : -1;
+
+        public static bool IsDate(string code) => Parse(code) != null;
+
+        /// <summary>The text a value shows under a format: a date or time format renders the
+        /// serial; any other format, a negative serial or one past 9999-12-31 gives the number.</summary>
+        public static string Text(double serial, string code, bool date1904)
+        {
+            Token[]? tokens = Parse(code);
+            if (tokens is null || !(serial >= 0) || serial >= 2958466) return CellValues.Text(serial);
+            return Render(serial, tokens, date1904);
+        }
+
+        private enum Kind { Literal, Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, ElapsedHours, ElapsedMinutes, ElapsedSeconds }
+
+        private readonly record struct Token(Kind Kind, int Width, string Text = "");
+
+        private static readonly ConcurrentDictionary<string, Token[]?> Parsed = new ConcurrentDictionary<string, Token[]?>(StringComparer.Ordinal);
+
+        /// <summary>The tokens of the first section of a code when it shows a date or time, else null.</summary>
+        private static Token[]? Parse(string code)
+        {
+            if (Parsed.TryGetValue(code, out Token[]? known)) return known;
+            Token[]? tokens = Tokenize(code);
+            if (Parsed.Count < 4096) Parsed.TryAdd(code, tokens);
+            return tokens;
+        }
+
+        private static Token[]? Tokenize(string code)
+        {
+            if (code.Contains("General", StringComparison.OrdinalIgnoreCase)) return null;
+            var tokens = new List<Token>();
+            bool dated = false;
+            for (int i = 0; i < code.Length; i++)
+            {
+                char c = code[i];
+                char l = char.ToLowerInvariant(c);
+                if (c == ';') break;
+                switch (l)
+                {
+                    case '"':
+                        int end = code.IndexOf('"', i + 1);
+                        if (end < 0) end = code.Length;
+                        tokens.Add(new Token(Kind.Literal, 0, code.Substring(i + 1, end - i - 1)));
+                        i = end;
+                        continue;
+                    case '\\':
+                        if (i + 1 < code.Length) tokens.Add(new Token(Kind.Literal, 0, code[++i].ToString()));
+                        continue;
+                    case '_':
+                        i++;
+                        tokens.Add(new Token(Kind.Literal, 0, " "));
+                        continue;
+                    case '*':
+                        i++;
+                        continue;
+                    case '[':
+                        int close = code.IndexOf(']', i + 1);
+                        if (close < 0) close = code.Length;
+                        string inner = code.Substring(i + 1, close - i - 1).ToLowerInvariant();
+                        Kind? elapsed = inner.Length == 0 ? null
+                            : inner.Trim('h').Length == 0 ? Kind.ElapsedHours
+                            : inner.Trim('m').Length == 0 ? Kind.ElapsedMinutes
+                            : inner.Trim('s').Length == 0 ? Kind.ElapsedSeconds : null;
+                        if (elapsed != null)
+                        {
+                            tokens.Add(new Token(elapsed.Value, inner.Length));
+                            dated = true;
+                        }
+                        i = close;
+                        continue;
+                    case 'e' when i + 1 < code.Length && (code[i + 1] == '+' || code[i + 1] == '-'):
+                        return null;   // scientific notation
+                    case 'y' or 'e' or 'm' or 'd' or 'h' or 's':
+                        int run = 1;
+                        while (i + run < code.Length && char.ToLowerInvariant(code[i + run]) == l) run++;
+                        Kind kind = l switch { 'y' or 'e' => Kind.Year, 'm' => Kind.Month, 'd' => Kind.Day, 'h' => Kind.Hour, _ => Kind.Second };
+                        tokens.Add(new Token(kind, l == 'e' ? 4 : run));
+                        dated = true;
+                        i += run - 1;
+                        continue;
+                    case 'a':
+                        if (string.Compare(code, i, "AM/PM", 0, 5, StringComparison.OrdinalIgnoreCase) == 0)
+                        {
+                            tokens.Add(new Token(Kind.AmPm, 5, c == 'a' ? "am" : "AM"));
+                            i += 4;
+                            continue;
+                        }
+                        if (string.Compare(code, i, "A/P", 0, 3, StringComparison.OrdinalIgnoreCase) == 0)
+                        {
+                            tokens.Add(new Token(Kind.AmPm, 3, c == 'a' ? "a" : "A"));
+                            i += 2;
+                            continue;
+                        }
+                        break;
+                    case '.' when i + 1 < code.Length && code[i + 1] == '0' && tokens.Count > 0 &&
+                                  (tokens[^1].Kind == Kind.Second || tokens[^1].Kind == Kind.ElapsedSeconds):
+                        int digits = 0;
+                        while (i + 1 + digits < code.Length && code[i + 1 + digits] == '0') digits++;
+                        tokens.Add(new Token(Kind.Fraction, Math.Min(digits, 3)));
+                        i += digits;
+                        continue;
+                    case 'g' or 'b' or '@':
+                        continue;
+                }
+                tokens.Add(new Token(Kind.Literal, 0, c.ToString()));
+            }
+            if (!dated) return null;
+            // m and mm are minutes after an hour or before a second, months otherwise.
+            for (int i = 0; i < tokens.Count; i++)
+            {
+                if (tokens[i].Kind != Kind.Month || tokens[i].Width > 2) continue;
+                Kind? before = Neighbour(tokens, i, -1), after = Neighbour(tokens, i, 1);
+                if (before is Kind.Hour or Kind.ElapsedHours || after is Kind.Second or Kind.ElapsedSeconds)
+                    tokens[i] = new Token(Kind.Minute, tokens[i].Width);
+            }
+            return tokens.ToArray();
+        }
+
+        private static Kind? Neighbour(List<Token> tokens, int i, int step)
+        {
+            for (int k = i + step; k >= 0 && k < tokens.Count; k += step)
+                if (tokens[k].Kind != Kind.Literal) return tokens[k].Kind;
+            return null;
+        }
+
+        private static string Render(double serial, Token[] tokens, bool date1904)
+        {
+            int digits = 0;
+            bool twelveHour = false;
+            foreach (Token t in tokens)
+            {
+                if (t.Kind == Kind.Fraction) digits = Math.Max(digits, t.Width);
+                if (t.Kind == Kind.AmPm) twelveHour = true;
+            }
+            long scale = digits switch { 0 => 1, 1 => 10, 2 => 100, _ => 1000 };
+            long units = (long)Math.Round(serial * 86400 * scale, MidpointRounding.AwayFromZero);
+            long totalSeconds = units / scale, fraction = units % scale;
+            long day = totalSeconds / 86400;
+            int secondOfDay = (int)(totalSeconds % 86400);
+            int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60, second = secondOfDay % 60;
+            (int year, int month, int dayOfMonth, DayOfWeek weekday) = Calendar(day, date1904);
+            if (year > 9999) return CellValues.Text(serial);
+
+            DateTimeFormatInfo names = CultureInfo.InvariantCulture.DateTimeFormat;
+            var sb = new StringBuilder();
+            foreach (Token t in tokens)
+            {
+                switch (t.Kind)
+                {
+                    case Kind.Literal:
+                        sb.Append(t.Text);
+                        break;
+                    case Kind.Year:
+                        sb.Append(t.Width <= 2 ? (year % 100).ToString("00", CultureInfo.InvariantCulture) : year.ToString("0000", CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.Month:
+                        sb.Append(t.Width switch
+                        {
+                            1 => month.ToString(CultureInfo.InvariantCulture),
+                            2 => month.ToString("00", CultureInfo.InvariantCulture),
+                            3 => names.AbbreviatedMonthNames[month - 1],
+                            4 => names.MonthNames[month - 1],
+                            _ => names.MonthNames[month - 1].Substring(0, 1),
+                        });
+                        break;
+                    case Kind.Day:
+                        sb.Append(t.Width switch
+                        {
+                            1 => dayOfMonth.ToString(CultureInfo.InvariantCulture),
+                            2 => dayOfMonth.ToString("00", CultureInfo.InvariantCulture),
+                            3 => names.AbbreviatedDayNames[(int)weekday],
+                            _ => names.DayNames[(int)weekday],
+                        });
+                        break;
+                    case Kind.Hour:
+                        int h = twelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+                        sb.Append(h.ToString(t.Width > 1 ? "00" : "0", CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.Minute:
+                        sb.Append(minute.ToString(t.Width > 1 ? "00" : "0", CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.Second:
+                        sb.Append(second.ToString(t.Width > 1 ? "00" : "0", CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.Fraction:
+                        sb.Append('.').Append(fraction.ToString(new string('0', digits), CultureInfo.InvariantCulture), 0, t.Width);
+                        break;
+                    case Kind.AmPm:
+                        bool pm = hour >= 12;
+                        sb.Append(t.Width == 5 ? (pm ? "PM" : "AM") : (pm ? "P" : "A"));
+                        if (char.IsLower(t.Text[0])) LowerTail(sb, t.Width == 5 ? 2 : 1);
+                        break;
+                    case Kind.ElapsedHours:
+                        sb.Append((totalSeconds / 3600).ToString(new string('0', t.Width), CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.ElapsedMinutes:
+                        sb.Append((totalSeconds / 60).ToString(new string('0', t.Width), CultureInfo.InvariantCulture));
+                        break;
+                    case Kind.ElapsedSeconds:
+                        sb.Append(totalSeconds.ToString(new string('0', t.Width), CultureInfo.InvariantCulture));
+                        break;
+                }
+            }
+            return sb.ToString();
+        }
+
+        private static void LowerTail(StringBuilder sb, int n)
+        {
+            for (int i = sb.Length - n; i < sb.Length; i++) sb[i] = char.ToLowerInvariant(sb[i]);
+        }
+
+        /// <summary>The calendar date of a day serial. In the 1900 system day 0 is shown as
+        /// 0 January 1900 and day 60 as 29 February 1900, as spreadsheet applications do.</summary>
+        private static (int Year, int Month, int Day, DayOfWeek Weekday) Calendar(long day, bool date1904)
+        {
+            if (date1904)
+            {
+                if (day > 2957003) return (10000, 1, 1, DayOfWeek.Sunday);
+                DateTime d = new DateTime(1904, 1, 1).AddDays(day);
+                return (d.Year, d.Month, d.Day, d.DayOfWeek);
+            }
+            var weekday = (DayOfWeek)((day + 6) % 7);
+            if (day == 0) return (1900, 1, 0, weekday);
+            if (day == 60) return (1900, 2, 29, weekday);
+            if (day > 2958465) return (10000, 1, 1, weekday);
+            DateTime date = (day < 60 ? new DateTime(1899, 12, 31) : new DateTime(1899, 12, 30)).AddDays(day);
+            return (date.Year, date.Month, date.Day, weekday);
+        }
+    }
+}
