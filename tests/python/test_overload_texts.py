@@ -254,7 +254,7 @@ class ClassifiersTest(HandleAccounting, unittest.TestCase):
             ("bool", True, ACCEPT), ("bool", False, ACCEPT), ("bool", 1, REFUSE),
             ("bool", None, REFUSE),
             ("stream", None, ACCEPT), ("stream", stream_support.new_stream(stream_support.EMPTY), ACCEPT),
-            ("stream", stream_support.StreamWrapper.__new__(stream_support.StreamWrapper), ACCEPT),
+            ("stream", stream_support.StreamWrapper.__new__(stream_support.StreamWrapper), REFUSE),  # holds no managed object
             ("stream", io.BytesIO(), ACCEPT), ("stream", type("B", (io.BytesIO,), {})(), RUN),
             ("stream", io.StringIO(), RUN), ("stream", 1, RUN), ("stream", Recording(), RUN),
         ]
