@@ -260,20 +260,66 @@ namespace Orlask.SheetVellum.Tests
 
     public class CsvFaultTests
     {
+        // The row that reads "rent", 1200 and then the third value (none, mostly).
         [Theory]
-        [InlineData("name,amount\nrent,1200\nfood,300\n", "CSV")]
-        [InlineData("name;amount\nrent;1200\nfood;300,5\n", "CSV")]
-        [InlineData("name|amount\nrent|1200\nfood|300\n", "CSV")]
-        [InlineData("name\tamount\nrent\t1200\nfood\t300\n", "TSV")]
-        [InlineData("\"a;b\",amount\nrent,1200\nfood,300\n", "CSV")]
-        public void DelimiterIsDetected(string text, string format)
+        [InlineData("name,amount\nrent,1200\nfood,300\n", "CSV", 1)]
+        [InlineData("name;amount\nrent;1200\nfood;300,5\n", "CSV", 1)]
+        [InlineData("name|amount\nrent|1200\nfood|300\n", "CSV", 1)]
+        [InlineData("name\tamount\nrent\t1200\nfood\t300\n", "TSV", 1)]
+        [InlineData("\"a;b\",amount\nrent,1200\nfood,300\n", "CSV", 1)]
+        // title lines, blank lines and notes around the table
+        [InlineData("Sales report, region North, 2024\nname;amount\nrent;1200\nfood;300,5\n", "CSV", 2)]
+        [InlineData("Sales report, region North, 2024\r\n\r\n\r\nname;amount;note\r\nrent;1200;\r\nfood;300;a, b\r\n", "CSV", 4)]
+        [InlineData("Export; all regions\nname,amount\nrent,1200\nfood,300\nSource: survey; 2024; revised\n", "CSV", 2)]
+        [InlineData("Report 2024, final\n\nname\tamount\nrent\t1200\nfood\t300\n", "TSV", 3)]
+        [InlineData("\n \nname;amount\n\nrent;1200\n\nfood;300\n", "CSV", 4)]
+        // quoted separators and line breaks count as text
+        [InlineData("\"Sales, North\";\"2024, Q1\"\nrent;1200\n\"food, fresh\";300\n", "CSV", 1)]
+        [InlineData("\"a\nb,c,d,e\";amount\nrent;1200\nfood;300\n", "CSV", 1)]
+        [InlineData("rent;1200;\"a, b, c, d\"\nfood;300;\"e, f, g, h\"\n", "CSV", 0, "a, b, c, d")]
+        // a semicolon table whose texts hold commas in most rows
+        [InlineData("name;amount;note\nrent;1200;\nfood;300;a, b\nfuel;50;c, d, e\ngas;7;f, g\n", "CSV", 1)]
+        public void DelimiterIsDetected(string text, string format, int row, string? third = null)
         {
             VellumWorkbook wb = Package.Load(Encoding.UTF8.GetBytes(text));
             Assert.Equal(format, wb.Source.Format);
             Sheet s = wb.Sheets[0];
-            Assert.Equal("rent", s[1, 0]);
-            Assert.Equal(1200.0, s[1, 1]);
-            Assert.Null(s[0, 2]);
+            Assert.Equal("rent", s[row, 0]);
+            Assert.Equal(1200.0, s[row, 1]);
+            Assert.Equal(third, s[row, 2]);
+        }
+
+        [Theory]
+        [InlineData("name\nrent\nfood\n")]
+        [InlineData("Report, 2024\nname\nrent\nfood\n")]
+        [InlineData("\"a,b\"\n\"c;d\"\n\"e\tf\"\n")]
+        public void OneColumnStaysOneColumn(string text)
+        {
+            Sheet s = Package.Load(Encoding.UTF8.GetBytes(text)).Sheets[0];
+            string[] lines = text.TrimEnd('\n').Split('\n');
+            for (int r = 1; r < lines.Length; r++)
+            {
+                Assert.Equal(lines[r].Trim('"'), s[r, 0]);
+                Assert.Null(s[r, 1]);
+            }
+        }
+
+        [Fact]
+        public void TheNameDecidesTabsOrTheContentDecidesSeparators()
+        {
+            string dir = Directory.CreateTempSubdirectory("sv-csv-").FullName;
+            try
+            {
+                foreach (string name in new[] { "t.tsv", "t.csv" })
+                    File.WriteAllText(Path.Combine(dir, name), "Title, of the table\na;b;x\tc\nd;e;y\tf\ng;h;z\ti\n");
+                var tsv = new VellumWorkbook();
+                tsv.ImportExcelFile(Path.Combine(dir, "t.tsv"));
+                Assert.Equal(("TSV", "a;b;x", "c"), (tsv.Source.Format, tsv.Sheets[0][1, 0], tsv.Sheets[0][1, 1]));
+                var csv = new VellumWorkbook();
+                csv.ImportExcelFile(Path.Combine(dir, "t.csv"));
+                Assert.Equal(("CSV", "a", "x\tc"), (csv.Source.Format, csv.Sheets[0][1, 0], csv.Sheets[0][1, 2]));
+            }
+            finally { Directory.Delete(dir, true); }
         }
 
         [Fact]

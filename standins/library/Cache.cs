@@ -91,13 +91,28 @@ namespace Orlask.SheetVellum
 
     internal static class StreamBytes
     {
-        /// <summary>The rest of a stream, from its current position.</summary>
+        /// <summary>The rest of a stream, from its current position. A stream that knows its
+        /// length is read into one array of the remaining size; should it hold more than it
+        /// said, the rest is appended, so the result is what reading to the end gives.</summary>
         public static byte[] ReadToEnd(Stream s)
         {
             if (!s.CanRead) throw new NotSupportedException("The stream cannot be read.");
-            var ms = new MemoryStream();
-            s.CopyTo(ms);
-            return ms.ToArray();
+            long remaining = s.CanSeek ? s.Length - s.Position : -1;
+            MemoryStream rest;
+            if (remaining >= 0 && remaining <= Array.MaxLength)
+            {
+                var bytes = new byte[remaining];
+                int got = s.ReadAtLeast(bytes, bytes.Length, throwOnEndOfStream: false);
+                if (got < bytes.Length) return bytes[..got];
+                int next = s.ReadByte();
+                if (next < 0) return bytes;
+                rest = new MemoryStream();
+                rest.Write(bytes);
+                rest.WriteByte((byte)next);
+            }
+            else rest = new MemoryStream();
+            s.CopyTo(rest);
+            return rest.ToArray();
         }
 
         public static void Write(Stream s, byte[] bytes)

@@ -103,6 +103,7 @@ namespace Orlask.SheetVellum
         public void ImportExcelFile(string? uid, string fileName, string? password)
         {
             if (fileName is null) throw new ArgumentNullException(nameof(fileName));
+            PathKind.RequireRegular(fileName, "load");
             WeftLoadFormat format = LoadFormats.FromExtension(Path.GetExtension(fileName));
             if (format == WeftLoadFormat.Unknown)
                 throw new NotSupportedException(
@@ -147,11 +148,12 @@ namespace Orlask.SheetVellum
 
         private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName)
         {
-            ReadOnlySpan<byte> head = bytes;
-            if (format != WeftLoadFormat.Csv && format != WeftLoadFormat.Tsv &&
-                head.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
-                throw new NotSupportedException(LegacyBinary);
-            WeftLoadFormat actual = format == WeftLoadFormat.Auto ? Detect(bytes) : format;
+            WeftLoadFormat actual = format switch
+            {
+                WeftLoadFormat.Auto => Detect(bytes),
+                WeftLoadFormat.Csv or WeftLoadFormat.Tsv => TextOrPackage(bytes, format, fileName),
+                _ => IsCompoundFile(bytes) ? throw new NotSupportedException(Refusal(fileName, LegacyBinary)) : format,
+            };
             WorkbookData data;
             switch (actual)
             {
@@ -180,7 +182,32 @@ namespace Orlask.SheetVellum
         }
 
         private const string LegacyBinary =
-            "The content is a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.";
+            "a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.";
+        private const string UnknownBinary =
+            "binary data of an unknown format, not a workbook that can be loaded (xlsx, CSV or TSV).";
+
+        /// <summary>A refusal of content: of "the content" for a stream, of the named file otherwise.</summary>
+        private static string Refusal(string? fileName, string what) =>
+            fileName is null ? "The content is " + what : $"The file '{fileName}' holds {what}";
+
+        private static bool IsZip(ReadOnlySpan<byte> b) => b.StartsWith("PK\x03\x04"u8);
+
+        private static bool IsCompoundFile(ReadOnlySpan<byte> b) => b.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 });
+
+        /// <summary>NUL bytes near the start, which text has only in UTF-16 (read by its byte order mark).</summary>
+        private static bool IsBinary(ReadOnlySpan<byte> b) =>
+            !b.StartsWith(new byte[] { 0xFF, 0xFE }) && !b.StartsWith(new byte[] { 0xFE, 0xFF }) &&
+            b.Slice(0, Math.Min(b.Length, 8192)).IndexOf((byte)0) >= 0;
+
+        /// <summary>The format of content given as CSV or TSV: a zip package is a workbook
+        /// whatever the name says; binary content is refused, naming the file.</summary>
+        private static WeftLoadFormat TextOrPackage(byte[] bytes, WeftLoadFormat named, string? fileName)
+        {
+            if (IsZip(bytes)) return WeftLoadFormat.Xlsx;
+            if (IsCompoundFile(bytes)) throw new NotSupportedException(Refusal(fileName, LegacyBinary));
+            if (IsBinary(bytes)) throw new NotSupportedException(Refusal(fileName, UnknownBinary));
+            return named;
+        }
 
         private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : name;
 
@@ -188,13 +215,9 @@ namespace Orlask.SheetVellum
         /// content is refused; text is TSV when tabs separate its fields, else CSV (with ',', ';' or '|').</summary>
         public static WeftLoadFormat Detect(byte[] bytes)
         {
-            ReadOnlySpan<byte> b = bytes;
-            if (b.StartsWith("PK\x03\x04"u8)) return WeftLoadFormat.Xlsx;
-            if (b.StartsWith(new byte[] { 0xD0, 0xCF, 0x11, 0xE0 }))
-                throw new NotSupportedException(LegacyBinary);
-            bool utf16 = b.StartsWith(new byte[] { 0xFF, 0xFE }) || b.StartsWith(new byte[] { 0xFE, 0xFF });
-            if (!utf16 && b.Slice(0, Math.Min(b.Length, 8192)).IndexOf((byte)0) >= 0)
-                throw new NotSupportedException("The content is binary data of an unknown format, not a workbook that can be loaded (xlsx, CSV or TSV).");
+            if (IsZip(bytes)) return WeftLoadFormat.Xlsx;
+            if (IsCompoundFile(bytes)) throw new NotSupportedException(Refusal(null, LegacyBinary));
+            if (IsBinary(bytes)) throw new NotSupportedException(Refusal(null, UnknownBinary));
             string text = Csv.Decode(bytes.Length > 65536 ? bytes[..65536] : bytes);
             string trimmed = text.TrimStart();
             if (trimmed.StartsWith("<", StringComparison.Ordinal))
@@ -346,27 +369,26 @@ namespace Orlask.SheetVellum
         {
             if (path is null) throw new ArgumentNullException(nameof(path));
             string ext = Path.GetExtension(path).ToLowerInvariant();
-            byte[] bytes = ext switch
+            Func<byte[]> content = ext switch
             {
-                ".xlsx" or ".xlsm" => ToXlsx(),
-                ".csv" => ToDelimited(','),
-                ".tsv" or ".tab" => ToDelimited('\t'),
+                ".xlsx" or ".xlsm" => ToXlsx,
+                ".csv" => () => ToDelimited(','),
+                ".tsv" or ".tab" => () => ToDelimited('\t'),
                 _ => throw new NotSupportedException(
                     $"Saving as '{(ext.Length == 0 ? path : ext)}' is not supported (use .xlsx, .csv or .tsv)."),
             };
-            File.WriteAllBytes(path, bytes);
+            SafeFile.Write(path, content);
         }
 
-        public void SaveToPdf(string path) => File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), ToPdf());
+        public void SaveToPdf(string path) => SafeFile.Write(path, ToPdf);
 
         public void SaveToPdf(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToPdf());
 
-        public void SaveToXlsx(string path) => File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), ToXlsx());
+        public void SaveToXlsx(string path) => SafeFile.Write(path, ToXlsx);
 
         public void SaveToXlsx(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToXlsx());
 
-        public void SaveToHtml(string path) =>
-            File.WriteAllBytes(path ?? throw new ArgumentNullException(nameof(path)), Encoding.UTF8.GetBytes(ToHtml()));
+        public void SaveToHtml(string path) => SafeFile.Write(path, () => Encoding.UTF8.GetBytes(ToHtml()));
 
         public void SaveToHtml(Stream stream) =>
             StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), Encoding.UTF8.GetBytes(ToHtml()));

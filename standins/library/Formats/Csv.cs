@@ -8,8 +8,8 @@ using System.Text.RegularExpressions;
 namespace Orlask.SheetVellum.Formats
 {
     /// <summary>
-    /// Delimited text (RFC 4180 quoting) with ',', ';', tab or '|' (detected from the first
-    /// records when not given). On reading, an unquoted field that reads as a number becomes a
+    /// Delimited text (RFC 4180 quoting) with ',', ';', tab or '|' (detected from the body of
+    /// the text when not given). On reading, an unquoted field that reads as a number becomes a
     /// number (but one written with leading zeros, such as a postcode 08123, stays text) and
     /// TRUE/FALSE a boolean; an empty unquoted field is an empty cell and a quoted field is
     /// always text (so "" is an empty string). The writer quotes what the reader would
@@ -95,56 +95,81 @@ namespace Orlask.SheetVellum.Formats
         private static readonly Regex LeadingZero = new Regex(@"^[+-]?0[0-9]", RegexOptions.CultureInvariant);
 
         private static readonly char[] Separators = { ',', '\t', ';', '|' };   // in order of preference on a tie
+        private const int SampleRecords = 200, SampleChars = 1 << 16;
 
-        /// <summary>The separator of delimited text, from up to its first 20 records (quotes
-        /// respected): the candidate that splits every record into the same number of fields,
-        /// the most fields winning; else the one most frequent in the first record; else ','.</summary>
+        /// <summary>The separator of delimited text, judged by the body of the text rather than
+        /// its first line: each candidate splits the records of the sample (its first 64 KiB, up
+        /// to 200 records, blank ones skipped, quotes read as the reader reads them) into fields,
+        /// and counts the records with its most frequent number of fields above one. Title lines
+        /// and notes around the table split differently from it, so they do not count. The most
+        /// such records win, then the most fields, then the order ',', tab, ';', '|'; ',' when no
+        /// candidate splits any record.</summary>
         public static char DetectSeparator(string text)
         {
-            var counts = new List<int[]>();
-            var current = new int[Separators.Length];
-            bool quoted = false, any = false;
-            int limit = Math.Min(text.Length, 1 << 16);
-            for (int i = 0; i < limit && counts.Count < 20; i++)
+            char best = ',';
+            int bestRecords = 0, bestFields = 0;
+            var counts = new Dictionary<int, int>();
+            foreach (char sep in Separators)
+            {
+                counts.Clear();
+                CountFields(text, sep, counts);
+                int records = 0, fields = 0;
+                foreach (var kv in counts)
+                    if (kv.Key > 1 && (kv.Value > records || (kv.Value == records && kv.Key > fields)))
+                        (fields, records) = (kv.Key, kv.Value);
+                if (records > bestRecords || (records == bestRecords && fields > bestFields))
+                    (best, bestRecords, bestFields) = (sep, records, fields);
+            }
+            return best;
+        }
+
+        /// <summary>How many records of the sample have each number of fields with this separator.
+        /// A quote opens a field only at its start, as in <see cref="Read"/>; a record where the
+        /// separator leaves a quote inside a field or text after a closing quote (it splits a
+        /// quoted field) does not fit, and neither does a record cut by the end of the sample.</summary>
+        private static void CountFields(string text, char sep, Dictionary<int, int> counts)
+        {
+            int limit = Math.Min(text.Length, SampleChars), records = 0, fields = 1;
+            bool quoted = false, closed = false, stray = false, fieldStart = true, blank = true;
+            for (int i = 0; i < limit && records < SampleRecords; i++)
             {
                 char ch = text[i];
-                if (ch == '"') quoted = !quoted;
-                else if (quoted) continue;
+                if (quoted)
+                {
+                    if (ch == '"')
+                    {
+                        if (i + 1 < limit && text[i + 1] == '"') i++;
+                        else (quoted, closed) = (false, true);
+                    }
+                    continue;
+                }
+                if (ch == sep)
+                {
+                    fields++;
+                    fieldStart = true;
+                    closed = blank = false;
+                }
                 else if (ch == '\r' || ch == '\n')
                 {
-                    if (any) counts.Add(current);
-                    current = new int[Separators.Length];
-                    any = false;
-                    continue;
+                    if (!blank && !stray)
+                    {
+                        counts[fields] = counts.GetValueOrDefault(fields) + 1;
+                        records++;
+                    }
+                    fields = 1;
+                    fieldStart = blank = true;
+                    closed = stray = false;
                 }
                 else
                 {
-                    int k = Array.IndexOf(Separators, ch);
-                    if (k >= 0) current[k]++;
-                }
-                any = true;
-            }
-            if (any && counts.Count < 20 && limit == text.Length) counts.Add(current);
-            if (counts.Count == 0) return ',';
-            int best = -1, bestCount = 0;
-            for (int k = 0; k < Separators.Length; k++)
-            {
-                int n = counts[0][k];
-                if (n == 0 || counts.Exists(c => c[k] != n)) continue;
-                if (n > bestCount)
-                {
-                    best = k;
-                    bestCount = n;
+                    stray |= closed || (ch == '"' && !fieldStart);
+                    quoted = ch == '"' && fieldStart;
+                    fieldStart = false;
+                    blank &= !quoted && char.IsWhiteSpace(ch);
                 }
             }
-            if (best < 0)
-                for (int k = 0; k < Separators.Length; k++)
-                    if (counts[0][k] > bestCount)
-                    {
-                        best = k;
-                        bestCount = counts[0][k];
-                    }
-            return best < 0 ? ',' : Separators[best];
+            if (!blank && !quoted && !stray && limit == text.Length && records < SampleRecords)
+                counts[fields] = counts.GetValueOrDefault(fields) + 1;
         }
 
         private static object Typed(string s)

@@ -1,0 +1,190 @@
+using System;
+using System.Diagnostics;
+using System.IO;
+using System.Linq;
+using System.Net.Sockets;
+using System.Text;
+using System.Runtime.Versioning;
+using System.Threading.Tasks;
+using Orlask.SheetVellum;
+using Xunit;
+
+namespace Orlask.SheetVellum.Tests
+{
+    /// <summary>A fresh folder per test, removed afterwards.</summary>
+    [UnsupportedOSPlatform("windows")]
+    public abstract class InFolder : IDisposable
+    {
+        protected readonly string Dir = Directory.CreateTempSubdirectory("sv-files-").FullName;
+
+        protected string PathOf(string name) => Path.Combine(Dir, name);
+
+        protected string[] Names() => Directory.GetFileSystemEntries(Dir).Select(Path.GetFileName).OrderBy(n => n).ToArray()!;
+
+        protected string Write(string name, byte[] bytes)
+        {
+            File.WriteAllBytes(PathOf(name), bytes);
+            return PathOf(name);
+        }
+
+        protected static VellumWorkbook Sample()
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson("{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"item\",\"amount\"],[\"rent\",1200]]}]}");
+            return wb;
+        }
+
+        protected static void MakeFifo(string path)
+        {
+            using Process p = Process.Start("mkfifo", new[] { path })!;
+            p.WaitForExit();
+            Assert.Equal(0, p.ExitCode);
+        }
+
+        public void Dispose() => Directory.Delete(Dir, recursive: true);
+    }
+
+    public class SafeSaveTests : InFolder
+    {
+        public static readonly TheoryData<string, string, string> Saves = new TheoryData<string, string, string>
+        {
+            { "xlsx", "report.xlsx", "PK" },
+            { "excel", "report.xlsx", "PK" },
+            { "excel", "report.csv", "\uFEFFitem,amount" },
+            { "excel", "report.tsv", "\uFEFFitem\tamount" },
+            { "pdf", "report.pdf", "%PDF-" },
+            { "html", "report.html", "<" },
+        };
+
+        private static void Save(VellumWorkbook wb, string how, string path)
+        {
+            switch (how)
+            {
+                case "xlsx": wb.SaveToXlsx(path); break;
+                case "excel": wb.SaveToExcelFile(path); break;
+                case "pdf": wb.SaveToPdf(path); break;
+                default: wb.SaveToHtml(path); break;
+            }
+        }
+
+        [Theory]
+        [MemberData(nameof(Saves))]
+        public void AFailedSaveLeavesTheEarlierFileAndNoTemporaryOne(string how, string name, string head)
+        {
+            string path = Write(name, Encoding.ASCII.GetBytes("the earlier file"));
+            File.SetUnixFileMode(path, UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.GroupRead);
+            string fresh = PathOf("new-" + name);
+            VellumWorkbook wb = Sample();
+            SafeFile.FailAfter = 10;
+            try
+            {
+                foreach (string target in new[] { path, fresh })
+                {
+                    var e = Assert.Throws<IOException>(() => Save(wb, how, target));
+                    Assert.Equal($"No space left on device : '{target}'", e.Message);
+                }
+            }
+            finally { SafeFile.FailAfter = null; }
+            Assert.Equal("the earlier file", File.ReadAllText(path));
+            Assert.Equal(new[] { name }, Names());
+
+            // Without the fault the same saves replace the file, keeping its mode, and create one
+            // with the mode a plain create gives.
+            Save(wb, how, path);
+            Save(wb, how, fresh);
+            foreach (string saved in new[] { path, fresh })
+                Assert.Equal(Encoding.UTF8.GetBytes(head), File.ReadAllBytes(saved)[..Encoding.UTF8.GetByteCount(head)]);
+            Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.GroupRead, File.GetUnixFileMode(path));
+            using (File.Create(PathOf("plain"))) { }
+            Assert.Equal(File.GetUnixFileMode(PathOf("plain")), File.GetUnixFileMode(fresh));
+            Assert.Equal(new[] { "new-" + name, name, "plain" }.OrderBy(n => n), Names());
+        }
+
+        [Fact]
+        public void ALinkKeepsPointingAtTheSavedFile()
+        {
+            string real = Write("real.xlsx", new byte[] { 1 });
+            string link = PathOf("link.xlsx");
+            File.CreateSymbolicLink(link, "real.xlsx");
+            Sample().SaveToXlsx(link);
+            Assert.Equal("real.xlsx", new FileInfo(link).LinkTarget);
+            Assert.Equal("rent", Package.Load(File.ReadAllBytes(real)).Sheets[0][1, 0]);
+            Assert.Equal(new[] { "link.xlsx", "real.xlsx" }, Names());
+        }
+    }
+
+    public class NotRegularFileTests : InFolder
+    {
+        [Fact]
+        public async Task PathsThatAreNotRegularFilesAreRefusedWithoutOpeningThem()
+        {
+            Directory.CreateDirectory(PathOf("folder.csv"));
+            MakeFifo(PathOf("pipe.csv"));
+            using var socket = new Socket(AddressFamily.Unix, SocketType.Stream, ProtocolType.Unspecified);
+            socket.Bind(new UnixDomainSocketEndPoint(PathOf("sock.csv")));
+            File.CreateSymbolicLink(PathOf("link.csv"), "pipe.csv");
+            // (path, what it is, the path a save names: a link is followed to what it names)
+            var cases = new[]
+            {
+                (PathOf("folder.csv"), "a directory", PathOf("folder.csv")),
+                (PathOf("pipe.csv"), "a FIFO (named pipe)", PathOf("pipe.csv")),
+                (PathOf("link.csv"), "a FIFO (named pipe)", PathOf("pipe.csv")),
+                (PathOf("sock.csv"), "a socket", PathOf("sock.csv")),
+                ("/dev/null", "a character device", "/dev/null"),
+            };
+            foreach ((string path, string what, string saved) in cases)
+            {
+                // Opening the FIFO would wait for a writer: the refusal must come at once.
+                Exception? load = await Task.Run(() => Record.Exception(() => new VellumWorkbook().ImportExcelFile(path)))
+                                            .WaitAsync(TimeSpan.FromSeconds(10));
+                Assert.Equal($"Cannot load '{path}': it is {what}, not a regular file.", Assert.IsType<IOException>(load).Message);
+                Exception? save = await Task.Run(() => Record.Exception(() => Sample().SaveToXlsx(path)))
+                                            .WaitAsync(TimeSpan.FromSeconds(10));
+                Assert.Equal($"Cannot save to '{saved}': it is {what}, not a regular file.", Assert.IsType<IOException>(save).Message);
+            }
+            Assert.Equal(new[] { "folder.csv", "link.csv", "pipe.csv", "sock.csv" }, Names());
+            Assert.Throws<FileNotFoundException>(() => new VellumWorkbook().ImportExcelFile(PathOf("none.csv")));
+        }
+    }
+
+    public class ContentDecidesTests : InFolder
+    {
+        [Theory]
+        [InlineData("book.csv")]
+        [InlineData("book.tsv")]
+        [InlineData("book.txt")]
+        public void AWorkbookIsReadAsOneWhateverItsName(string name)
+        {
+            string path = Write(name, Package.Xlsx("<row r=\"1\"><c r=\"A1\"><v>42</v></c></row>"));
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile(path);
+            Assert.Equal("XLSX", wb.Source.Format);
+            Assert.Equal("S", wb.Sheets.Single().Name);
+            Assert.Equal(42.0, wb.Sheets[0][0, 0]);
+        }
+
+        [Theory]
+        [InlineData("noise.csv", new byte[] { 1, 2, 0, 3 }, "binary data of an unknown format, not a workbook that can be loaded (xlsx, CSV or TSV).")]
+        [InlineData("old.tsv", new byte[] { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 }, "a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.")]
+        [InlineData("old.xlsx", new byte[] { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 }, "a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.")]
+        public void BinaryContentIsRefusedNamingTheFile(string name, byte[] bytes, string what)
+        {
+            string path = Write(name, bytes);
+            var e = Assert.Throws<NotSupportedException>(() => new VellumWorkbook().ImportExcelFile(path));
+            Assert.Equal($"The file '{path}' holds {what}", e.Message);
+            // A stream has no name: its content is refused as such.
+            e = Assert.Throws<NotSupportedException>(() => Package.Load(bytes, WeftLoadFormat.Csv));
+            Assert.Equal("The content is " + what, e.Message);
+        }
+
+        [Fact]
+        public void UnicodeTextWithItsByteOrderMarkIsStillText()
+        {
+            string path = Write("utf16.csv", Encoding.Unicode.GetPreamble().Concat(Encoding.Unicode.GetBytes("a;b\r\n1;2\r\n")).ToArray());
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile(path);
+            Assert.Equal("CSV", wb.Source.Format);
+            Assert.Equal(2.0, wb.Sheets[0][1, 1]);
+        }
+    }
+}

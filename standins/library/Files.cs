@@ -1,0 +1,126 @@
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace Orlask.SheetVellum
+{
+    /// <summary>
+    /// What a path names, found without opening it (opening a FIFO waits for a writer, a
+    /// device may never end). The base library tells files from directories only, so on Unix
+    /// the runtime's own native shim answers stat(2) (links followed, as an open would).
+    /// </summary>
+    internal static class PathKind
+    {
+        private const int TypeMask = 0xF000, Fifo = 0x1000, CharDevice = 0x2000, Directory = 0x4000,
+                          BlockDevice = 0x6000, Socket = 0xC000;
+
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        private delegate int StatFn([MarshalAs(UnmanagedType.LPUTF8Str)] string path, [Out] byte[] status);
+
+        // SystemNative_Stat fills a FileStatus record: int32 flags, then int32 mode (S_IF* type bits
+        // as in POSIX), then sizes and times; the buffer is larger than the record.
+        private static readonly StatFn? Stat = LoadStat();
+
+        private static StatFn? LoadStat()
+        {
+            if (OperatingSystem.IsWindows()) return null;
+            if (!NativeLibrary.TryLoad("libSystem.Native", typeof(object).Assembly, null, out IntPtr lib) ||
+                !NativeLibrary.TryGetExport(lib, "SystemNative_Stat", out IntPtr fn))
+                return null;
+            return Marshal.GetDelegateForFunctionPointer<StatFn>(fn);
+        }
+
+        /// <summary>"a directory", "a FIFO (named pipe)", ... for a path that exists and is not a
+        /// regular file; null for a regular file or a path that cannot be examined (the open
+        /// that follows then reports why).</summary>
+        public static string? NotRegular(string path)
+        {
+            if (Stat is null) return System.IO.Directory.Exists(path) ? "a directory" : null;
+            var status = new byte[256];
+            if (path.Length == 0 || path.IndexOf('\0') >= 0 || Stat(path, status) != 0) return null;
+            return (BitConverter.ToInt32(status, 4) & TypeMask) switch
+            {
+                Directory => "a directory",
+                Fifo => "a FIFO (named pipe)",
+                CharDevice => "a character device",
+                BlockDevice => "a block device",
+                Socket => "a socket",
+                _ => null,
+            };
+        }
+
+        /// <summary>Refuses a path that names something other than a regular file, naming both.</summary>
+        public static void RequireRegular(string path, string doing)
+        {
+            string? what = NotRegular(path);
+            if (what != null)
+                throw new IOException($"Cannot {doing} '{path}': it is {what}, not a regular file.");
+        }
+    }
+
+    /// <summary>
+    /// Saves to a path without ever leaving a partial file under its name: the bytes go to a
+    /// temporary file in the same folder, which is flushed to disk and then renamed over the
+    /// target; on failure the temporary file is removed and an earlier file stays as it was. A
+    /// new file gets the default mode; a replaced one keeps its mode; a link is followed, so
+    /// the file it names is replaced.
+    /// </summary>
+    internal static class SafeFile
+    {
+        /// <summary>Tests: with SVSTUB_SAVE_FAIL_AFTER=n set before the runtime starts, every
+        /// save to a path fails with "No space left on device" after writing n bytes.</summary>
+        private static readonly long SwitchFailAfter =
+            long.TryParse(Environment.GetEnvironmentVariable("SVSTUB_SAVE_FAIL_AFTER"), out long n) && n >= 0 ? n : -1;
+
+        /// <summary>The same for saves on the current thread (null: the switch decides).</summary>
+        [ThreadStatic] internal static long? FailAfter;
+
+        public static void Write(string path, Func<byte[]> content)
+        {
+            if (path is null) throw new ArgumentNullException(nameof(path));
+            string target = Path.GetFullPath(path);
+            var info = new FileInfo(target);
+            if (info.LinkTarget != null) target = info.ResolveLinkTarget(returnFinalTarget: true)?.FullName ?? target;
+            PathKind.RequireRegular(target, "save to");
+            bool exists = File.Exists(target);
+            // A file that may not be written is not replaced either (a rename would ignore its mode).
+            if (exists) using (File.Open(target, FileMode.Open, FileAccess.Write, FileShare.ReadWrite)) { }
+            byte[] bytes = content();
+
+            string name = Path.GetFileName(target);
+            if (Encoding.UTF8.GetByteCount(name) > 200) name = "";
+            string temp = Path.Combine(Path.GetDirectoryName(target)!, "." + name + "." + Random.Shared.Next().ToString("x8") + ".tmp");
+            try
+            {
+                using (var fs = new FileStream(temp, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0))
+                {
+                    long limit = FailAfter ?? SwitchFailAfter;
+                    if (limit >= 0 && limit < bytes.Length)
+                    {
+                        fs.Write(bytes, 0, (int)limit);
+                        throw new IOException($"No space left on device : '{temp}'");
+                    }
+                    fs.Write(bytes, 0, bytes.Length);
+                    fs.Flush(flushToDisk: true);
+                }
+                if (exists && !OperatingSystem.IsWindows()) File.SetUnixFileMode(temp, File.GetUnixFileMode(target));
+                File.Move(temp, target, overwrite: true);
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                try { File.Delete(temp); }
+                catch (IOException) { }                 // the save's own error is the one to report
+                catch (UnauthorizedAccessException) { }
+                // The user knows the file by its own name, not by the temporary one.
+                string text = e.Message.Replace(temp, target);
+                throw e switch
+                {
+                    UnauthorizedAccessException => new UnauthorizedAccessException(text, e),
+                    DirectoryNotFoundException => new DirectoryNotFoundException(text, e),
+                    _ => new IOException(text, e),
+                };
+            }
+        }
+    }
+}

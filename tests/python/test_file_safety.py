@@ -1,0 +1,150 @@
+"""Files through the module as users meet them: a save that fails part-way (the stand-in's
+SVSTUB_SAVE_FAIL_AFTER switch fails every path save after some bytes, as a full disk does)
+leaves the earlier file and nothing else; a workbook named .csv is read as a workbook and
+binary content named .csv is refused naming the file; a semicolon table under a title line;
+a FIFO and a directory are refused at once; a Python stream saved into the cache is stored
+whole."""
+import io
+import json
+import os
+import shutil
+import stat
+import tempfile
+import unittest
+
+import orlask.sheetvellum as sv
+from support import child_env, run_python
+from test_workbook_files import write_xlsx
+
+PROXY = "Proxy error(System.IO.IOException): "
+
+_FAILING_SAVES = r"""
+import os
+import orlask.sheetvellum as sv
+folder = %r
+wb = sv.VellumWorkbook()
+wb.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["item","amount"],["rent",1200]]}]}')
+for name, save in (("report.xlsx", wb.save_to_xlsx), ("report.html", wb.save_to_html),
+                   ("report.pdf", wb.save_to_pdf), ("report.csv", wb.save_to_excel_file),
+                   ("fresh.xlsx", wb.save_to_xlsx)):
+    try:
+        save(os.path.join(folder, name))
+        print(name, "saved")
+    except RuntimeError as e:
+        print(name, e)
+"""
+
+
+class FileSafetyTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="sv-safety-")
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def test_a_save_failing_part_way_leaves_the_earlier_file(self):
+        earlier = {}
+        for name in ("report.xlsx", "report.html", "report.pdf", "report.csv"):
+            earlier[name] = b"the good " + name.encode()
+            self.write(name, earlier[name])
+            os.chmod(self.path(name), 0o640)
+        status, out, err = run_python(_FAILING_SAVES % self.tmp, child_env(SVSTUB_SAVE_FAIL_AFTER="20"),
+                                      timeout=120)
+        self.assertEqual(status, 0, err)
+        expected = ["%s %sNo space left on device : '%s'" % (n, PROXY, self.path(n))
+                    for n in ("report.xlsx", "report.html", "report.pdf", "report.csv", "fresh.xlsx")]
+        self.assertEqual(out.splitlines(), expected)
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(earlier))
+        for name, data in earlier.items():
+            with open(self.path(name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+        # Without the switch the same saves replace the files and keep their mode.
+        status, out, err = run_python(_FAILING_SAVES % self.tmp, timeout=120)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual([l.split()[1] for l in out.splitlines()], ["saved"] * 5)
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(list(earlier) + ["fresh.xlsx"]))
+        for name in earlier:
+            self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), 0o640, name)
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(self.path("report.xlsx"))
+        self.assertEqual(json.loads(wb.export_to_json())["sheets"][0]["rows"], [["item", "amount"], ["rent", 1200]])
+
+    def test_content_decides_what_a_file_is(self):
+        # A workbook named .csv is a workbook; binary content named .csv is refused by name.
+        book = write_xlsx(self.path("book.csv"), '<row r="1"><c r="A1"><v>42</v></c></row>')
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(book)
+        data = json.loads(wb.export_to_json())
+        self.assertEqual((data["source"]["format"], data["sheets"][0]["name"], data["sheets"][0]["rows"]),
+                         ("XLSX", "Data", [[42]]))
+        noise = self.write("noise.csv", b"\x01\x02\x00binary")
+        with self.assertRaises(RuntimeError) as cm:
+            sv.VellumWorkbook().import_excel_file(noise)
+        self.assertEqual(str(cm.exception),
+                         "Proxy error(System.NotSupportedException): The file '%s' holds binary data of an "
+                         "unknown format, not a workbook that can be loaded (xlsx, CSV or TSV)." % noise)
+        # A semicolon table under a comma title line keeps its columns.
+        table = self.write("stats.csv", b"Sales report, region North, 2024\r\n\r\nname;amount\r\nrent;1200\r\n"
+                                        b"food;300,5\r\n")
+        wb.import_excel_file(table)
+        self.assertEqual(json.loads(wb.export_to_json())["sheets"][0]["rows"],
+                         [["Sales report, region North, 2024"], [], ["name", "amount"], ["rent", 1200],
+                          ["food", "300,5"]])
+
+    def test_paths_that_are_not_regular_files_are_refused_at_once(self):
+        # In a child: were the FIFO opened, the import would wait for a writer for ever.
+        os.mkfifo(self.path("pipe.csv"))
+        os.mkdir(self.path("folder.xlsx"))
+        code = ("import orlask.sheetvellum as sv\n"
+                "for p in %r:\n"
+                "    for call in (sv.VellumWorkbook().import_excel_file, sv.VellumWorkbook().save_to_xlsx):\n"
+                "        try:\n"
+                "            call(p)\n"
+                "        except RuntimeError as e:\n"
+                "            print(e)\n" % [self.path("pipe.csv"), self.path("folder.xlsx")])
+        status, out, err = run_python(code, timeout=60)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.splitlines(), [
+            PROXY + "Cannot load '%s': it is a FIFO (named pipe), not a regular file." % self.path("pipe.csv"),
+            PROXY + "Cannot save to '%s': it is a FIFO (named pipe), not a regular file." % self.path("pipe.csv"),
+            PROXY + "Cannot load '%s': it is a directory, not a regular file." % self.path("folder.xlsx"),
+            PROXY + "Cannot save to '%s': it is a directory, not a regular file." % self.path("folder.xlsx")])
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.path("pipe.csv")).st_mode))
+
+    class Unseekable(io.RawIOBase):
+        def __init__(self, data):
+            self.rest = memoryview(data)
+
+        def readable(self):
+            return True
+
+        def readinto(self, b):
+            n = min(len(b), len(self.rest), 70000)
+            b[:n] = self.rest[:n]
+            self.rest = self.rest[n:]
+            return n
+
+    def test_a_python_stream_is_cached_whole_from_its_position(self):
+        cache = sv.VellumWorkbook.cache_imp
+        payload = os.urandom(3 << 20)
+        for name, stream in (("bytesio", io.BytesIO(payload)),
+                             ("file", open(self.write("payload.bin", payload), "rb")),
+                             ("buffered", io.BufferedReader(io.BytesIO(payload))),
+                             ("unseekable", self.Unseekable(payload[5:]))):
+            with self.subTest(name), stream:
+                if stream.seekable():
+                    stream.seek(5)
+                cache.save_stream(stream, "safety-" + name)
+                back = cache.load_stream("safety-" + name)
+                self.assertEqual(back.read(), payload[5:])
+
+
+if __name__ == "__main__":
+    unittest.main()
