@@ -30,11 +30,13 @@ const char* const kProbeAssembly = "Orlask.StandIn.Probes";
 int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullptr;
 
 // The module's functions, bound by name; typed from the module's own headers.
+// clang-format off
 #define SV_FUNCTIONS(X)                   \
     X(fn_conv_py_string_to_clr_string)    \
     X(wrpPye_conv_py_to_clr_stream)       \
     X(fn_py_clr_type_generic_new)         \
     X(PyShClrObject_Handle)
+// clang-format on
 
 struct ModuleFunctions {
 #define SV_DECLARE(name) decltype(&::name) name = nullptr;
@@ -88,12 +90,14 @@ bool bind_all() {
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum is not loaded: %s", dlerror());
         return false;
     }
+// clang-format off
 #define SV_BIND(name)                                                                           \
     sv.name = reinterpret_cast<decltype(sv.name)>(dlsym(handle, #name));                        \
     if (sv.name == nullptr) {                                                                   \
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum does not export %s", #name);        \
         return false;                                                                           \
     }
+// clang-format on
     SV_FUNCTIONS(SV_BIND)
 #undef SV_BIND
     void* wrapper = dlopen("liborlask.embed.coreclrwrap.so", RTLD_NOW | RTLD_NOLOAD);
@@ -154,6 +158,7 @@ bool error_json_once(void* handle, const PyStringArg* arg) {
 // Floor: the Python-call floor
 // ---------------------------------------------------------------------------------------
 
+// clang-format off
 struct FloorObject {
     PyObject_HEAD
 };
@@ -226,6 +231,7 @@ PyGetSetDef floor_getset[] = {
     {const_cast<char*>("value"), floor_value, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+// clang-format on
 
 PyMethodDef floor_methods[] = {
     {"noargs", floor_noargs, METH_NOARGS, nullptr},

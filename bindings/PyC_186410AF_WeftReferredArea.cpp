@@ -6,6 +6,7 @@
 #include "bindings/PyHT.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftRefe_58B61DBF", in binding order.
+// clang-format off
 #define SV_ENTRIES_186410AF_WeftReferredArea(X)                                                \
     X(call_000_GetValues, PyObject*, (void*))                                                  \
     X(call_000_GetValue, PyObject*, (void*, int32_t, int32_t))                                 \
@@ -18,6 +19,7 @@
     X(get_EndRow, int32_t, (void*))                                                            \
     X(get_StartRow, int32_t, (void*))                                                          \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_186410AF_WeftReferredArea, SV_ENTRIES_186410AF_WeftReferredArea)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_186410AF_WeftReferredArea,
@@ -48,8 +50,10 @@ PyObject* wrpPy_mtfn_186410AF_WeftReferredArea_000_get_value_186410AF(PyObject* 
                                                               "col_offset"));
 }
 
+// clang-format off
 #define SV_GETTER(py_name, Res, Name)                                                          \
     {SV_GS_NAME(py_name), &pyht::get_property<W, Res, &T::get_##Name>, nullptr, nullptr, nullptr}
+// clang-format on
 static PyGetSetDef wrpPy_typd_186410AF_WeftReferredArea_186410AF[] = {
     SV_GETTER("is_external_link", res::Bool, IsExternalLink),
     SV_GETTER("external_file_name", res::Obj, ExternalFileName),

@@ -8,11 +8,13 @@
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumSe_DE12C2E5", in binding order:
 // the cache check before update_cell (the interface binds them the other way round).
+// clang-format off
 #define SV_ENTRIES_1EA387D5_VellumService(X)                                                   \
     SV_SERVICE_ENTRY_CheckInCacheForCollaborative(X)                                           \
     SV_SERVICE_ENTRY_UpdateCell(X)                                                             \
     SV_SERVICE_ENTRIES_REST(X)                                                                 \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_1EA387D5_VellumService, SV_ENTRIES_1EA387D5_VellumService)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_1EA387D5_VellumService,

@@ -5,9 +5,11 @@
 #include "bindings/PyHT.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftAbst_FD83B00D", in binding order.
+// clang-format off
 #define SV_ENTRIES_3D293881_WeftAbstractCalculationEngine(X)                                   \
     X(call_000_Calculate, void, (void*, void*))                                                \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_3D293881_WeftAbstractCalculationEngine,
                            SV_ENTRIES_3D293881_WeftAbstractCalculationEngine)

@@ -5,6 +5,7 @@
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftWork_8F0D21E6", in binding order.
 #define SV_BOOL_PROPERTY(X, Name) X(get_##Name, uint8_t, (void*)) X(set_##Name, void, (void*, uint8_t))
+// clang-format off
 #define SV_ENTRIES_4F5C8610_WeftWorkbookSettings(X)                                            \
     X(ctor_000_WeftWorkbookSettings, void*, ())                                                \
     X(get_MaxIteration, int32_t, (void*))                                                      \
@@ -20,6 +21,7 @@
     X(get_Author, PyObject*, (void*))                                                          \
     X(set_Author, void, (void*, const PyStringArg*))                                           \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_4F5C8610_WeftWorkbookSettings,
                            SV_ENTRIES_4F5C8610_WeftWorkbookSettings)
@@ -46,9 +48,11 @@ int wrpPy_tpsb_4F5C8610_WeftWorkbookSettings_tp_init_4F5C8610(PyObject* self, Py
 }
 
 // The ten read-write properties, in order.
+// clang-format off
 #define SV_PROPERTY(py_name, Res, Arg, Name)                                                   \
     {SV_GS_NAME(py_name), &pyht::get_property<W, Res, &T::get_##Name>,                                     \
      &pyht::set_property<W, Arg, &T::set_##Name>, nullptr, nullptr}
+// clang-format on
 static PyGetSetDef wrpPy_typd_4F5C8610_WeftWorkbookSettings_4F5C8610[] = {
     SV_PROPERTY("max_iteration", res::Int, arg::Int, MaxIteration),
     SV_PROPERTY("iteration", res::Bool, arg::Bool, Iteration),

@@ -4,12 +4,14 @@
 #include "bindings/PyHT.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCach_A144DBE6", in binding order.
+// clang-format off
 #define SV_ENTRIES_6147A5E1_WeftCacheForStream(X)                                              \
     X(call_000_SaveStream, void, (void*, const VariantArg*, const PyStringArg*))              \
     X(call_000_LoadStream, void, (void*, const PyStringArg*, PyCollectionArg*))               \
     X(call_000_IsExisted, uint8_t, (void*, const PyStringArg*))                               \
     X(call_000_GetFileUrl, PyObject*, (void*, const PyStringArg*))                            \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_6147A5E1_WeftCacheForStream,
                            SV_ENTRIES_6147A5E1_WeftCacheForStream)

@@ -10,6 +10,7 @@
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_IVellumS_A71C0512", in binding order:
 // update_cell first, no btp_ReInterpretObj, and records for btp_CastAs and btp_IsAssignable.
+// clang-format off
 #define SV_ENTRIES_679F075E_IVellumService(X)                                                  \
     SV_SERVICE_ENTRY_UpdateCell(X)                                                             \
     SV_SERVICE_ENTRY_CheckInCacheForCollaborative(X)                                           \
@@ -18,6 +19,7 @@
     X(btp_CastTo, int32_t, (const VariantArg*, void**))                                        \
     X(btp_CastAs, int32_t, (const VariantArg*, void**))                                        \
     X(btp_IsAssignable, int32_t, (const VariantArg*))
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService, SV_ENTRIES_679F075E_IVellumService)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService,

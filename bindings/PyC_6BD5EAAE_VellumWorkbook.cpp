@@ -11,6 +11,7 @@
 using Str = const PyStringArg*;
 using Var = const VariantArg*;
 
+// clang-format off
 #define SV_ENTRIES_6BD5EAAE_VellumWorkbook(X)                                                  \
     X(ctor_000_VellumWorkbook, void*, ())                                                      \
     X(call_000_ImportExcelFile, void, (void*, Str, Str, Str))                                  \
@@ -58,6 +59,7 @@ using Var = const VariantArg*;
     X(getsa_UpdateMonitor, void*, ())                                                          \
     X(setsa_UpdateMonitor, void, (void*))                                                      \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_6BD5EAAE_VellumWorkbook, SV_ENTRIES_6BD5EAAE_VellumWorkbook)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_6BD5EAAE_VellumWorkbook,

@@ -5,10 +5,12 @@
 #include "bindings/PyJ_sheetvel_B4299C94.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCell_5303E4CA", in binding order.
+// clang-format off
 #define SV_ENTRIES_932856B5_WeftCellException(X)                                               \
     X(call_000_ToString, PyObject*, (void*))                                                   \
     X(get_Code, int32_t, (void*))                                                              \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_932856B5_WeftCellException,
                            SV_ENTRIES_932856B5_WeftCellException)

@@ -6,6 +6,7 @@
 #include "bindings/PyHT.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCalc_5BB4A13D", in binding order.
+// clang-format off
 #define SV_ENTRIES_9B5A00BD_WeftCalculationData(X)                                             \
     X(call_000_GetParamValue, PyObject*, (void*, int32_t))                                     \
     X(call_000_GetParamText, PyObject*, (void*, int32_t))                                      \
@@ -20,6 +21,7 @@
     X(get_FunctionName, PyObject*, (void*))                                                    \
     X(get_ParamCount, int32_t, (void*))                                                        \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_9B5A00BD_WeftCalculationData,
                            SV_ENTRIES_9B5A00BD_WeftCalculationData)

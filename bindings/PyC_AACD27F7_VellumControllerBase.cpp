@@ -4,9 +4,11 @@
 #include "bindings/PyHT.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumCo_EA49F8D9", in binding order.
+// clang-format off
 #define SV_ENTRIES_AACD27F7_VellumControllerBase(X)                                            \
     X(ctor_000_VellumControllerBase, void*, (const VariantArg*))                               \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_AACD27F7_VellumControllerBase,
                            SV_ENTRIES_AACD27F7_VellumControllerBase)

@@ -6,10 +6,12 @@
 #include "runtime/py_arrays.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftUpda_8FEA08F7", in binding order.
+// clang-format off
 #define SV_ENTRIES_CF9D98CA_WeftUpdateMonitor(X)                                               \
     X(call_000_AfterUpdate, void, (void*, const PyStringArg*, const PyStringArg*,             \
                                    const VariantArg*))                                         \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_CF9D98CA_WeftUpdateMonitor,
                            SV_ENTRIES_CF9D98CA_WeftUpdateMonitor)

@@ -7,6 +7,7 @@
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumOp_A3D751D8", in binding order:
 // the constructor, the getter and setter of each property in property order, the built-ins.
+// clang-format off
 #define SV_ENTRIES_E3600F1E_VellumOptions(X)                                                   \
     X(ctor_000_VellumOptions, void*, ())                                                       \
     X(get_SaveHtmlAsZip, SV_SETTING_RESULT_B, (void*))                                         \
@@ -54,6 +55,7 @@
     X(get_CacheImp, void*, (void*))                                                            \
     X(set_CacheImp, void, (void*, void*))                                                      \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_E3600F1E_VellumOptions, SV_ENTRIES_E3600F1E_VellumOptions)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_E3600F1E_VellumOptions,
@@ -78,11 +80,13 @@ int wrpPy_tpsb_E3600F1E_VellumOptions_tp_init_E3600F1E(PyObject* self, PyObject*
 
 // Property accessors (not gated): wrpPy_pafn_E3600F1E_VellumOptions_000_get_/set_<name>_E3600F1E,
 // over the settings shared with Config, then over this class's own three properties.
+// clang-format off
 #define SV_OPT_ACCESSORS(py_name, Name, kind)                                                  \
     constexpr getter wrpPy_pafn_E3600F1E_VellumOptions_000_get_##py_name##_E3600F1E =          \
         &pyht::get_property<W, SV_SETTING_RES_##kind, &T::get_##Name>;                         \
     constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_##py_name##_E3600F1E =          \
         &pyht::set_property<W, SV_SETTING_ARG_##kind, &T::set_##Name>;
+// clang-format on
 SV_SETTINGS_PROPERTIES(SV_OPT_ACCESSORS)
 
 constexpr getter wrpPy_pafn_E3600F1E_VellumOptions_000_get_font_folders_E3600F1E =
@@ -99,9 +103,11 @@ constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_cache_imp_E3600F1E =
     &pyht::set_property<W, CacheImpArg, &T::set_CacheImp>;
 
 // The twenty-two instance properties in binding order.
+// clang-format off
 #define SV_OPT_ROW(py_name, Name, kind)                                                        \
     {SV_GS_NAME(#py_name), wrpPy_pafn_E3600F1E_VellumOptions_000_get_##py_name##_E3600F1E,      \
      wrpPy_pafn_E3600F1E_VellumOptions_000_set_##py_name##_E3600F1E, nullptr, nullptr},
+// clang-format on
 static PyGetSetDef wrpPy_typd_E3600F1E_VellumOptions_E3600F1E[] = {
     SV_SETTINGS_PROPERTIES(SV_OPT_ROW)
     SV_OPT_ROW(font_folders, FontFolders, A)

@@ -7,13 +7,16 @@
 #include "bindings/pygn_generic_wrappers.h"
 
 // The twenty static properties in binding order.
+// clang-format off
 #define SV_CONFIG_PROPERTIES(P)                                                                \
     SV_SETTINGS_PROPERTIES(P)                                                                  \
     P(base_route_name, BaseRouteName, S)
+// clang-format on
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_Config_30373446", in binding order:
 // the constructor, the two methods, the getter and setter of each property in property
 // order, the built-ins.
+// clang-format off
 #define SV_ENTRIES_F0453045_Config(X)                                                          \
     X(ctor_000_Config, void*, ())                                                              \
     X(call_000_SetFontFolder, void, (const PyStringArg*, uint8_t))                             \
@@ -59,6 +62,7 @@
     X(getsa_BaseRouteName, SV_SETTING_RESULT_S, ())                                            \
     X(setsa_BaseRouteName, void, (SV_SETTING_NATIVE_S))                                        \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_F0453045_Config, SV_ENTRIES_F0453045_Config)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_F0453045_Config, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_Config_30373446",
@@ -94,17 +98,21 @@ PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045(PyObject* sel
 }
 
 // Static property getters (gated, reached through the descriptors) and setters set_<name>.
+// clang-format off
 #define SV_CFG_ACCESSORS(py_name, Name, kind)                                                  \
     constexpr getter wrpPy_spvg_F0453045_Config_000_get_##py_name##_F0453045 =                 \
         &pyht::get_static_property<W, SV_SETTING_RES_##kind, &T::getsa_##Name>;                \
     constexpr PyCFunction wrpPy_spvg_F0453045_Config_000_set_##py_name##_F0453045 =            \
         &pyht::set_static_property<W, SV_SETTING_ARG_##kind, &T::setsa_##Name>;
+// clang-format on
 SV_CONFIG_PROPERTIES(SV_CFG_ACCESSORS)
 
 // The static property records (getters only), in binding order.
+// clang-format off
 #define SV_CFG_RECORD(py_name, Name, kind)                                                     \
     {SV_GS_NAME(#py_name), wrpPy_spvg_F0453045_Config_000_get_##py_name##_F0453045, nullptr,    \
      nullptr, nullptr},
+// clang-format on
 static PyGetSetDef wrpPy_sgsf_F0453045_Config_F0453045[] = {
     SV_CONFIG_PROPERTIES(SV_CFG_RECORD){nullptr, nullptr, nullptr, nullptr, nullptr}};
 
@@ -112,9 +120,11 @@ int wrpPy_eypi_F0453045_Config() {
     return pyht::post_initialize(&wrpPy_tyds_F0453045_Config, wrpPy_sgsf_F0453045_Config_F0453045);
 }
 
+// clang-format off
 #define SV_CFG_SETTER_ROW(py_name, Name, kind)                                                 \
     {"set_" #py_name, wrpPy_spvg_F0453045_Config_000_set_##py_name##_F0453045,                 \
      METH_O | METH_STATIC, nullptr},
+// clang-format on
 static PyMethodDef wrpPy_tymd_F0453045_Config_F0453045[] = {
     SV_GC_METHOD("set_font_folder", wrpPy_mtfn_F0453045_Config_000_set_font_folder_F0453045,
                  METH_VARARGS | METH_KEYWORDS | METH_STATIC),

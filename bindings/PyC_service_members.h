@@ -71,6 +71,7 @@ struct SvServiceMembers {
 };
 
 // The native entry points both tables bind (h the object's handle).
+// clang-format off
 #define SV_SERVICE_ENTRY_CheckInCacheForCollaborative(X)                                       \
     X(call_000_CheckInCacheForCollaborative, uint8_t, (void*, const PyStringArg*))
 #define SV_SERVICE_ENTRY_UpdateCell(X)                                                         \
@@ -93,9 +94,11 @@ struct SvServiceMembers {
     X(call_000_GetFile, void, (void*, const PyStringArg*, PyCollectionArg*))                   \
     X(call_000_Download, PyObject*,                                                            \
       (void*, const PyStringArg*, const PyStringArg*, const PyStringArg*))
+// clang-format on
 
 // Method-table rows of the members from detail_stream_json_with_uid on, in table order; F
 // names a member's function.
+// clang-format off
 #define SV_SERVICE_METHODS_REST(F)                                                             \
     SV_GC_METHOD("detail_stream_json_with_uid", F(detail_stream_json_with_uid), METH_VARARGS | METH_KEYWORDS), \
     SV_GC_METHOD("detail_stream_json", F(detail_stream_json), METH_VARARGS | METH_KEYWORDS),   \
@@ -108,9 +111,11 @@ struct SvServiceMembers {
     SV_GC_METHOD("image_url", F(image_url), METH_VARARGS | METH_KEYWORDS),                     \
     SV_GC_METHOD("get_file", F(get_file), METH_VARARGS | METH_KEYWORDS),                       \
     SV_GC_METHOD("download", F(download), METH_VARARGS | METH_KEYWORDS)
+// clang-format on
 
 // Defines the Python-facing function wrpPy_mtfn_<tag>_<Name>_000_<member>_<tag> of one
 // member over the members struct S.
+// clang-format off
 #define SV_SERVICE_MEMBER_FN(tag, Name, S, member)                                             \
     PyObject* wrpPy_mtfn_##tag##_##Name##_000_##member##_##tag(PyObject* self, PyObject* args, \
                                                                PyObject* kwds) {               \
@@ -130,3 +135,4 @@ struct SvServiceMembers {
     SV_SERVICE_MEMBER_FN(tag, Name, S, image_url)                                              \
     SV_SERVICE_MEMBER_FN(tag, Name, S, get_file)                                               \
     SV_SERVICE_MEMBER_FN(tag, Name, S, download)
+// clang-format on

@@ -10,6 +10,7 @@
 
 // In binding order: P(Python name, managed name, kind), kind B bool (one byte), I signed
 // 32-bit int, S string. Each class appends its own properties.
+// clang-format off
 #define SV_SETTINGS_PROPERTIES(P)                                                              \
     P(save_html_as_zip, SaveHtmlAsZip, B)                                                      \
     P(skip_invisible_shapes, SkipInvisibleShapes, B)                                           \
@@ -30,6 +31,7 @@
     P(empty_sheet_max_col, EmptySheetMaxCol, I)                                                \
     P(picture_cache_directory, PictureCacheDirectory, S)                                       \
     P(file_cache_directory, FileCacheDirectory, S)
+// clang-format on
 
 // Per kind: the native getter result, the native setter value, and the result and argument
 // converters of pyht.

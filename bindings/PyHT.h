@@ -54,16 +54,20 @@
 // X-macro rows X(entry point name, native result, (native parameters)), as every table of
 // the runtime (exchange_host.h).
 #define SV_DECLARE_GENERATED_TABLE(Table, ENTRIES) SV_DECLARE_ENTRY_TABLE(Table, EntryPointTable, ENTRIES)
+// clang-format off
 #define SV_DEFINE_GENERATED_TABLE(Table, wrapper_class, ENTRIES)                               \
     SV_DEFINE_ENTRY_TABLE(Table, EntryPointTable, wrapper_class, ENTRIES)
+// clang-format on
 
 // The five class built-in rows that end every generated class table.
+// clang-format off
 #define SV_GT_CLASS_BUILTINS(X)                                                                \
     X(btp_TypeOf, int32_t, (void**))                                                           \
     X(btp_CastTo, int32_t, (const VariantArg*, void**))                                        \
     X(btp_ReInterpretObj, int32_t, (void*, void**))                                            \
     X(btp_CastAs, int32_t, (void*, void**))                                                    \
     X(btp_IsAssignable, int32_t, (void*))
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Gate, creation slot, validity query, traits and built-ins of a generated class
@@ -71,30 +75,37 @@
 
 // The validity query wrpPy_bltp_<tag>_<Name>_is_not_valid is declared by name beside each
 // use of this (bindings/PyC_classes.h).
+// clang-format off
 #define SV_DECLARE_GENERATED_CLASS(tag, Name)                                                  \
     extern PyTypeObject wrpPy_tyds_##tag##_##Name;                                             \
     const PyHostState& wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag();           \
     bool wrpPy_uafn_##tag##_##Name##_invalidate_##tag();
+// clang-format on
 
 // Defines, for type tag/Name with table class TableClass and built-in variant Variant:
 // the state holder and gate, the creation slot, the validity query, the traits
 // wrpPy_trts_<tag>_<Name> and the six built-ins wrpPy_blts_<tag>_<Name>_000_<name>_<tag>.
+// clang-format off
 #define SV_DEFINE_GENERATED_CLASS(tag, Name, TableClass, Variant)                              \
     SV_DEFINE_GENERATED_GATE(tag, Name, TableClass)                                            \
     SV_DEFINE_HOST_STATE_REPORT(wrpPy_bltp_##tag##_##Name##_is_not_valid,                      \
                                 wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag)    \
     SV_DEFINE_GENERATED_BUILTINS(tag, Name, TableClass, Variant)
+// clang-format on
 
 // The state holder wrpPy_uafn_<tag>_<Name>_get_aggregate_host_state_<tag> (the own table
 // only), its gate wrpPy_uafn_<tag>_<Name>_invalidate_<tag> and the creation slot
 // wrpPy_tpsb_<tag>_<Name>_tp_new_<tag>.
+// clang-format off
 #define SV_DEFINE_GENERATED_GATE(tag, Name, TableClass)                                        \
     SV_DEFINE_HOST_STATE(wrpPy_uafn_##tag##_##Name##_get_aggregate_host_state_##tag,           \
                          wrpPy_uafn_##tag##_##Name##_invalidate_##tag, TableClass)             \
     SV_DEFINE_TP_NEW(wrpPy_tpsb_##tag##_##Name##_tp_new_##tag,                                 \
                      wrpPy_uafn_##tag##_##Name##_invalidate_##tag)
+// clang-format on
 
 // The traits wrpPy_trts_<tag>_<Name> over the type's gate, and its six built-ins.
+// clang-format off
 #define SV_DEFINE_GENERATED_BUILTINS(tag, Name, TableClass, Variant)                           \
     struct wrpPy_trts_##tag##_##Name : Variant {                                               \
         using Table = ::TableClass;                                                            \
@@ -107,14 +118,15 @@
     SV_GC_BUILTIN(tag, Name, reinterpret_obj)                                                  \
     SV_GC_BUILTIN(tag, Name, cast_as)                                                          \
     SV_GC_BUILTIN(tag, Name, is_assignable)
-
 #define SV_GC_BUILTIN(tag, Name, builtin)                                                      \
     PyObject* wrpPy_blts_##tag##_##Name##_000_##builtin##_##tag(PyObject* s, PyObject* a) {    \
         return PyShTypeBuiltins<wrpPy_trts_##tag##_##Name>::builtin(s, a);                     \
     }
+// clang-format on
 
 // Method-table rows: get_type, then (after the static setters) the six built-ins.
 #define SV_GC_GET_TYPE_METHOD SV_WRAPPER_GET_TYPE_METHOD
+// clang-format off
 #define SV_GC_BUILTIN_METHODS(tag, Name)                                                       \
     {"_type_of", wrpPy_blts_##tag##_##Name##_000_type_of_##tag, METH_NOARGS | METH_STATIC,     \
      nullptr},                                                                                 \
@@ -125,20 +137,25 @@
     {"_cast_as", wrpPy_blts_##tag##_##Name##_000_cast_as_##tag, METH_O | METH_STATIC, nullptr},  \
     {"_is_assignable", wrpPy_blts_##tag##_##Name##_000_is_assignable_##tag,                    \
      METH_O | METH_STATIC, nullptr}
+// clang-format on
 
 // A property name for a PyGetSetDef (char* up to CPython 3.6).
 #define SV_GS_NAME(text) const_cast<char*>(text)
 
 // A method-table row of a method function (PyCFunctionWithKeywords).
+// clang-format off
 #define SV_GC_METHOD(name, fn, flags)                                                          \
     { name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn)), flags, nullptr }
+// clang-format on
 
 // The type object "orlask.sheetvellum.<Name>": the wrapper layout and shared slots, the
 // managed ToString() as repr, and the generic allocator.
+// clang-format off
 #define SV_DEFINE_GENERATED_TYPE_OBJECT(tag, Name, methods, getset, init)                      \
     PyTypeObject wrpPy_tyds_##tag##_##Name = SV_CLR_WRAPPER_TYPE_OBJECT(                       \
         SV_MODULE_NAME "." #Name, PyClrObject, wrapClrObject_str, nullptr, nullptr, nullptr, \
         nullptr, methods, getset, init, PyType_GenericAlloc, wrpPy_tpsb_##tag##_##Name##_tp_new_##tag);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Class converters
@@ -149,11 +166,11 @@
 // for one that holds none); another class wrapper its handle when, past the type's gate,
 // the managed btp_IsAssignable accepts it; else TypeError "can't build <name> value from '%s'".
 
+// clang-format off
 #define SV_DECLARE_CLASS_ARG_CONVERTER(tag, Name)                                              \
     int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out);
 #define SV_DECLARE_CLASS_RESULT_CONVERTER(tag, Name)                                           \
     PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(void* handle);
-
 #define SV_DEFINE_CLASS_ARG_CONVERTER(tag, Name)                                               \
     int wrpPy_conv_py_to_clr_##tag##_##Name(PyObject* obj, void** out) {                       \
         return fn_conv_py_to_clr_handle_arg<wrpPy_trts_##tag##_##Name::Table>(                 \
@@ -164,6 +181,7 @@
     PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(void* handle) {                              \
         return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPy_tyds_##tag##_##Name);             \
     }
+// clang-format on
 
 namespace pyht {
 

@@ -195,6 +195,7 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
 // One enumeration: type pointer, table instance, state and gate, traits, the eight named
 // built-ins with their records, the building function and the managed-to-member converter.
 // ---------------------------------------------------------------------------------------
+// clang-format off
 #define SV_DEFINE_ENUMERATION(tag, Name, TableClass, wrapper_class, pairs)                         \
     PyTypeObject* wrpPy_tyds_##tag##_##Name##_##tag = nullptr;                                     \
                                                                                                    \
@@ -260,6 +261,7 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
     extern "C" PyObject* wrpPy_conv_clr_to_py_##tag##_##Name(int value) {                          \
         return value_to_member(wrpPy_tyds_##tag##_##Name##_##tag, #Name, value);                   \
     }
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // WeftExceptionType

@@ -15,6 +15,7 @@
 
 // The seven built-in entry points shared by both enumeration tables, in binding order. The
 // out values of the casts and of the reinterpretation are enumeration values, not handles.
+// clang-format off
 #define SV_ENTRIES_PyShEnumeration(X)                                               \
     X(btp_TypeOf, int32_t, (void**))                                                \
     X(btp_CastTo, int32_t, (const VariantArg*, int32_t*))                           \
@@ -23,6 +24,7 @@
     X(btp_CastAs, int32_t, (void*, int32_t*))                                       \
     X(btp_IsAssignable, int32_t, (void*))                                           \
     X(btp_GetType, int32_t, (int32_t, void**))
+// clang-format on
 
 // "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftExce_A575FC36"
 SV_DECLARE_ENTRY_TABLE(PyHost_cs_E5FBC96E_WeftExceptionType, EntryPointTable, SV_ENTRIES_PyShEnumeration)

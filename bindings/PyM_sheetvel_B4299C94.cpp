@@ -87,8 +87,10 @@ struct GeneratedClass {
     int (*post_initialize)();       // stores the static-property descriptors, or null
 };
 
+// clang-format off
 #define SV_CLASS(tag, Name, interface, post_initialize)                                        \
     {&wrpPy_tyds_##tag##_##Name, u"Orlask.SheetVellum." #Name, interface, post_initialize}
+// clang-format on
 
 const GeneratedClass kGeneratedClasses[] = {
     SV_CLASS(F0453045, Config, nullptr, wrpPy_eypi_F0453045_Config),

@@ -36,6 +36,7 @@ struct IterBuiltins : PyShGeneratedInterfaceVariant {
 SV_DEFINE_TP_NEW(wrpPygn_tpsb_CBE911FC_array_tp_new_CBE911FC, wrpPygn_uafn_CBE911FC_array_invalidate_CBE911FC)
 SV_DEFINE_TP_NEW(wrpPygn_tpsb_CBE911FC_iter_tp_new_CBE911FC, wrpPygn_uafn_CBE911FC_iter_invalidate_CBE911FC)
 
+// clang-format off
 #define SV_GN_BUILTIN(kind, Traits, builtin)                                                   \
     PyObject* wrpPygn_bltp_CBE911FC_##kind##_##builtin##_CBE911FC(PyObject* s, PyObject* a) {  \
         return PyShTypeBuiltins<Traits>::builtin(s, a);                                        \
@@ -47,11 +48,13 @@ SV_DEFINE_TP_NEW(wrpPygn_tpsb_CBE911FC_iter_tp_new_CBE911FC, wrpPygn_uafn_CBE911
     SV_GN_BUILTIN(kind, Traits, reinterpret_obj)                                               \
     SV_GN_BUILTIN(kind, Traits, cast_as)                                                       \
     SV_GN_BUILTIN(kind, Traits, is_assignable)
+// clang-format on
 SV_GN_BUILTINS(array, ArrayBuiltins)
 SV_GN_BUILTINS(iter, IterBuiltins)
 #undef SV_GN_BUILTINS
 #undef SV_GN_BUILTIN
 
+// clang-format off
 #define SV_GN_BUILTIN_METHODS(kind)                                                            \
     {"_type_of", wrpPygn_bltp_CBE911FC_##kind##_type_of_CBE911FC, METH_NOARGS | METH_STATIC,   \
      nullptr},                                                                                 \
@@ -62,6 +65,7 @@ SV_GN_BUILTINS(iter, IterBuiltins)
     {"_cast_as", wrpPygn_bltp_CBE911FC_##kind##_cast_as_CBE911FC, METH_O | METH_STATIC, nullptr}, \
     {"_is_assignable", wrpPygn_bltp_CBE911FC_##kind##_is_assignable_CBE911FC,                  \
      METH_O | METH_STATIC, nullptr}
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Conversions

@@ -21,6 +21,7 @@
 
 // "Orlask.Bindery.Generic.SiApiArray_CBE911FC": 16 entry points. Elements and search values
 // cross as PyStringArg; statuses as the list tables (0 done, 2 index out of range).
+// clang-format off
 #define SV_ENTRIES_gn_Array_CBE911FC(X)                                                        \
     X(SqLength, int32_t, (void*))                                                              \
     X(SqContains, int32_t, (void*, PyStringArg*))                                              \
@@ -34,18 +35,21 @@
     X(IndexBy, int32_t, (void*, int32_t, int32_t, int32_t, int32_t, PyStringArg*))             \
     X(CountOf, int32_t, (void*, PyStringArg*))                                                 \
     SV_GT_CLASS_BUILTINS(X)
+// clang-format on
 
 // "Orlask.Bindery.Generic.SiApiEnumerable_CBE911FC": GetEnumerator (negative: failure).
 #define SV_ENTRIES_gn_Iterable_CBE911FC(X) X(GetEnumerator, int32_t, (void*, PyObjectOutArg*))
 
 // "Orlask.Bindery.Generic.SiApiEnumerator_CBE911FC": MoveNext (0 item, 1 end), then the
 // interface built-ins, which take a VariantArg.
+// clang-format off
 #define SV_ENTRIES_gn_Iter_CBE911FC(X)                                                         \
     X(MoveNext, int32_t, (void*, PyObject**))                                                  \
     X(btp_TypeOf, int32_t, (void**))                                                           \
     X(btp_CastTo, int32_t, (const VariantArg*, void**))                                        \
     X(btp_CastAs, int32_t, (const VariantArg*, void**))                                        \
     X(btp_IsAssignable, int32_t, (const VariantArg*))
+// clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_gn_Array_CBE911FC, SV_ENTRIES_gn_Array_CBE911FC)
 SV_DECLARE_GENERATED_TABLE(PyHost_gn_Iterable_CBE911FC, SV_ENTRIES_gn_Iterable_CBE911FC)

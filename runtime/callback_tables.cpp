@@ -8,6 +8,7 @@
 #include "runtime/py_rawio.h"
 #include "runtime/py_value_callbacks.h"
 
+// clang-format off
 void* m_py_read_callbacks[11] = {
     SV_CALLBACK_ROW(fn_read_py_string),        SV_CALLBACK_ROW(fn_read_py_bool),
     SV_CALLBACK_ROW(fn_read_py_vers_long),     SV_CALLBACK_ROW(fn_read_py_double),
@@ -58,6 +59,7 @@ static void** m_all_py_wrapper_callbacks[9] = {
     m_py_read_callbacks,  m_py_write_callbacks, m_py_buffer_callbacks,
     m_py_tpo_api_callbacks, m_py_iter_callbacks, m_py_ucol_callbacks,
     m_py_olist_callbacks, m_py_oseq_callbacks, m_py_rawio_callbacks};
+// clang-format on
 
 void*** get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
 

@@ -57,14 +57,17 @@ struct PyShEntry<R(A...)> {
 #define SV_EP_NAME(name, result, params) #name,
 #define SV_EP_SLOT(name, result, params) reinterpret_cast<void**>(&name.fn),
 #define SV_EP_MEMBERS(ENTRIES) ENTRIES(SV_EP_MEMBER)
+// clang-format off
 #define SV_EP_BIND(ENTRIES)                                                         \
     do {                                                                            \
         static const char* const names_[] = {ENTRIES(SV_EP_NAME)};                  \
         SV_BIND_TABLE(names_, ENTRIES(SV_EP_SLOT));                                 \
     } while (0)
+// clang-format on
 
 // A process-wide table class over `Base` (EntryPointTable or a class of it), bound on the
 // first get_instance(): SV_DECLARE_ENTRY_TABLE in a header, SV_DEFINE_ENTRY_TABLE once.
+// clang-format off
 #define SV_DECLARE_ENTRY_TABLE(Table, Base, ENTRIES)                                \
     class Table : public Base {                                                     \
     public:                                                                         \
@@ -80,8 +83,10 @@ struct PyShEntry<R(A...)> {
         return &instance;                                                           \
     }                                                                               \
     Table::Table() : Base(managed_class) { SV_EP_BIND(ENTRIES); }
+// clang-format on
 
 // Declares a table's binding list from parallel arrays of names and slots.
+// clang-format off
 #define SV_BIND_TABLE(names, ...)                                                   \
     do {                                                                            \
         void** const slots_[] = {__VA_ARGS__};                                      \
@@ -89,12 +94,14 @@ struct PyShEntry<R(A...)> {
                       "every entry point needs a slot");                            \
         bind_all(names, slots_, sizeof(slots_) / sizeof(slots_[0]));           \
     } while (0)
+// clang-format on
 
 // The managed bridge "Orlask.Bindery.Interop.ExchangeHost": callback registration, handle
 // release and type names, in binding order. GetTypeName returns a new heap
 // std::u16string* with the managed type's full name, which the caller owns. "FreeInstance"
 // is bound twice: FreeInstance releases class handles, FreeStruct (the second binding of
 // "FreeInstance") struct handles.
+// clang-format off
 #define SV_ENTRIES_ExchangeHost_Head(X)                                             \
     X(GetTypeName, void*, (void*))                                                  \
     X(SetExceptionCallback, void, (void*))                                          \
@@ -111,6 +118,7 @@ struct PyShEntry<R(A...)> {
 #define SV_ENTRIES_ExchangeHost_Tail(X)                                             \
     X(InitServices, void, ())                                                       \
     X(BoxStcTarget, void*, (void*))
+// clang-format on
 
 // Built empty; bound by initialize().
 class ExchangeHost {

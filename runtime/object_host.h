@@ -5,6 +5,7 @@
 #pragma once
 #include "runtime/exchange_host.h"
 
+// clang-format off
 #define SV_ENTRIES_ObjectHost(X)                                                    \
     X(ToStringOfObj, int32_t, (void*, void**))                                      \
     X(ToStringOfStc, int32_t, (void*, void**))                                      \
@@ -17,4 +18,5 @@
     X(GetObjType, int32_t, (void*, void**))                                         \
     X(GetStcType, int32_t, (void*, void**))                                         \
     X(Dispose, int32_t, (void*))
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(ObjectHost, EntryPointTable, SV_ENTRIES_ObjectHost)

@@ -19,6 +19,7 @@
 // gives 1 when the managed side stored every item of the source (kind 0 or 1 and its
 // handle). The CreateInstance rows are bound, never called; "SqSetItemNoChek" is the
 // managed spelling.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_Array(X)                                               \
     X(SqLength, int32_t, (void*))                                                   \
     X(SqContains, int32_t, (void*, VariantArg*))                                    \
@@ -34,12 +35,14 @@
     X(CreateInstanceFromPyList, int32_t, (void*))                                   \
     X(CreateInstanceFromPySequence, int32_t, (void*))                               \
     SV_EP_CLASS_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_Array, EntryPointTable, SV_ENTRIES_PyHost_ph_Array)
 
 // "Orlask.Bindery.Interop.SiApiArrayList", 28 entry points. Pop: 0 *out holds the removed
 // item; 1 empty; 2 index out of range; other: failure. MpRemoveItems: for step -1 `start`
 // is the lowest index of the slice, otherwise the highest. EnsureCapacity is called with
 // the number of items about to be appended by a bulk extension.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_ArrList(X)                                             \
     X(SqLength, int32_t, (void*))                                                   \
     X(Add, int32_t, (void*, VariantArg*))                                           \
@@ -65,6 +68,7 @@ SV_DECLARE_ENTRY_TABLE(PyHost_ph_Array, EntryPointTable, SV_ENTRIES_PyHost_ph_Ar
     X(CreateInstanceFromPyList, int32_t, (void*))                                   \
     X(CreateInstanceFromPySequence, int32_t, (void*))                               \
     SV_EP_CLASS_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_ArrList, EntryPointTable, SV_ENTRIES_PyHost_ph_ArrList)
 
 // Type objects (static; readied and registered with `_bindery._interop` by its module).

@@ -15,6 +15,7 @@
 // Interned identifiers (created once by fn_intern_identifiers, never released)
 // ---------------------------------------------------------------------------------------
 // X(variable, text) for each identifier, in creation order.
+// clang-format off
 #define SV_INTERNED_IDENTIFIERS(X)                                                   \
     X(PyWrpIdStr_Empty, "")                                                           \
     X(PyWrpIdRawIo_Write, "write")                                                    \
@@ -70,6 +71,7 @@
     X(PyWrpIdTypeName_PurePath, "PurePath")                                           \
     X(PyWrpIdOsPath_DirName, "dirname")                                               \
     X(PyWrpIdOsPath_Join, "join")
+// clang-format on
 #define SV_DECLARE_IDENTIFIER(name, text) extern PyObject* name;
 SV_INTERNED_IDENTIFIERS(SV_DECLARE_IDENTIFIER)
 #undef SV_DECLARE_IDENTIFIER

@@ -116,6 +116,7 @@ PyGetSetDef wrpPye_typd_Version[] = {
 
 // Fields up to tp_getset have the same order in every supported interpreter; the slot
 // after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
+// clang-format off
 PyTypeObject wrpPye_tyds_FFFFFFFF_ModuleVersion = {
     PyVarObject_HEAD_INIT(nullptr, 0)
     SV_MODULE_NAME "._ModuleVersionType",  // tp_name
@@ -148,6 +149,7 @@ PyTypeObject wrpPye_tyds_FFFFFFFF_ModuleVersion = {
     nullptr,                                  // tp_members
     wrpPye_typd_Version,                      // tp_getset
 };
+// clang-format on
 
 PyObject* PyShVersionAttr_Create(int major, int minor, int patch, int sub, const char* text)
 {

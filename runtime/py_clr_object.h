@@ -60,6 +60,7 @@ PyObject* wrapClrObject_get_type(PyObject* self, PyObject* ignored);
 // base or instance dictionary. Fields up to tp_new have the same order in every supported
 // interpreter; the slot after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset
 // after, zero in both.
+// clang-format off
 #define SV_CLR_WRAPPER_TYPE_OBJECT(name, layout, repr, sequence, mapping, iter, iternext, methods,  \
                                    getset, init, alloc, new_slot)                                 \
     {                                                                                          \
@@ -102,6 +103,7 @@ PyObject* wrapClrObject_get_type(PyObject* self, PyObject* ignored);
         alloc,                        /* tp_alloc */                                           \
         new_slot,                     /* tp_new */                                             \
     }
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Making wrappers. New reference, or null with an exception set.

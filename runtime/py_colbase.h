@@ -17,10 +17,12 @@
 // The rows shared by "Orlask.Bindery.Interop.SiApiCollectionBase" and
 // "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase": the two creation entry points
 // (bound, never called), then the five built-ins.
+// clang-format off
 #define SV_ENTRIES_PyShColBase(X)                                                   \
     X(CreateInstanceFromPyList, int32_t, (void*))                                   \
     X(CreateInstanceFromPySequence, int32_t, (void*))                               \
     SV_EP_CLASS_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_ColBase, EntryPointTable, SV_ENTRIES_PyShColBase)
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_RoColBase, EntryPointTable, SV_ENTRIES_PyShColBase)
 

@@ -24,6 +24,7 @@
 // "Orlask.Bindery.Interop.SiApiCntCollection", 9 entry points with the built-ins.
 // SqLength: the number of items, negative with an exception pending on failure;
 // SqContains: non-zero when contained. The CreateInstance rows are bound, never called.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_ICol(X)                                                \
     X(SqLength, int32_t, (void*))                                                   \
     X(SqContains, int32_t, (void*, VariantArg*))                                    \
@@ -31,6 +32,7 @@
     X(CreateInstanceFromPyList, int32_t, (void*))                                   \
     X(CreateInstanceFromPyIterable, int32_t, (void*))                               \
     SV_EP_INTERFACE_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_ICol, EntryPointTable, SV_ENTRIES_PyHost_ph_ICol)
 
 // "Orlask.Bindery.Interop.SiApiCntList", 25 entry points with the built-ins. The list's
@@ -43,6 +45,7 @@ SV_DECLARE_ENTRY_TABLE(PyHost_ph_ICol, EntryPointTable, SV_ENTRIES_PyHost_ph_ICo
 //   and its handle). MpSetItems: 1 when the managed side did the assignment.
 //   MpRemoveItems: `start` is the highest index of the slice; `step` is negative.
 //   IndexBy: index of the first equal item, negative when none.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_IList(X)                                               \
     X(SqGetItem, int32_t, (void*, int32_t, PyObject**))                             \
     X(SqGetItemNoCheck, PyObject*, (void*, int32_t))                                \
@@ -66,6 +69,7 @@ SV_DECLARE_ENTRY_TABLE(PyHost_ph_ICol, EntryPointTable, SV_ENTRIES_PyHost_ph_ICo
     X(CreateInstanceFromPyList, int32_t, (void*))                                   \
     X(CreateInstanceFromPySequence, int32_t, (void*))                               \
     SV_EP_INTERFACE_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_IList, EntryPointTable, SV_ENTRIES_PyHost_ph_IList)
 
 // ---------------------------------------------------------------------------------------
@@ -122,6 +126,7 @@ using PyShIList = PyShListProtocol<PyShIListTraits>;
 
 // The list methods of every type whose instances are managed lists (`_IListWrapper`,
 // `_ColBaseWrapper`): the first rows of its method table.
+// clang-format off
 #define SV_ILIST_METHODS                                                                       \
     {"append", PyShIList::append, METH_O, nullptr},                                             \
     {"insert", PyShIList::insert, METH_VARARGS, nullptr},                                       \
@@ -136,6 +141,7 @@ using PyShIList = PyShListProtocol<PyShIListTraits>;
      METH_VARARGS | METH_KEYWORDS, nullptr},                                                    \
     {"reverse", PyShIList::reverse, METH_NOARGS, nullptr},                                      \
     {"copy", PyShIList::copy, METH_NOARGS, nullptr}
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Type built-ins (interface variant)

@@ -174,7 +174,9 @@ bool PyShDateTime_ImportAPI(void);
 // For a unit that includes <datetime.h>, whose macros read a PyDateTimeAPI private to each
 // unit: imports the capsule and points this unit's PyDateTimeAPI at it. true, or false with
 // the import error pending.
+// clang-format off
 #define PyShDateTime_IMPORT_UNIT()                                                             \
     (PyShDateTime_ImportAPI()                                                                  \
          ? (PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyShDateTimeAPI), true)              \
          : false)
+// clang-format on

@@ -347,6 +347,7 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
 // Type objects
 // ---------------------------------------------------------------------------------------
 
+// clang-format off
 #define SV_DESCR_TYPE(c_name, py_name, layout, dealloc_fn, repr_fn, hash_fn, call_fn, traverse_fn,   \
                       richcompare_fn, weaklist_offset, getset, descr_get_fn)                         \
     PyTypeObject c_name = {                                                                          \
@@ -383,6 +384,7 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
         nullptr,                                   /* tp_dict */                                     \
         descr_get_fn,                              /* tp_descr_get */                                \
     }
+// clang-format on
 
 SV_DESCR_TYPE(wrpPye_tyds_FieldDescr, SV_MODULE_NAME "._FieldDescrType", PyShFieldDescrObject,
               descr_dealloc<PyShFieldDescrObject>, field_repr, nullptr, nullptr,

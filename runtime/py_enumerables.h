@@ -28,18 +28,22 @@ SV_DECLARE_ENTRY_TABLE(PyHost_ph_Disposable, EntryPointTable, SV_ENTRIES_PyHost_
 // "Orlask.Bindery.Interop.SiApiEnumerator". MoveNext: 0 *item holds a new reference to the
 // next item's Python value; 1 at the end; any other status: failure with a Python
 // exception pending.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_Iter(X)                                                \
     X(MoveNext, int32_t, (void*, PyObject**))                                       \
     SV_EP_INTERFACE_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_Iter, EntryPointTable, SV_ENTRIES_PyHost_ph_Iter)
 
 // "Orlask.Bindery.Interop.SiApiEnumerable". GetEnumerator: negative on failure (Python
 // exception pending); otherwise `out` holds a new managed enumerator handle (null for
 // none) and its managed type id. CreateInstanceFromPyIterable is bound, never called.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_Iterable(X)                                            \
     X(GetEnumerator, int32_t, (void*, PyObjectOutArg*))                             \
     X(CreateInstanceFromPyIterable, int32_t, (void*))                               \
     SV_EP_INTERFACE_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_Iterable, EntryPointTable, SV_ENTRIES_PyHost_ph_Iterable)
 
 // ---------------------------------------------------------------------------------------

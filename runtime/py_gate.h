@@ -145,20 +145,24 @@ struct PyShEnumerationVariant {  // enumerations: 32-bit values out; traits add 
 };
 
 // The five built-in rows that end a class wrapper's table, "btp_IsAssignable" first.
+// clang-format off
 #define SV_EP_CLASS_BUILTINS(X)                                                     \
     X(btp_IsAssignable, int32_t, (void*))                                           \
     X(btp_TypeOf, int32_t, (void**))                                                \
     X(btp_CastTo, int32_t, (const VariantArg*, void**))                             \
     X(btp_ReInterpretObj, int32_t, (void*, void**))                                 \
     X(btp_CastAs, int32_t, (const VariantArg*, void**))
+// clang-format on
 
 // The four built-in rows that end every interface table: X(btp_IsAssignable, ...) to
 // X(btp_CastAs, ...), bound after the table's own rows.
+// clang-format off
 #define SV_EP_INTERFACE_BUILTINS(X)                                                 \
     X(btp_IsAssignable, int32_t, (VariantArg*))                                     \
     X(btp_TypeOf, int32_t, (void**))                                                \
     X(btp_CastTo, int32_t, (const VariantArg*, void**))                             \
     X(btp_CastAs, int32_t, (const VariantArg*, void**))
+// clang-format on
 
 // Non-template pieces of the built-ins (py_gate.cpp).
 // Reads x in the given form: 1 accepted (record or handle written), 0 not accepted.
@@ -311,17 +315,20 @@ struct PyShTypeBuiltins {
 // ---------------------------------------------------------------------------------------
 
 // Declarations for a header.
+// clang-format off
 #define SV_DECLARE_WRAPPER_GATE(short_name)                                                    \
     const PyHostState& wrpPye_uafn_##short_name##_get_aggregate_host_state();                 \
     bool wrpPye_uafn_##short_name##_invalidate();                                              \
     PyObject* wrpPye_tpsb_##short_name##_tp_new(PyTypeObject* type, PyObject* args,            \
                                                 PyObject* kwds);
+// clang-format on
 
 // Any naming scheme: a state getter `state_fn` (own table, then the relied-on reports in
 // order), its gate `gate_fn` and a creation slot `tp_new_fn`. The generated types use these
 // under their own names, e.g. SV_DEFINE_HOST_STATE(
 //     wrpPy_uafn_6BD5EAAE_VellumWorkbook_get_aggregate_host_state_6BD5EAAE,
 //     wrpPy_uafn_6BD5EAAE_VellumWorkbook_invalidate_6BD5EAAE, PyHost_cs_6BD5EAAE_VellumWorkbook).
+// clang-format off
 #define SV_DEFINE_HOST_STATE(state_fn, gate_fn, OwnTable, ...)                                 \
     const PyHostState& state_fn() {                                                            \
         static const PyHostState host_state =                                                  \
@@ -333,19 +340,25 @@ struct PyShTypeBuiltins {
     PyObject* tp_new_fn(PyTypeObject* type, PyObject* args, PyObject* kwds) {                  \
         return fn_wrapper_tp_new(&gate_fn, type, args, kwds);                                  \
     }
+// clang-format on
 
 // The built-in wrappers' names: wrpPye_uafn_<short>_get_aggregate_host_state,
 // wrpPye_uafn_<short>_invalidate and wrpPye_tpsb_<short>_tp_new.
+// clang-format off
 #define SV_DEFINE_WRAPPER_GATE(short_name, OwnTable, ...)                                      \
     SV_DEFINE_HOST_STATE(wrpPye_uafn_##short_name##_get_aggregate_host_state,                  \
                          wrpPye_uafn_##short_name##_invalidate, OwnTable, __VA_ARGS__)         \
     SV_DEFINE_TP_NEW(wrpPye_tpsb_##short_name##_tp_new, wrpPye_uafn_##short_name##_invalidate)
+// clang-format on
 
 // A validity report looking at one table (the interface wrappers' reports).
+// clang-format off
 #define SV_DEFINE_TABLE_REPORT(fn_name, Table)                                                 \
     bool fn_name(std::string& out) { return fn_table_is_not_valid<Table>(out); }
+// clang-format on
 
 // A validity report of the whole state that `state_fn` gives (the class wrappers' reports).
+// clang-format off
 #define SV_DEFINE_HOST_STATE_REPORT(fn_name, state_fn)                                         \
     bool fn_name(std::string& out) {                                                           \
         try {                                                                                  \
@@ -356,9 +369,11 @@ struct PyShTypeBuiltins {
     }
 #define SV_DEFINE_STATE_REPORT(fn_name, short_name)                                            \
     SV_DEFINE_HOST_STATE_REPORT(fn_name, wrpPye_uafn_##short_name##_get_aggregate_host_state)
+// clang-format on
 
 // The six named built-ins: wrpPye_bltp_<short>_type_of, _cast_to, _cast_from,
 // wrpPygn_bltp_<short>_is_assignable, wrpPye_bltp_<short>_reinterpret_obj, _cast_as.
+// clang-format off
 #define SV_DEFINE_WRAPPER_BUILTINS(short_name, Traits)                                         \
     PyObject* wrpPye_bltp_##short_name##_type_of(PyObject* s, PyObject* a) {                   \
         return PyShTypeBuiltins<Traits>::type_of(s, a);                                        \
@@ -378,8 +393,10 @@ struct PyShTypeBuiltins {
     PyObject* wrpPye_bltp_##short_name##_cast_as(PyObject* s, PyObject* a) {                   \
         return PyShTypeBuiltins<Traits>::cast_as(s, a);                                        \
     }
+// clang-format on
 
 // Gate, creation slot, traits (wrpPye_traits_<short>) and built-ins of a built-in wrapper.
+// clang-format off
 #define SV_DEFINE_BUILTIN_WRAPPER(short_name, type_object, Variant, OwnTable, ...)             \
     SV_DEFINE_WRAPPER_GATE(short_name, OwnTable, __VA_ARGS__)                                  \
     struct wrpPye_traits_##short_name : Variant {                                              \
@@ -388,8 +405,10 @@ struct PyShTypeBuiltins {
         static PyTypeObject* type() { return &type_object; }                                   \
     };                                                                                         \
     SV_DEFINE_WRAPPER_BUILTINS(short_name, wrpPye_traits_##short_name)
+// clang-format on
 
 // Method-table rows: get_type, and the six built-ins in their order.
+// clang-format off
 #define SV_WRAPPER_GET_TYPE_METHOD                                                             \
     { "get_type", wrapClrObject_get_type, METH_NOARGS, nullptr }
 #define SV_WRAPPER_BUILTIN_METHODS(short_name)                                                 \
@@ -401,3 +420,4 @@ struct PyShTypeBuiltins {
     {"_reinterpret_obj", wrpPye_bltp_##short_name##_reinterpret_obj, METH_O | METH_STATIC,     \
      nullptr},                                                                                 \
     {"_cast_as", wrpPye_bltp_##short_name##_cast_as, METH_O | METH_STATIC, nullptr}
+// clang-format on

@@ -364,6 +364,7 @@ int64_t length_failed() {
 
 // Fields up to tp_flags have the same order in every supported interpreter; the slot
 // after tp_dealloc is tp_print before 3.8 and tp_vectorcall_offset after, zero in both.
+// clang-format off
 PyTypeObject wrpPye_tyds_ShlBufferView = {
     PyVarObject_HEAD_INIT(nullptr, 0)
     SV_INTEROP_NAME "._ShlBufferView",  // tp_name
@@ -386,6 +387,7 @@ PyTypeObject wrpPye_tyds_ShlBufferView = {
     &shl_buffer_view_as_buffer,                             // tp_as_buffer
     Py_TPFLAGS_DEFAULT,                                     // tp_flags
 };
+// clang-format on
 
 const PyShIoFileTypes& fn_io_file_types() {
     static PyShIoFileTypes types = {};

@@ -25,6 +25,7 @@ struct PyShStreamObject {
 // side answers bools with one byte (any non-zero value is true); Read gives the bytes read,
 // 0 at the end of the stream; SetLength with at_position 1 truncates at the current
 // position and ignores the length.
+// clang-format off
 #define SV_ENTRIES_PyHost_ph_Stream(X)                                              \
     X(CanRead, uint8_t, (void*))                                                    \
     X(CanSeek, uint8_t, (void*))                                                    \
@@ -38,6 +39,7 @@ struct PyShStreamObject {
     X(SetLength, int64_t, (void*, int32_t, int64_t))                                \
     X(Write, void, (void*, void*, int32_t))                                         \
     SV_EP_CLASS_BUILTINS(X)
+// clang-format on
 SV_DECLARE_ENTRY_TABLE(PyHost_ph_Stream, EntryPointTable, SV_ENTRIES_PyHost_ph_Stream)
 
 // "orlask.sheetvellum._bindery._interop._StreamWrapper"; readied and added to the

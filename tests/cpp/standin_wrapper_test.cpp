@@ -19,6 +19,7 @@
 
 namespace {
 
+// clang-format off
 #define CHECK(c)                                                                   \
   do {                                                                             \
     if (!(c)) {                                                                    \
@@ -45,7 +46,6 @@ namespace {
       _exit(3);                                                                    \
     }                                                                              \
   } while (0)
-
 #define CHECK_PREFIX(a, prefix)                                                    \
   do {                                                                             \
     std::string va_ = (a);                                                         \
@@ -55,6 +55,7 @@ namespace {
       _exit(3);                                                                    \
     }                                                                              \
   } while (0)
+// clang-format on
 
 const char kAssembly[] = "WrpInterop.Orlask.SheetVellum";
 const char kProbeAssembly[] = "Orlask.StandIn.Probes";

@@ -23,6 +23,7 @@ void* g_module = nullptr;  // handle of the loaded orlask.sheetvellum
 int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullptr;
 
 // The module's functions, bound by name; typed from the module's own header.
+// clang-format off
 #define SV_FUNCTIONS(X)                          \
     X(fn_conv_py_string_to_clr_string)           \
     X(fn_conv_py_strorpath_to_clr_string)        \
@@ -53,6 +54,7 @@ int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullpt
     X(fn_catch_and_clear_py_error)               \
     X(fn_create_u16_buffer)                       \
     X(fn_free_instance_keeping_error)
+// clang-format on
 
 struct ModuleFunctions {
 #define SV_DECLARE(name) decltype(&::name) name = nullptr;
@@ -109,12 +111,14 @@ bool bind_module() {
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum is not loaded: %s", dlerror());
         return false;
     }
+// clang-format off
 #define SV_BIND(name)                                                                           \
     sv.name = reinterpret_cast<decltype(sv.name)>(dlsym(g_module, #name));                      \
     if (sv.name == nullptr) {                                                                   \
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum does not export %s", #name);        \
         return false;                                                                           \
     }
+// clang-format on
     SV_FUNCTIONS(SV_BIND)
 #undef SV_BIND
     sv.obj_api_table = static_cast<void**>(dlsym(g_module, "m_py_obj_api_callbacks"));

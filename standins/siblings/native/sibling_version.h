@@ -101,10 +101,12 @@ static PyObject* sv_short_version_repr(PyObject* self) {
 
 static PyObject* sv_version_get_view(PyObject* self, void* closure) { return sv_version_str(self); }
 
+// clang-format off
 #define SV_NUMBER_GETTER(field)                                              \
   static PyObject* sv_version_get_##field(PyObject* self, void* closure) {   \
     return PyLong_FromLong(((SvShortVersionObject*)self)->field);            \
   }
+// clang-format on
 SV_NUMBER_GETTER(major)
 SV_NUMBER_GETTER(minor)
 SV_NUMBER_GETTER(patch)
@@ -131,6 +133,7 @@ static PyGetSetDef sv_short_version_getset[] = {
 
 /* No tp_new: instances come only from make_version(), as with the real type. */
 /* The real layout under a given name. */
+// clang-format off
 #define SV_VERSION_TYPE(var, name)                   \
     static PyTypeObject var = {                      \
         PyVarObject_HEAD_INIT(NULL, 0)               \
@@ -144,10 +147,12 @@ static PyGetSetDef sv_short_version_getset[] = {
         .tp_richcompare = sv_version_richcompare,    \
         .tp_getset = sv_version_getset,              \
     }
+// clang-format on
 
 SV_VERSION_TYPE(sv_version_type, "._ModuleVersionType");
 SV_VERSION_TYPE(sv_renamed_version_type, "._OtherVersionType");
 
+// clang-format off
 static PyTypeObject sv_short_version_type = {
     PyVarObject_HEAD_INIT(NULL, 0)
     .tp_name = SV_PKG "._ModuleVersionType",
@@ -157,6 +162,7 @@ static PyTypeObject sv_short_version_type = {
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_getset = sv_short_version_getset,
 };
+// clang-format on
 
 /* make_version(major, minor, patch, sub, text, kind="native"):
  * kind "native" (the real layout), "short" (right name, no display field) or "renamed"
@@ -208,6 +214,7 @@ static int sv_add_version_types(PyObject* module) {
 
 /* Loud stand-in for a capsule slot that must never be called: an index slip in the caller
  * ends the process with a message naming the slot instead of calling a wrong signature. */
+// clang-format off
 #define SV_NEVER_CALLED(fname, capsule, entry)                                               \
   static void* fname(void) {                                                                 \
     fprintf(stderr,                                                                          \
@@ -217,5 +224,6 @@ static int sv_add_version_types(PyObject* module) {
     fflush(stderr);                                                                          \
     abort();                                                                                 \
   }
+// clang-format on
 
 #endif
