@@ -97,7 +97,7 @@ bool bind_all() {
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum does not export %s", #name);        \
         return false;                                                                           \
     }
-// clang-format on
+    // clang-format on
     SV_FUNCTIONS(SV_BIND)
 #undef SV_BIND
     void* wrapper = dlopen("liborlask.embed.coreclrwrap.so", RTLD_NOW | RTLD_NOLOAD);
@@ -241,8 +241,7 @@ PyMethodDef floor_methods[] = {
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {"no_params", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_no_params)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"then_error_json",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_then_error_json)),
+    {"then_error_json", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(floor_then_error_json)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -22,12 +22,10 @@
 // clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_186410AF_WeftReferredArea, SV_ENTRIES_186410AF_WeftReferredArea)
-SV_DEFINE_GENERATED_TABLE(PyHost_cs_186410AF_WeftReferredArea,
-                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftRefe_58B61DBF",
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_186410AF_WeftReferredArea, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftRefe_58B61DBF",
                           SV_ENTRIES_186410AF_WeftReferredArea)
 
-SV_DEFINE_GENERATED_CLASS(186410AF, WeftReferredArea, PyHost_cs_186410AF_WeftReferredArea,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(186410AF, WeftReferredArea, PyHost_cs_186410AF_WeftReferredArea, PyShGeneratedClassVariant)
 
 namespace {
 using T = PyHost_cs_186410AF_WeftReferredArea;
@@ -42,12 +40,9 @@ PyObject* wrpPy_mtfn_186410AF_WeftReferredArea_000_get_values_186410AF(PyObject*
     return M::noargs<res::Obj>(self, &T::call_000_GetValues);
 }
 
-PyObject* wrpPy_mtfn_186410AF_WeftReferredArea_000_get_value_186410AF(PyObject* self,
-                                                                     PyObject* args,
-                                                                     PyObject* kwds) {
+PyObject* wrpPy_mtfn_186410AF_WeftReferredArea_000_get_value_186410AF(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Int, arg::Int>(&T::call_000_GetValue, "row_offset",
-                                                              "col_offset"));
+                       overload<res::Obj, arg::Int, arg::Int>(&T::call_000_GetValue, "row_offset", "col_offset"));
 }
 
 // clang-format off
@@ -75,7 +70,5 @@ static PyMethodDef wrpPy_tymd_186410AF_WeftReferredArea_186410AF[] = {
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_CM
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(186410AF, WeftReferredArea,
-                                wrpPy_tymd_186410AF_WeftReferredArea_186410AF,
-                                wrpPy_typd_186410AF_WeftReferredArea_186410AF,
-                                wrapClrObject_tp_init_fault)
+SV_DEFINE_GENERATED_TYPE_OBJECT(186410AF, WeftReferredArea, wrpPy_tymd_186410AF_WeftReferredArea_186410AF,
+                                wrpPy_typd_186410AF_WeftReferredArea_186410AF, wrapClrObject_tp_init_fault)

@@ -17,18 +17,15 @@
 // clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_1EA387D5_VellumService, SV_ENTRIES_1EA387D5_VellumService)
-SV_DEFINE_GENERATED_TABLE(PyHost_cs_1EA387D5_VellumService,
-                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumSe_DE12C2E5",
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_1EA387D5_VellumService, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumSe_DE12C2E5",
                           SV_ENTRIES_1EA387D5_VellumService)
 
-SV_DEFINE_GENERATED_CLASS(1EA387D5, VellumService, PyHost_cs_1EA387D5_VellumService,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(1EA387D5, VellumService, PyHost_cs_1EA387D5_VellumService, PyShGeneratedClassVariant)
 
 namespace {
 constexpr char kSheet[] = "sheet";
 constexpr char kFilename[] = "filename";
-using S = SvServiceMembers<PyHost_cs_1EA387D5_VellumService, wrpPy_trts_1EA387D5_VellumService,
-                           kSheet, kFilename>;
+using S = SvServiceMembers<PyHost_cs_1EA387D5_VellumService, wrpPy_trts_1EA387D5_VellumService, kSheet, kFilename>;
 }  // namespace
 
 SV_SERVICE_MEMBER_FNS(1EA387D5, VellumService, S)
@@ -44,5 +41,5 @@ static PyMethodDef wrpPy_tymd_1EA387D5_VellumService_1EA387D5[] = {
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_CM
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(1EA387D5, VellumService, wrpPy_tymd_1EA387D5_VellumService_1EA387D5,
-                                nullptr, wrapClrObject_tp_init_fault)
+SV_DEFINE_GENERATED_TYPE_OBJECT(1EA387D5, VellumService, wrpPy_tymd_1EA387D5_VellumService_1EA387D5, nullptr,
+                                wrapClrObject_tp_init_fault)

@@ -23,8 +23,7 @@
     SV_GT_CLASS_BUILTINS(X)
 // clang-format on
 
-SV_DECLARE_GENERATED_TABLE(PyHost_cs_4F5C8610_WeftWorkbookSettings,
-                           SV_ENTRIES_4F5C8610_WeftWorkbookSettings)
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_4F5C8610_WeftWorkbookSettings, SV_ENTRIES_4F5C8610_WeftWorkbookSettings)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_4F5C8610_WeftWorkbookSettings,
                           "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftWork_8F0D21E6",
                           SV_ENTRIES_4F5C8610_WeftWorkbookSettings)
@@ -41,10 +40,8 @@ namespace arg = pyht::arg;
 namespace res = pyht::res;
 }  // namespace
 
-int wrpPy_tpsb_4F5C8610_WeftWorkbookSettings_tp_init_4F5C8610(PyObject* self, PyObject* args,
-                                                              PyObject* kwds) {
-    return pyht::construct<W>(self, args, kwds,
-                              pyht::overload<void*>(&T::ctor_000_WeftWorkbookSettings));
+int wrpPy_tpsb_4F5C8610_WeftWorkbookSettings_tp_init_4F5C8610(PyObject* self, PyObject* args, PyObject* kwds) {
+    return pyht::construct<W>(self, args, kwds, pyht::overload<void*>(&T::ctor_000_WeftWorkbookSettings));
 }
 
 // The ten read-write properties, in order.
@@ -68,11 +65,8 @@ static PyGetSetDef wrpPy_typd_4F5C8610_WeftWorkbookSettings_4F5C8610[] = {
 #undef SV_PROPERTY
 
 static PyMethodDef wrpPy_tymd_4F5C8610_WeftWorkbookSettings_4F5C8610[] = {
-    SV_GC_GET_TYPE_METHOD,
-    SV_GC_BUILTIN_METHODS(4F5C8610, WeftWorkbookSettings),
-    {nullptr, nullptr, 0, nullptr}};
+    SV_GC_GET_TYPE_METHOD, SV_GC_BUILTIN_METHODS(4F5C8610, WeftWorkbookSettings), {nullptr, nullptr, 0, nullptr}};
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(4F5C8610, WeftWorkbookSettings,
-                                wrpPy_tymd_4F5C8610_WeftWorkbookSettings_4F5C8610,
+SV_DEFINE_GENERATED_TYPE_OBJECT(4F5C8610, WeftWorkbookSettings, wrpPy_tymd_4F5C8610_WeftWorkbookSettings_4F5C8610,
                                 wrpPy_typd_4F5C8610_WeftWorkbookSettings_4F5C8610,
                                 wrpPy_tpsb_4F5C8610_WeftWorkbookSettings_tp_init_4F5C8610)

@@ -13,8 +13,7 @@
     SV_GT_CLASS_BUILTINS(X)
 // clang-format on
 
-SV_DECLARE_GENERATED_TABLE(PyHost_cs_6147A5E1_WeftCacheForStream,
-                           SV_ENTRIES_6147A5E1_WeftCacheForStream)
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_6147A5E1_WeftCacheForStream, SV_ENTRIES_6147A5E1_WeftCacheForStream)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_6147A5E1_WeftCacheForStream,
                           "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCach_A144DBE6",
                           SV_ENTRIES_6147A5E1_WeftCacheForStream)
@@ -32,33 +31,25 @@ namespace res = pyht::res;
 using pyht::overload;
 }  // namespace
 
-PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_save_stream_6147A5E1(PyObject* self,
-                                                                          PyObject* args,
+PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_save_stream_6147A5E1(PyObject* self, PyObject* args,
                                                                           PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream, arg::Str>(&T::call_000_SaveStream, "s",
-                                                                  "uid"));
+                       overload<res::Void, arg::Stream, arg::Str>(&T::call_000_SaveStream, "s", "uid"));
 }
 
-PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_load_stream_6147A5E1(PyObject* self,
-                                                                          PyObject* args,
+PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_load_stream_6147A5E1(PyObject* self, PyObject* args,
                                                                           PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Stream, arg::Str>(&T::call_000_LoadStream, "uid"));
+    return M::instance(self, args, kwds, overload<res::Stream, arg::Str>(&T::call_000_LoadStream, "uid"));
 }
 
-PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_is_existed_6147A5E1(PyObject* self,
-                                                                         PyObject* args,
+PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_is_existed_6147A5E1(PyObject* self, PyObject* args,
                                                                          PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Bool, arg::Str>(&T::call_000_IsExisted, "uid"));
+    return M::instance(self, args, kwds, overload<res::Bool, arg::Str>(&T::call_000_IsExisted, "uid"));
 }
 
-PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_get_file_url_6147A5E1(PyObject* self,
-                                                                           PyObject* args,
+PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_get_file_url_6147A5E1(PyObject* self, PyObject* args,
                                                                            PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str>(&T::call_000_GetFileUrl, "uid"));
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Str>(&T::call_000_GetFileUrl, "uid"));
 }
 
 #define SV_CM(name) wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_##name##_6147A5E1
@@ -72,6 +63,5 @@ static PyMethodDef wrpPy_tymd_6147A5E1_WeftCacheForStream_6147A5E1[] = {
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_CM
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(6147A5E1, WeftCacheForStream,
-                                wrpPy_tymd_6147A5E1_WeftCacheForStream_6147A5E1, nullptr,
+SV_DEFINE_GENERATED_TYPE_OBJECT(6147A5E1, WeftCacheForStream, wrpPy_tymd_6147A5E1_WeftCacheForStream_6147A5E1, nullptr,
                                 wrapClrObject_tp_init_fault)

@@ -22,17 +22,14 @@
 // clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService, SV_ENTRIES_679F075E_IVellumService)
-SV_DEFINE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService,
-                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_IVellumS_A71C0512",
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_679F075E_IVellumService, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_IVellumS_A71C0512",
                           SV_ENTRIES_679F075E_IVellumService)
 
 // The exported query reads the table's flag on every call; the gate's state is filled once
 // from the same table.
-SV_DEFINE_TABLE_REPORT(wrpPy_bltp_679F075E_IVellumService_is_not_valid,
-                       PyHost_cs_679F075E_IVellumService)
+SV_DEFINE_TABLE_REPORT(wrpPy_bltp_679F075E_IVellumService_is_not_valid, PyHost_cs_679F075E_IVellumService)
 SV_DEFINE_GENERATED_GATE(679F075E, IVellumService, PyHost_cs_679F075E_IVellumService)
-SV_DEFINE_GENERATED_BUILTINS(679F075E, IVellumService, PyHost_cs_679F075E_IVellumService,
-                             PyShGeneratedInterfaceVariant)
+SV_DEFINE_GENERATED_BUILTINS(679F075E, IVellumService, PyHost_cs_679F075E_IVellumService, PyShGeneratedInterfaceVariant)
 
 int wrpPy_conv_py_to_clr_679F075E_IVellumService(PyObject* obj, VariantArg* out) {
     if (obj == Py_None) {
@@ -75,8 +72,7 @@ int wrpPy_conv_py_to_clr_679F075E_IVellumService(PyObject* obj, VariantArg* out)
 namespace {
 constexpr char kSheetname[] = "sheetname";
 constexpr char kLabel[] = "label";
-using S = SvServiceMembers<PyHost_cs_679F075E_IVellumService, wrpPy_trts_679F075E_IVellumService,
-                           kSheetname, kLabel>;
+using S = SvServiceMembers<PyHost_cs_679F075E_IVellumService, wrpPy_trts_679F075E_IVellumService, kSheetname, kLabel>;
 }  // namespace
 
 SV_SERVICE_MEMBER_FNS(679F075E, IVellumService, S)
@@ -92,6 +88,5 @@ static PyMethodDef wrpPy_tymd_679F075E_IVellumService_679F075E[] = {
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_CM
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(679F075E, IVellumService,
-                                wrpPy_tymd_679F075E_IVellumService_679F075E, nullptr,
+SV_DEFINE_GENERATED_TYPE_OBJECT(679F075E, IVellumService, wrpPy_tymd_679F075E_IVellumService_679F075E, nullptr,
                                 wrapClrObject_tp_init_fault)

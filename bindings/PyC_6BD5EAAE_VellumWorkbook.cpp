@@ -62,12 +62,10 @@ using Var = const VariantArg*;
 // clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_6BD5EAAE_VellumWorkbook, SV_ENTRIES_6BD5EAAE_VellumWorkbook)
-SV_DEFINE_GENERATED_TABLE(PyHost_cs_6BD5EAAE_VellumWorkbook,
-                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumWo_AB11F15D",
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_6BD5EAAE_VellumWorkbook, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumWo_AB11F15D",
                           SV_ENTRIES_6BD5EAAE_VellumWorkbook)
 
-SV_DEFINE_GENERATED_CLASS(6BD5EAAE, VellumWorkbook, PyHost_cs_6BD5EAAE_VellumWorkbook,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(6BD5EAAE, VellumWorkbook, PyHost_cs_6BD5EAAE_VellumWorkbook, PyShGeneratedClassVariant)
 
 namespace {
 using T = PyHost_cs_6BD5EAAE_VellumWorkbook;
@@ -83,214 +81,167 @@ using Settings = arg::Class<wrpPy_conv_py_to_clr_4F5C8610_WeftWorkbookSettings>;
 // ---------------------------------------------------------------------------------------
 // Constructor
 // ---------------------------------------------------------------------------------------
-int wrpPy_tpsb_6BD5EAAE_VellumWorkbook_tp_init_6BD5EAAE(PyObject* self, PyObject* args,
-                                                        PyObject* kwds) {
+int wrpPy_tpsb_6BD5EAAE_VellumWorkbook_tp_init_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
     return pyht::construct<W>(self, args, kwds, overload<void*>(&T::ctor_000_VellumWorkbook));
 }
 
 // ---------------------------------------------------------------------------------------
 // Methods
 // ---------------------------------------------------------------------------------------
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_6BD5EAAE(
-    PyObject* self, PyObject* args, PyObject* kwds) {
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_6BD5EAAE(PyObject* self, PyObject* args,
+                                                                            PyObject* kwds) {
     return M::instance(
         self, args, kwds,
-        overload<res::Void, arg::Str, arg::Str, arg::Str>(&T::call_000_ImportExcelFile, "uid",
-                                                          "file_name", "password"),
+        overload<res::Void, arg::Str, arg::Str, arg::Str>(&T::call_000_ImportExcelFile, "uid", "file_name", "password"),
         overload<res::Void, arg::Str, arg::Str>(&T::call_001_ImportExcelFile, "uid", "file_name"),
         overload<res::Void, arg::Str>(&T::call_002_ImportExcelFile, "file_name"),
-        overload<res::Void, arg::Str, arg::Stream, Format, arg::Str>(
-            &T::call_003_ImportExcelFile, "uid", "filestream", "format", "password"),
-        overload<res::Void, arg::Str, arg::Stream, Format>(&T::call_004_ImportExcelFile, "uid",
-                                                           "filestream", "format"),
-        overload<res::Void, arg::Stream, Format, arg::Str>(&T::call_005_ImportExcelFile,
-                                                           "filestream", "format", "password"),
-        overload<res::Void, arg::Stream, Format>(&T::call_006_ImportExcelFile, "filestream",
-                                                 "format"));
+        overload<res::Void, arg::Str, arg::Stream, Format, arg::Str>(&T::call_003_ImportExcelFile, "uid", "filestream",
+                                                                     "format", "password"),
+        overload<res::Void, arg::Str, arg::Stream, Format>(&T::call_004_ImportExcelFile, "uid", "filestream", "format"),
+        overload<res::Void, arg::Stream, Format, arg::Str>(&T::call_005_ImportExcelFile, "filestream", "format",
+                                                           "password"),
+        overload<res::Void, arg::Stream, Format>(&T::call_006_ImportExcelFile, "filestream", "format"));
 }
 
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_export_to_json_6BD5EAAE(PyObject* self,
-                                                                         PyObject* args,
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_export_to_json_6BD5EAAE(PyObject* self, PyObject* args,
                                                                          PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str>(&T::call_000_ExportToJson, "filename"),
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Str>(&T::call_000_ExportToJson, "filename"),
                        overload<res::Obj>(&T::call_001_ExportToJson));
 }
 
 // The stream overload first here; the other savers try the path first.
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_excel_file_6BD5EAAE(PyObject* self,
-                                                                             PyObject* args,
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_excel_file_6BD5EAAE(PyObject* self, PyObject* args,
                                                                              PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream>(&T::call_000_SaveToExcelFile, "stream"),
+    return M::instance(self, args, kwds, overload<res::Void, arg::Stream>(&T::call_000_SaveToExcelFile, "stream"),
                        overload<res::Void, arg::Str>(&T::call_001_SaveToExcelFile, "path"));
 }
 
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_pdf_6BD5EAAE(PyObject* self,
-                                                                      PyObject* args,
-                                                                      PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str>(&T::call_000_SaveToPdf, "path"),
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_pdf_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToPdf, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToPdf, "stream"));
 }
 
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_xlsx_6BD5EAAE(PyObject* self,
-                                                                       PyObject* args,
-                                                                       PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str>(&T::call_000_SaveToXlsx, "path"),
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_xlsx_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToXlsx, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToXlsx, "stream"));
 }
 
-PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_html_6BD5EAAE(PyObject* self,
-                                                                       PyObject* args,
-                                                                       PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str>(&T::call_000_SaveToHtml, "path"),
+PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_html_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToHtml, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToHtml, "stream"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_by_uid_6BD5EAAE(PyObject* self,
-                                                                                PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_by_uid_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                 PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Bool, arg::Stream, arg::Str, arg::Str>(
-                           &T::call_000_JsonToStreamByUid, "stream", "uid", "filename"));
+                       overload<res::Bool, arg::Stream, arg::Str, arg::Str>(&T::call_000_JsonToStreamByUid, "stream",
+                                                                            "uid", "filename"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_6BD5EAAE(PyObject* self,
-                                                                         PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_6BD5EAAE(PyObject* self, PyObject* args,
                                                                          PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream, arg::Str>(&T::call_000_JsonToStream,
-                                                                  "stream", "filename"));
+                       overload<res::Void, arg::Stream, arg::Str>(&T::call_000_JsonToStream, "stream", "filename"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_stream_6BD5EAAE(PyObject* self,
-                                                                              PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_stream_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream, arg::Str, arg::Str>(
-                           &T::call_000_LazyLoadingStream, "stream", "uid", "sheet_name"));
+                       overload<res::Void, arg::Stream, arg::Str, arg::Str>(&T::call_000_LazyLoadingStream, "stream",
+                                                                            "uid", "sheet_name"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_json_str_by_uid_6BD5EAAE(PyObject* self,
-                                                                              PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_json_str_by_uid_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_GetJsonStrByUid, "uid",
-                                                              "filename"));
+                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_GetJsonStrByUid, "uid", "filename"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_json_str_6BD5EAAE(PyObject* self,
-                                                                                PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_json_str_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                 PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_LazyLoadingJsonStr,
-                                                              "uid", "sheet_name"));
+                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_LazyLoadingJsonStr, "uid", "sheet_name"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_uid_for_file_6BD5EAAE(PyObject* self,
-                                                                           PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_uid_for_file_6BD5EAAE(PyObject* self, PyObject* args,
+                                                                           PyObject* kwds) {
+    return M::static_(self, args, kwds, overload<res::Obj, arg::Str>(&T::call_000_GetUidForFile, "file_name"));
+}
+
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_from_json_6BD5EAAE(PyObject* self, PyObject* args,
+                                                                                      PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_ImportExcelFileFromJson, "json"));
+}
+
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_merge_excel_file_from_json_6BD5EAAE(PyObject* self, PyObject* args,
+                                                                                     PyObject* kwds) {
+    return M::instance(self, args, kwds,
+                       overload<res::Void, arg::Str, arg::Str>(&T::call_000_MergeExcelFileFromJson, "uid", "json"));
+}
+
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_save_to_cache_with_file_name_6BD5EAAE(PyObject* self, PyObject* args,
+                                                                                       PyObject* kwds) {
+    return M::instance(self, args, kwds,
+                       overload<res::Void, arg::Str, arg::Str, arg::Str>(&T::call_000_SaveToCacheWithFileName, "uid",
+                                                                         "filename", "password"));
+}
+
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_stream_6BD5EAAE(PyObject* self, PyObject* args,
                                                                            PyObject* kwds) {
     return M::static_(self, args, kwds,
-                      overload<res::Obj, arg::Str>(&T::call_000_GetUidForFile, "file_name"));
+                      overload<res::Stream, arg::Str, arg::Str>(&T::call_000_GetImageStream, "uid", "picid"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_from_json_6BD5EAAE(
-    PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str>(&T::call_000_ImportExcelFileFromJson, "json"));
-}
-
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_merge_excel_file_from_json_6BD5EAAE(
-    PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str, arg::Str>(&T::call_000_MergeExcelFileFromJson,
-                                                               "uid", "json"));
-}
-
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_save_to_cache_with_file_name_6BD5EAAE(
-    PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str, arg::Str, arg::Str>(
-                           &T::call_000_SaveToCacheWithFileName, "uid", "filename", "password"));
-}
-
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_stream_6BD5EAAE(PyObject* self,
-                                                                           PyObject* args,
-                                                                           PyObject* kwds) {
-    return M::static_(self, args, kwds,
-                      overload<res::Stream, arg::Str, arg::Str>(&T::call_000_GetImageStream, "uid",
-                                                                "picid"));
-}
-
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_ole_6BD5EAAE(PyObject* self, PyObject* args,
-                                                                  PyObject* kwds) {
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_ole_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::instance(self, args, kwds,
                        overload<res::ObjByRef, arg::Str, arg::Str, arg::Int, arg::StrByRef>(
                            &T::call_000_GetOle, "uid", "sheetname", "oleid", "label"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_check_in_cache_for_collaborative_6BD5EAAE(
-    PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(
-        self, args, kwds,
-        overload<res::Bool, arg::Str>(&T::call_000_CheckInCacheForCollaborative, "uid"));
-}
-
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_update_cell_6BD5EAAE(PyObject* self,
-                                                                      PyObject* args,
-                                                                      PyObject* kwds) {
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_check_in_cache_for_collaborative_6BD5EAAE(PyObject* self,
+                                                                                           PyObject* args,
+                                                                                           PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_UpdateCell, "p", "uid"));
+                       overload<res::Bool, arg::Str>(&T::call_000_CheckInCacheForCollaborative, "uid"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_insert_image_6BD5EAAE(PyObject* self,
-                                                                       PyObject* args,
-                                                                       PyObject* kwds) {
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_update_cell_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Str, arg::Str>(&T::call_000_UpdateCell, "p", "uid"));
+}
+
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_insert_image_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str, arg::Stream, arg::Str>(
-                           &T::call_000_InsertImage, "uid", "p", "s", "image_url"));
+                       overload<res::Obj, arg::Str, arg::Str, arg::Stream, arg::Str>(&T::call_000_InsertImage, "uid",
+                                                                                     "p", "s", "image_url"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_copy_image_or_shape_6BD5EAAE(PyObject* self,
-                                                                              PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_copy_image_or_shape_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_CopyImageOrShape, "uid",
-                                                              "p"));
+                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_CopyImageOrShape, "uid", "p"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_error_json_6BD5EAAE(PyObject* self,
-                                                                     PyObject* args,
-                                                                     PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str>(&T::call_000_ErrorJson, "msg"));
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_error_json_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Str>(&T::call_000_ErrorJson, "msg"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_weft_load_format_6BD5EAAE(PyObject* self,
-                                                                               PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_weft_load_format_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                PyObject* kwds) {
     return M::static_(self, args, kwds,
                       overload<res::Enum<wrpPy_conv_clr_to_py_3F28EABD_WeftLoadFormat>, arg::Str>(
                           &T::call_000_GetWeftLoadFormat, "extension"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_url_6BD5EAAE(PyObject* self,
-                                                                        PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_url_6BD5EAAE(PyObject* self, PyObject* args,
                                                                         PyObject* kwds) {
-    return M::static_(self, args, kwds,
-                      overload<res::Obj, arg::Str, arg::Str, arg::Str>(
-                          &T::call_000_GetImageUrl, "uid", "picid", "delimiter"));
+    return M::static_(
+        self, args, kwds,
+        overload<res::Obj, arg::Str, arg::Str, arg::Str>(&T::call_000_GetImageUrl, "uid", "picid", "delimiter"));
 }
 
-PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_set_image_url_base_6BD5EAAE(PyObject* self,
-                                                                             PyObject* args,
+PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_set_image_url_base_6BD5EAAE(PyObject* self, PyObject* args,
                                                                              PyObject* kwds) {
-    return M::static_(self, args, kwds,
-                      overload<res::Void, arg::Str>(&T::call_000_SetImageUrlBase,
-                                                    "base_image_url"));
+    return M::static_(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SetImageUrlBase, "base_image_url"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -332,17 +283,15 @@ static PyGetSetDef wrpPy_typd_6BD5EAAE_VellumWorkbook_6BD5EAAE[] = {
 
 // The static property records, in declaration order (getters only).
 static PyGetSetDef wrpPy_sgsf_6BD5EAAE_VellumWorkbook_6BD5EAAE[] = {
-    {SV_GS_NAME("cache_imp"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_cache_imp_6BD5EAAE, nullptr, nullptr,
+    {SV_GS_NAME("cache_imp"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_cache_imp_6BD5EAAE, nullptr, nullptr, nullptr},
+    {SV_GS_NAME("calculate_engine"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_calculate_engine_6BD5EAAE, nullptr,
+     nullptr, nullptr},
+    {SV_GS_NAME("update_monitor"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_update_monitor_6BD5EAAE, nullptr, nullptr,
      nullptr},
-    {SV_GS_NAME("calculate_engine"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_calculate_engine_6BD5EAAE,
-     nullptr, nullptr, nullptr},
-    {SV_GS_NAME("update_monitor"), wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_get_update_monitor_6BD5EAAE,
-     nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 int wrpPy_eypi_6BD5EAAE_VellumWorkbook() {
-    return pyht::post_initialize(&wrpPy_tyds_6BD5EAAE_VellumWorkbook,
-                                 wrpPy_sgsf_6BD5EAAE_VellumWorkbook_6BD5EAAE);
+    return pyht::post_initialize(&wrpPy_tyds_6BD5EAAE_VellumWorkbook, wrpPy_sgsf_6BD5EAAE_VellumWorkbook_6BD5EAAE);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,8 +320,7 @@ static PyMethodDef wrpPy_tymd_6BD5EAAE_VellumWorkbook_6BD5EAAE[] = {
     SV_GC_METHOD("save_to_cache_with_file_name", SV_VT(save_to_cache_with_file_name), kInstance),
     SV_GC_METHOD("get_image_stream", SV_VT(get_image_stream), kStatic),
     SV_GC_METHOD("get_ole", SV_VT(get_ole), kInstance),
-    SV_GC_METHOD("check_in_cache_for_collaborative", SV_VT(check_in_cache_for_collaborative),
-                 kInstance),
+    SV_GC_METHOD("check_in_cache_for_collaborative", SV_VT(check_in_cache_for_collaborative), kInstance),
     SV_GC_METHOD("update_cell", SV_VT(update_cell), kInstance),
     SV_GC_METHOD("insert_image", SV_VT(insert_image), kInstance),
     SV_GC_METHOD("copy_image_or_shape", SV_VT(copy_image_or_shape), kInstance),
@@ -381,18 +329,16 @@ static PyMethodDef wrpPy_tymd_6BD5EAAE_VellumWorkbook_6BD5EAAE[] = {
     SV_GC_METHOD("get_image_url", SV_VT(get_image_url), kStatic),
     SV_GC_METHOD("set_image_url_base", SV_VT(set_image_url_base), kStatic),
     SV_GC_GET_TYPE_METHOD,
-    {"set_cache_imp", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_cache_imp_6BD5EAAE,
-     METH_O | METH_STATIC, nullptr},
-    {"set_calculate_engine", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_calculate_engine_6BD5EAAE,
-     METH_O | METH_STATIC, nullptr},
-    {"set_update_monitor", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_update_monitor_6BD5EAAE,
-     METH_O | METH_STATIC, nullptr},
+    {"set_cache_imp", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_cache_imp_6BD5EAAE, METH_O | METH_STATIC, nullptr},
+    {"set_calculate_engine", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_calculate_engine_6BD5EAAE, METH_O | METH_STATIC,
+     nullptr},
+    {"set_update_monitor", wrpPy_spvg_6BD5EAAE_VellumWorkbook_000_set_update_monitor_6BD5EAAE, METH_O | METH_STATIC,
+     nullptr},
     SV_GC_BUILTIN_METHODS(6BD5EAAE, VellumWorkbook),
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_VW
 #undef SV_VT
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(6BD5EAAE, VellumWorkbook,
-                                wrpPy_tymd_6BD5EAAE_VellumWorkbook_6BD5EAAE,
+SV_DEFINE_GENERATED_TYPE_OBJECT(6BD5EAAE, VellumWorkbook, wrpPy_tymd_6BD5EAAE_VellumWorkbook_6BD5EAAE,
                                 wrpPy_typd_6BD5EAAE_VellumWorkbook_6BD5EAAE,
                                 wrpPy_tpsb_6BD5EAAE_VellumWorkbook_tp_init_6BD5EAAE)

@@ -12,14 +12,12 @@
     SV_GT_CLASS_BUILTINS(X)
 // clang-format on
 
-SV_DECLARE_GENERATED_TABLE(PyHost_cs_932856B5_WeftCellException,
-                           SV_ENTRIES_932856B5_WeftCellException)
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_932856B5_WeftCellException, SV_ENTRIES_932856B5_WeftCellException)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_932856B5_WeftCellException,
                           "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCell_5303E4CA",
                           SV_ENTRIES_932856B5_WeftCellException)
 
-SV_DEFINE_GENERATED_CLASS(932856B5, WeftCellException, PyHost_cs_932856B5_WeftCellException,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(932856B5, WeftCellException, PyHost_cs_932856B5_WeftCellException, PyShGeneratedClassVariant)
 
 namespace {
 using T = PyHost_cs_932856B5_WeftCellException;
@@ -38,13 +36,10 @@ static PyGetSetDef wrpPy_typd_932856B5_WeftCellException_932856B5[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 static PyMethodDef wrpPy_tymd_932856B5_WeftCellException_932856B5[] = {
-    {"to_string", wrpPy_mtfn_932856B5_WeftCellException_000_to_string_932856B5, METH_NOARGS,
-     nullptr},
+    {"to_string", wrpPy_mtfn_932856B5_WeftCellException_000_to_string_932856B5, METH_NOARGS, nullptr},
     SV_GC_GET_TYPE_METHOD,
     SV_GC_BUILTIN_METHODS(932856B5, WeftCellException),
     {nullptr, nullptr, 0, nullptr}};
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(932856B5, WeftCellException,
-                                wrpPy_tymd_932856B5_WeftCellException_932856B5,
-                                wrpPy_typd_932856B5_WeftCellException_932856B5,
-                                wrapClrObject_tp_init_fault)
+SV_DEFINE_GENERATED_TYPE_OBJECT(932856B5, WeftCellException, wrpPy_tymd_932856B5_WeftCellException_932856B5,
+                                wrpPy_typd_932856B5_WeftCellException_932856B5, wrapClrObject_tp_init_fault)

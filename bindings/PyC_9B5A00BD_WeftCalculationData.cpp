@@ -23,8 +23,7 @@
     SV_GT_CLASS_BUILTINS(X)
 // clang-format on
 
-SV_DECLARE_GENERATED_TABLE(PyHost_cs_9B5A00BD_WeftCalculationData,
-                           SV_ENTRIES_9B5A00BD_WeftCalculationData)
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_9B5A00BD_WeftCalculationData, SV_ENTRIES_9B5A00BD_WeftCalculationData)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_9B5A00BD_WeftCalculationData,
                           "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftCalc_5BB4A13D",
                           SV_ENTRIES_9B5A00BD_WeftCalculationData)
@@ -42,18 +41,14 @@ namespace res = pyht::res;
 using pyht::overload;
 }  // namespace
 
-PyObject* wrpPy_mtfn_9B5A00BD_WeftCalculationData_000_get_param_value_9B5A00BD(PyObject* self,
-                                                                               PyObject* args,
+PyObject* wrpPy_mtfn_9B5A00BD_WeftCalculationData_000_get_param_value_9B5A00BD(PyObject* self, PyObject* args,
                                                                                PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Int>(&T::call_000_GetParamValue, "index"));
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Int>(&T::call_000_GetParamValue, "index"));
 }
 
-PyObject* wrpPy_mtfn_9B5A00BD_WeftCalculationData_000_get_param_text_9B5A00BD(PyObject* self,
-                                                                              PyObject* args,
+PyObject* wrpPy_mtfn_9B5A00BD_WeftCalculationData_000_get_param_text_9B5A00BD(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Int>(&T::call_000_GetParamText, "index"));
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Int>(&T::call_000_GetParamText, "index"));
 }
 
 #define SV_GETTER(Res, Name) &pyht::get_property<W, Res, &T::get_##Name>
@@ -80,7 +75,5 @@ static PyMethodDef wrpPy_tymd_9B5A00BD_WeftCalculationData_9B5A00BD[] = {
     {nullptr, nullptr, 0, nullptr}};
 #undef SV_CM
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(9B5A00BD, WeftCalculationData,
-                                wrpPy_tymd_9B5A00BD_WeftCalculationData_9B5A00BD,
-                                wrpPy_typd_9B5A00BD_WeftCalculationData_9B5A00BD,
-                                wrapClrObject_tp_init_fault)
+SV_DEFINE_GENERATED_TYPE_OBJECT(9B5A00BD, WeftCalculationData, wrpPy_tymd_9B5A00BD_WeftCalculationData_9B5A00BD,
+                                wrpPy_typd_9B5A00BD_WeftCalculationData_9B5A00BD, wrapClrObject_tp_init_fault)

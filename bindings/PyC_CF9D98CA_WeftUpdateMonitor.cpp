@@ -13,14 +13,12 @@
     SV_GT_CLASS_BUILTINS(X)
 // clang-format on
 
-SV_DECLARE_GENERATED_TABLE(PyHost_cs_CF9D98CA_WeftUpdateMonitor,
-                           SV_ENTRIES_CF9D98CA_WeftUpdateMonitor)
+SV_DECLARE_GENERATED_TABLE(PyHost_cs_CF9D98CA_WeftUpdateMonitor, SV_ENTRIES_CF9D98CA_WeftUpdateMonitor)
 SV_DEFINE_GENERATED_TABLE(PyHost_cs_CF9D98CA_WeftUpdateMonitor,
                           "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftUpda_8FEA08F7",
                           SV_ENTRIES_CF9D98CA_WeftUpdateMonitor)
 
-SV_DEFINE_GENERATED_CLASS(CF9D98CA, WeftUpdateMonitor, PyHost_cs_CF9D98CA_WeftUpdateMonitor,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(CF9D98CA, WeftUpdateMonitor, PyHost_cs_CF9D98CA_WeftUpdateMonitor, PyShGeneratedClassVariant)
 SV_DEFINE_CLASS_ARG_CONVERTER(CF9D98CA, WeftUpdateMonitor)
 SV_DEFINE_CLASS_RESULT_CONVERTER(CF9D98CA, WeftUpdateMonitor)
 
@@ -33,12 +31,11 @@ namespace arg = pyht::arg;
 using ArrList = arg::VariantOf<wrpPye_conv_py_to_clr_arrlist>;
 }  // namespace
 
-PyObject* wrpPy_mtfn_CF9D98CA_WeftUpdateMonitor_000_after_update_CF9D98CA(PyObject* self,
-                                                                          PyObject* args,
+PyObject* wrpPy_mtfn_CF9D98CA_WeftUpdateMonitor_000_after_update_CF9D98CA(PyObject* self, PyObject* args,
                                                                           PyObject* kwds) {
-    return M::instance(self, args, kwds,
-                       pyht::overload<pyht::res::Void, arg::Str, arg::Str, ArrList>(
-                           &T::call_000_AfterUpdate, "op", "uid", "cells"));
+    return M::instance(
+        self, args, kwds,
+        pyht::overload<pyht::res::Void, arg::Str, arg::Str, ArrList>(&T::call_000_AfterUpdate, "op", "uid", "cells"));
 }
 
 static PyMethodDef wrpPy_tymd_CF9D98CA_WeftUpdateMonitor_CF9D98CA[] = {
@@ -48,6 +45,5 @@ static PyMethodDef wrpPy_tymd_CF9D98CA_WeftUpdateMonitor_CF9D98CA[] = {
     SV_GC_BUILTIN_METHODS(CF9D98CA, WeftUpdateMonitor),
     {nullptr, nullptr, 0, nullptr}};
 
-SV_DEFINE_GENERATED_TYPE_OBJECT(CF9D98CA, WeftUpdateMonitor,
-                                wrpPy_tymd_CF9D98CA_WeftUpdateMonitor_CF9D98CA, nullptr,
+SV_DEFINE_GENERATED_TYPE_OBJECT(CF9D98CA, WeftUpdateMonitor, wrpPy_tymd_CF9D98CA_WeftUpdateMonitor_CF9D98CA, nullptr,
                                 wrapClrObject_tp_init_fault)

@@ -1,8 +1,8 @@
 // VellumOptions: an object carrying the settings of Config as instance properties, plus the
 // font folders (a string array) and the cache implementation.
 #include "bindings/PyC_classes.h"
-#include "bindings/PyHT.h"
 #include "bindings/PyC_settings_properties.h"
+#include "bindings/PyHT.h"
 #include "bindings/pygn_generic_wrappers.h"
 
 // Entry points of "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumOp_A3D751D8", in binding order:
@@ -58,12 +58,10 @@
 // clang-format on
 
 SV_DECLARE_GENERATED_TABLE(PyHost_cs_E3600F1E_VellumOptions, SV_ENTRIES_E3600F1E_VellumOptions)
-SV_DEFINE_GENERATED_TABLE(PyHost_cs_E3600F1E_VellumOptions,
-                          "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumOp_A3D751D8",
+SV_DEFINE_GENERATED_TABLE(PyHost_cs_E3600F1E_VellumOptions, "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_VellumOp_A3D751D8",
                           SV_ENTRIES_E3600F1E_VellumOptions)
 
-SV_DEFINE_GENERATED_CLASS(E3600F1E, VellumOptions, PyHost_cs_E3600F1E_VellumOptions,
-                          PyShGeneratedClassVariant)
+SV_DEFINE_GENERATED_CLASS(E3600F1E, VellumOptions, PyHost_cs_E3600F1E_VellumOptions, PyShGeneratedClassVariant)
 
 namespace {
 using T = PyHost_cs_E3600F1E_VellumOptions;
@@ -108,17 +106,12 @@ constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_cache_imp_E3600F1E =
     {SV_GS_NAME(#py_name), wrpPy_pafn_E3600F1E_VellumOptions_000_get_##py_name##_E3600F1E,      \
      wrpPy_pafn_E3600F1E_VellumOptions_000_set_##py_name##_E3600F1E, nullptr, nullptr},
 // clang-format on
-static PyGetSetDef wrpPy_typd_E3600F1E_VellumOptions_E3600F1E[] = {
-    SV_SETTINGS_PROPERTIES(SV_OPT_ROW)
-    SV_OPT_ROW(font_folders, FontFolders, A)
-    SV_OPT_ROW(base_route_name, BaseRouteName, S)
-    SV_OPT_ROW(cache_imp, CacheImp, C)
-    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+static PyGetSetDef wrpPy_typd_E3600F1E_VellumOptions_E3600F1E[] = {SV_SETTINGS_PROPERTIES(SV_OPT_ROW) SV_OPT_ROW(
+    font_folders, FontFolders, A) SV_OPT_ROW(base_route_name, BaseRouteName, S) SV_OPT_ROW(cache_imp, CacheImp, C){
+    nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 static PyMethodDef wrpPy_tymd_E3600F1E_VellumOptions_E3600F1E[] = {
-    SV_GC_GET_TYPE_METHOD,
-    SV_GC_BUILTIN_METHODS(E3600F1E, VellumOptions),
-    {nullptr, nullptr, 0, nullptr}};
+    SV_GC_GET_TYPE_METHOD, SV_GC_BUILTIN_METHODS(E3600F1E, VellumOptions), {nullptr, nullptr, 0, nullptr}};
 
 SV_DEFINE_GENERATED_TYPE_OBJECT(E3600F1E, VellumOptions, wrpPy_tymd_E3600F1E_VellumOptions_E3600F1E,
                                 wrpPy_typd_E3600F1E_VellumOptions_E3600F1E,

@@ -2,8 +2,8 @@
 // read through _FieldDescrType descriptors and written through set_<name>, and the two
 // static methods that set the font folders.
 #include "bindings/PyC_classes.h"
-#include "bindings/PyHT.h"
 #include "bindings/PyC_settings_properties.h"
+#include "bindings/PyHT.h"
 #include "bindings/pygn_generic_wrappers.h"
 
 // The twenty static properties in binding order.
@@ -83,18 +83,15 @@ int wrpPy_tpsb_F0453045_Config_tp_init_F0453045(PyObject* self, PyObject* args, 
     return pyht::construct<W>(self, args, kwds, overload<void*>(&T::ctor_000_Config));
 }
 
-PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folder_F0453045(PyObject* self, PyObject* args,
-                                                                  PyObject* kwds) {
+PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folder_F0453045(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::static_(self, args, kwds,
-                      overload<res::Void, arg::Str, arg::Bool>(&T::call_000_SetFontFolder, "font_folder",
-                                                               "recursive"));
+                      overload<res::Void, arg::Str, arg::Bool>(&T::call_000_SetFontFolder, "font_folder", "recursive"));
 }
 
-PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045(PyObject* self, PyObject* args,
-                                                                   PyObject* kwds) {
-    return M::static_(self, args, kwds,
-                      overload<res::Void, arg::StrArray, arg::Bool>(&T::call_000_SetFontFolders,
-                                                                    "font_folders", "recursive"));
+PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045(PyObject* self, PyObject* args, PyObject* kwds) {
+    return M::static_(
+        self, args, kwds,
+        overload<res::Void, arg::StrArray, arg::Bool>(&T::call_000_SetFontFolders, "font_folders", "recursive"));
 }
 
 // Static property getters (gated, reached through the descriptors) and setters set_<name>.
@@ -131,8 +128,7 @@ static PyMethodDef wrpPy_tymd_F0453045_Config_F0453045[] = {
     SV_GC_METHOD("set_font_folders", wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045,
                  METH_VARARGS | METH_KEYWORDS | METH_STATIC),
     SV_GC_GET_TYPE_METHOD,
-    SV_CONFIG_PROPERTIES(SV_CFG_SETTER_ROW)
-    SV_GC_BUILTIN_METHODS(F0453045, Config),
+    SV_CONFIG_PROPERTIES(SV_CFG_SETTER_ROW) SV_GC_BUILTIN_METHODS(F0453045, Config),
     {nullptr, nullptr, 0, nullptr}};
 
 SV_DEFINE_GENERATED_TYPE_OBJECT(F0453045, Config, wrpPy_tymd_F0453045_Config_F0453045, nullptr,

@@ -22,30 +22,28 @@ struct SvServiceMembers {
     }
     static PyObject* detail_stream_json_with_uid(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Str, Str>(
-                               &T::call_000_DetailStreamJsonWithUid, "stream", "file_path", "uid"));
+                           pyht::overload<pyht::res::Void, Stream, Str, Str>(&T::call_000_DetailStreamJsonWithUid,
+                                                                             "stream", "file_path", "uid"));
     }
     static PyObject* detail_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Str>(&T::call_000_DetailStreamJson,
-                                                                        "stream", "file_path"));
+        return M::instance(
+            self, args, kwds,
+            pyht::overload<pyht::res::Void, Stream, Str>(&T::call_000_DetailStreamJson, "stream", "file_path"));
     }
     static PyObject* lazy_loading_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Str, Str>(
-                               &T::call_000_LazyLoadingStreamJson, "stream", "sheet_name", "uid"));
+                           pyht::overload<pyht::res::Void, Stream, Str, Str>(&T::call_000_LazyLoadingStreamJson,
+                                                                             "stream", "sheet_name", "uid"));
     }
     static PyObject* add_image_by_url(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<Obj, Str, Str, Str>(&T::call_000_AddImageByURL, "p", "uid",
-                                                              "imageurl"));
+                           pyht::overload<Obj, Str, Str, Str>(&T::call_000_AddImageByURL, "p", "uid", "imageurl"));
     }
     static PyObject* copy_image(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_CopyImage, "p", "uid"));
     }
     static PyObject* load(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds,
-                           pyht::overload<Obj, Str, Str>(&T::call_000_Load, "uid", "filename"));
+        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_Load, "uid", "filename"));
     }
     static PyObject* image(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
@@ -61,8 +59,7 @@ struct SvServiceMembers {
                            pyht::overload<Obj, Str, Str, Str>(&T::call_000_ImageUrl, "base_url", "picid", "uid"));
     }
     static PyObject* get_file(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Stream, Str>(&T::call_000_GetFile, "fileid"));
+        return M::instance(self, args, kwds, pyht::overload<pyht::res::Stream, Str>(&T::call_000_GetFile, "fileid"));
     }
     static PyObject* download(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,

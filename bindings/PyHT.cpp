@@ -58,14 +58,10 @@ bool fn_keyword_may_be_given(PyObject* kwds, const char* name) {
 
 namespace {
 
-int accept_unconverted(PyObject*, void*) {
-    return 1;
-}
+int accept_unconverted(PyObject*, void*) { return 1; }
 
 // A converter that fails without raising, as a broken one would.
-int fail_silently(PyObject*, void*) {
-    return 0;
-}
+int fail_silently(PyObject*, void*) { return 0; }
 
 // The parser's variable arguments: converter, record, converter, record, ... (the records
 // are never written).
@@ -79,33 +75,41 @@ auto parser_arg(const Converter* converters) {
 }
 
 template <size_t... J>
-int parse_with(PyObject* args, PyObject* kwds, const char* const* kwlist,
-               const Converter* converters, std::index_sequence<J...>) {
+int parse_with(PyObject* args, PyObject* kwds, const char* const* kwlist, const Converter* converters,
+               std::index_sequence<J...>) {
     (void)converters;
-    return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(J) / 2),
-                                       const_cast<char**>(kwlist),
+    return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(J) / 2), const_cast<char**>(kwlist),
                                        parser_arg<J>(converters)...);
 }
 
 // Parses with a converter per parameter that accepts anything and does nothing, except
 // that parameter `silent` (when in range) fails without an error: the parser's own error
 // for arguments that it refuses before or at that parameter.
-int parse_unconverted(PyObject* args, PyObject* kwds, const char* const* kwlist,
-                      Py_ssize_t arity, Py_ssize_t silent = -1) {
+int parse_unconverted(PyObject* args, PyObject* kwds, const char* const* kwlist, Py_ssize_t arity,
+                      Py_ssize_t silent = -1) {
     Converter converters[8];
     for (Py_ssize_t k = 0; k < 8; ++k) {
         converters[k] = k == silent ? &fail_silently : &accept_unconverted;
     }
     switch (arity) {
-        case 0: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<0>{});
-        case 1: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<2>{});
-        case 2: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<4>{});
-        case 3: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<6>{});
-        case 4: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<8>{});
-        case 5: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<10>{});
-        case 6: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<12>{});
-        case 7: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<14>{});
-        case 8: return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<16>{});
+        case 0:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<0>{});
+        case 1:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<2>{});
+        case 2:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<4>{});
+        case 3:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<6>{});
+        case 4:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<8>{});
+        case 5:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<10>{});
+        case 6:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<12>{});
+        case 7:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<14>{});
+        case 8:
+            return parse_with(args, kwds, kwlist, converters, std::make_index_sequence<16>{});
         default:
             PyErr_SetString(PyExc_SystemError, "an overload has more than 8 parameters");
             return 0;
@@ -263,8 +267,7 @@ int CallArgs::convert_shared(Converter conv, PyObject* obj, void* record, size_t
     return converted;
 }
 
-void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist,
-                      Py_ssize_t arity) {
+void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist, Py_ssize_t arity) {
     int parsed = 0;
     switch (failed.kind) {
         case Failure::error:
@@ -283,8 +286,8 @@ void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist
             if (!call.keyword_dict(kwds)) {
                 return;
             }
-            parsed = parse_unconverted(call.args(), kwds, kwlist, arity,
-                                       failed.kind == Failure::silent ? failed.index : -1);
+            parsed =
+                parse_unconverted(call.args(), kwds, kwlist, arity, failed.kind == Failure::silent ? failed.index : -1);
             break;
         }
         case Failure::refused: {
@@ -299,8 +302,7 @@ void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist
     }
 }
 
-PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlists,
-                                const Py_ssize_t* arities) {
+PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlists, const Py_ssize_t* arities) {
     for (int i = 0; i < m_count; ++i) {
         Failure& failed = at(i);
         if (failed.kind != Failure::error) {
@@ -316,9 +318,8 @@ PyObject* OverloadErrors::raise(CallArgs& call, const char* const* const* kwlist
     for (int i = 0; i < m_count; ++i) {
         Failure& failed = at(i);
         PyShErr_NormalizeLazy(failed.type, failed.value);
-        PyObject* text = failed.value != nullptr
-                             ? PyObject_Str(failed.value)
-                             : PyUnicode_FromString("the overload failed without an error");
+        PyObject* text = failed.value != nullptr ? PyObject_Str(failed.value)
+                                                 : PyUnicode_FromString("the overload failed without an error");
         if (text == nullptr) {
             return nullptr;
         }
@@ -342,8 +343,7 @@ void fn_store_constructed_handle(PyObject* self, void* handle) {
 }
 
 int fn_refuse_property_delete(PyObject* self) {
-    PyErr_Format(PyExc_AttributeError, "can't delete attribute of '%.200s' objects",
-                 Py_TYPE(self)->tp_name);
+    PyErr_Format(PyExc_AttributeError, "can't delete attribute of '%.200s' objects", Py_TYPE(self)->tp_name);
     return -1;
 }
 
@@ -354,8 +354,7 @@ int post_initialize(PyTypeObject* type, PyGetSetDef* static_properties) {
             return -1;
         }
         if (PyDict_SetItemString(type->tp_dict, def->name, descr.get()) < 0) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure,
-                                                     type->tp_name, def->name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure, type->tp_name, def->name);
             descr.reset();
             PyType_Modified(type);
             return -1;

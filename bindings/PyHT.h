@@ -221,9 +221,7 @@ struct Str {
 struct Int {
     using Record = int32_t;
     static void prepare(Record& r) { r = 0; }
-    static int convert(PyObject* o, void* r) {
-        return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r));
-    }
+    static int convert(PyObject* o, void* r) { return fn_conv_py_long_to_clr_int32(o, static_cast<int32_t*>(r)); }
     static Pre precheck(PyObject* o) { return fn_classify_py_long_arg(o); }
     static constexpr bool shared = true;
     static int32_t pass(Record& r) { return r; }
@@ -233,9 +231,7 @@ struct Int {
 struct Bool {
     using Record = bool;
     static void prepare(Record& r) { r = false; }
-    static int convert(PyObject* o, void* r) {
-        return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r));
-    }
+    static int convert(PyObject* o, void* r) { return fn_conv_py_bool_to_clr_bool(o, static_cast<bool*>(r)); }
     static Pre precheck(PyObject* o) { return fn_classify_py_bool_arg(o); }
     static constexpr bool shared = true;
     static uint8_t pass(Record& r) { return r ? 1 : 0; }
@@ -623,15 +619,13 @@ private:
 
 // Makes the error of `failed` pending: a kept error as it was, else the parser's or the
 // converter's own error for that overload (`kwlist`, `arity`) and the call's arguments.
-void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist,
-                      Py_ssize_t arity);
+void fn_raise_failure(Failure& failed, CallArgs& call, const char* const* kwlist, Py_ssize_t arity);
 
 // The answer of a kind's precheck (Pre::run when it has none).
 template <class K, class = void>
 struct HasPrecheck : std::false_type {};
 template <class K>
-struct HasPrecheck<K, std::void_t<decltype(K::precheck(std::declval<PyObject*>()))>>
-    : std::true_type {};
+struct HasPrecheck<K, std::void_t<decltype(K::precheck(std::declval<PyObject*>()))>> : std::true_type {};
 template <class K>
 inline Pre fn_precheck(PyObject* o) {
     if constexpr (HasPrecheck<K>::value) {
@@ -657,9 +651,7 @@ bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
 // ---------------------------------------------------------------------------------------
 
 // "O&" repeated n times (n <= 8): the tail of the longest.
-constexpr const char* fn_overload_format(size_t n) {
-    return "O&O&O&O&O&O&O&O&" + 2 * (8 - n);
-}
+constexpr const char* fn_overload_format(size_t n) { return "O&O&O&O&O&O&O&O&" + 2 * (8 - n); }
 
 template <class... K>
 class Args {
@@ -744,14 +736,11 @@ private:
     }
 
     template <size_t... I>
-    bool convert_bound(CallArgs& call, PyObject** slots, Py_ssize_t stop, Failure& failed,
-                       std::index_sequence<I...>) {
+    bool convert_bound(CallArgs& call, PyObject** slots, Py_ssize_t stop, Failure& failed, std::index_sequence<I...>) {
         const bool needed = stop == CallArgs::kBound;
         const Py_ssize_t limit = needed ? arity : stop;
         bool ok = true;
-        ((ok = ok && (static_cast<Py_ssize_t>(I) >= limit ||
-                      convert_one<I>(call, slots[I], needed, failed))),
-         ...);
+        ((ok = ok && (static_cast<Py_ssize_t>(I) >= limit || convert_one<I>(call, slots[I], needed, failed))), ...);
         (void)call;
         (void)slots;
         (void)failed;
@@ -778,8 +767,8 @@ private:
             using R = std::remove_pointer_t<decltype(record)>;
             static_assert(std::is_trivially_copyable<R>::value && sizeof(R) <= 16,
                           "a shared conversion's record is plain bytes");
-            converted = call.sharing() ? call.convert_shared(&Kd::convert, obj, record, sizeof(R))
-                                       : Kd::convert(obj, record);
+            converted =
+                call.sharing() ? call.convert_shared(&Kd::convert, obj, record, sizeof(R)) : Kd::convert(obj, record);
         } else {
             converted = Kd::convert(obj, record);
         }
@@ -803,8 +792,8 @@ private:
     template <size_t... J>
     int parse(PyObject* args, PyObject* kwds, const char* const* kwlist, std::index_sequence<J...>) {
         static_assert(sizeof...(K) <= 8, "at most 8 parameters");
-        return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(K)),
-                                           const_cast<char**>(kwlist), parser_arg<J>()...);
+        return PyArg_ParseTupleAndKeywords(args, kwds, fn_overload_format(sizeof...(K)), const_cast<char**>(kwlist),
+                                           parser_arg<J>()...);
     }
 
     template <class F, size_t... I>
@@ -874,8 +863,7 @@ struct Methods {
     // holds none and fails with ValueError before any managed call (as every instance
     // operation does).
     template <class... O>
-    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds,
-                              const O&... o) noexcept {
+    static PyObject* instance(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) noexcept {
         return chain<false>(self, args, kwds, o...);
     }
 
@@ -901,9 +889,7 @@ struct Methods {
         const Table* table = Table::get_instance();
         if constexpr (Static) {
             return Res::finish(
-                [&](auto... extra) {
-                    return a.apply([&](auto... p) { return (table->*entry)(p..., extra...); });
-                },
+                [&](auto... extra) { return a.apply([&](auto... p) { return (table->*entry)(p..., extra...); }); },
                 a.records);
         } else {
             void* handle = PyShClrObject_Handle(self);
@@ -912,8 +898,7 @@ struct Methods {
             }
             return Res::finish(
                 [&](auto... extra) {
-                    return a.apply(
-                        [&](auto... p) { return (table->*entry)(handle, p..., extra...); });
+                    return a.apply([&](auto... p) { return (table->*entry)(handle, p..., extra...); });
                 },
                 a.records);
         }
@@ -922,8 +907,8 @@ struct Methods {
     // Fresh records, binding and conversion, and on success the call: true when the
     // overload was chosen (result set, null on failure), false with `failed` set.
     template <bool Static, class Res, class Entry, class... K>
-    static bool attempt(const Overload<Res, Entry, K...>& o, PyObject* self, CallArgs& call,
-                        PyObject*& result, Failure& failed) {
+    static bool attempt(const Overload<Res, Entry, K...>& o, PyObject* self, CallArgs& call, PyObject*& result,
+                        Failure& failed) {
         Args<K...> a;
         if (!a.bind(call, o.kwlist, failed)) {
             return false;
@@ -985,8 +970,7 @@ void fn_store_constructed_handle(PyObject* self, void* handle);
 // arguments as a method does (the parser's error when they do not fit), calls it, stores
 // the returned handle, and then reports -1 when an error is pending, else 0.
 template <class W, class Entry, class... K>
-int construct(PyObject* self, PyObject* args, PyObject* kwds,
-              const Overload<void*, Entry, K...>& ctor) noexcept {
+int construct(PyObject* self, PyObject* args, PyObject* kwds, const Overload<void*, Entry, K...>& ctor) noexcept {
     // Not gated (the creation slot was), but __init__ may be called again in a forked child.
     if (fn_clr_refuse_in_forked_child()) {
         return -1;

@@ -65,8 +65,7 @@ PyObject* call_intflag(const char* name, const EnumPair* pairs, size_t count) {
         if (!type_name) {
             return nullptr;
         }
-        type = PyShRef::steal(
-            PyObject_CallFunctionObjArgs(intflag.get(), type_name.get(), members.get(), nullptr));
+        type = PyShRef::steal(PyObject_CallFunctionObjArgs(intflag.get(), type_name.get(), members.get(), nullptr));
     }
     if (type && !PyType_Check(type.get())) {
         // A replaced enum.IntFlag may hand back anything; only a type can take the
@@ -81,8 +80,8 @@ PyObject* call_intflag(const char* name, const EnumPair* pairs, size_t count) {
 // Builds one enumeration type. The slot holds its own reference to the type: it is
 // cleared first, so a failed build leaves it null rather than pointing at a released
 // or half-built type, and it is set only once the type is complete.
-PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t count,
-                            PyMethodDef* builtins, PyTypeObject** slot) {
+PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t count, PyMethodDef* builtins,
+                            PyTypeObject** slot) {
     Py_CLEAR(*slot);
     PyShRef type = PyShRef::steal(call_intflag(name, pairs, count));
     if (!type) {
@@ -103,8 +102,7 @@ PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t coun
         // Straight into the dictionary: the enum metaclass's attribute assignment is
         // not involved, and the names never become members.
         if (PyDict_SetItemString(tp->tp_dict, def->ml_name, descr.get()) < 0) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure,
-                                                     name, def->ml_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeMemberAddFailure, name, def->ml_name);
             return nullptr;
         }
     }
@@ -120,8 +118,7 @@ PyObject* build_enumeration(const char* name, const EnumPair* pairs, size_t coun
 
 // Raised when a conversion runs before its type was built (or after its build failed).
 PyObject* raise_not_built(const char* name) {
-    PyShlErr_EnumTypeInitialization("the enumeration type has not been created by the module import",
-                                    name);
+    PyShlErr_EnumTypeInitialization("the enumeration type has not been created by the module import", name);
     return nullptr;
 }
 
@@ -158,8 +155,7 @@ struct EnumBuiltins : PyShTypeBuiltins<E> {
     // Shared by _as_uni_enum and get_type: the entry point gives a handle for the member's
     // value, which the converter takes over.
     template <PyShEntry<int32_t(int32_t, void**)> E::Table::*entry>
-    static PyObject* from_value(PyObject* self, const char* entry_name,
-                                PyObject* (*convert)(void*)) {
+    static PyObject* from_value(PyObject* self, const char* entry_name, PyObject* (*convert)(void*)) {
         if (E::invalidate()) {
             return nullptr;
         }
@@ -295,8 +291,7 @@ static_assert(sizeof(kWeftExceptionTypePairs) / sizeof(EnumPair) == 22, "22 memb
 }  // namespace
 
 SV_DEFINE_ENUMERATION(E5FBC96E, WeftExceptionType, PyHost_cs_E5FBC96E_WeftExceptionType,
-                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftExce_A575FC36",
-                      kWeftExceptionTypePairs)
+                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftExce_A575FC36", kWeftExceptionTypePairs)
 
 // ---------------------------------------------------------------------------------------
 // WeftLoadFormat (definition order, not value order: TAB_DELIMITED is an alias of TSV and
@@ -324,8 +319,7 @@ static_assert(sizeof(kWeftLoadFormatPairs) / sizeof(EnumPair) == 15, "15 members
 }  // namespace
 
 SV_DEFINE_ENUMERATION(3F28EABD, WeftLoadFormat, PyHost_cs_3F28EABD_WeftLoadFormat,
-                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftLoad_7FA9A67C",
-                      kWeftLoadFormatPairs)
+                      "WrpNs_Orlask.WrpNs_SheetVellum.WrpCs_WeftLoad_7FA9A67C", kWeftLoadFormatPairs)
 
 // WeftLoadFormat arguments: members (of the type or a subtype) only.
 extern "C" int wrpPy_conv_py_to_clr_3F28EABD_WeftLoadFormat(PyObject* obj, int* out) {

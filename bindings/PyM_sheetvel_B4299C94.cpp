@@ -27,8 +27,7 @@ const char* kHookPackages[] = {"sheetvellum", "specularium", "fallow", "basalt"}
 extern PyModuleDef wrpPy_mlds_B4299C94_sheetvellum;
 
 PyObject* wrpPy_bltp_FFFFFFFF_get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
-    return fn_get_pyinstaller_hook_dirs(&wrpPy_mlds_B4299C94_sheetvellum, kHookPackages, 4,
-                                        "__pyinstaller");
+    return fn_get_pyinstaller_hook_dirs(&wrpPy_mlds_B4299C94_sheetvellum, kHookPackages, 4, "__pyinstaller");
 }
 
 static PyMethodDef wrpPy_mlmd_B4299C94_sheetvellum[] = {
@@ -37,17 +36,22 @@ static PyMethodDef wrpPy_mlmd_B4299C94_sheetvellum[] = {
      "to be called explicitly.\n\n"},
     {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef wrpPy_mlds_B4299C94_sheetvellum = {
-    PyModuleDef_HEAD_INIT, kModuleName, nullptr, -1, wrpPy_mlmd_B4299C94_sheetvellum,
-    nullptr, nullptr, nullptr, nullptr};
+PyModuleDef wrpPy_mlds_B4299C94_sheetvellum = {PyModuleDef_HEAD_INIT,
+                                               kModuleName,
+                                               nullptr,
+                                               -1,
+                                               wrpPy_mlmd_B4299C94_sheetvellum,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr};
 
 // Imports orlask.specularium with its version check and takes its three capsules.
 int wrpPyl_ciap_B4299C94_sheetvellum() {
-    PyShRef m = PyShRef::steal(PyShImport_ImportRefModule(kModuleName, "orlask.specularium",
-                                                          RefVer_specular_C6067AD5));
-    if (!m) return -1;
-    static const char* const capsules[] = {"orlask.specularium._C_APIT_Object",
-                                           "orlask.specularium._C_APIT_Type",
+    PyShRef m = PyShRef::steal(PyShImport_ImportRefModule(kModuleName, "orlask.specularium", RefVer_specular_C6067AD5));
+    if (!m)
+        return -1;
+    static const char* const capsules[] = {"orlask.specularium._C_APIT_Object", "orlask.specularium._C_APIT_Type",
                                            "orlask.specularium._C_APIT_Enum"};
     for (int i = 0; i < 3; ++i) {
         void** entries = static_cast<void**>(PyCapsule_Import(capsules[i], 0));
@@ -56,22 +60,22 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
             return -1;
         }
         switch (i) {
-        case 0:
-            wrpPyl_convcaps_clr_to_py_359C4ED8_Object =
-                reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_359C4ED8_Object)>(entries[1]);
-            wrpPyl_trancaps_py_to_clr_359C4ED8_Object =
-                reinterpret_cast<decltype(wrpPyl_trancaps_py_to_clr_359C4ED8_Object)>(entries[2]);
-            break;
-        case 1:
-            wrpPyl_convcaps_clr_to_py_C08ECFAB_Type =
-                reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type)>(entries[1]);
-            wrpPyl_trancaps_py_to_clr_C08ECFAB_Type =
-                reinterpret_cast<decltype(wrpPyl_trancaps_py_to_clr_C08ECFAB_Type)>(entries[2]);
-            break;
-        default:
-            wrpPyl_convcaps_clr_to_py_738AFABA_Enum =
-                reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_738AFABA_Enum)>(entries[1]);
-            break;
+            case 0:
+                wrpPyl_convcaps_clr_to_py_359C4ED8_Object =
+                    reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_359C4ED8_Object)>(entries[1]);
+                wrpPyl_trancaps_py_to_clr_359C4ED8_Object =
+                    reinterpret_cast<decltype(wrpPyl_trancaps_py_to_clr_359C4ED8_Object)>(entries[2]);
+                break;
+            case 1:
+                wrpPyl_convcaps_clr_to_py_C08ECFAB_Type =
+                    reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type)>(entries[1]);
+                wrpPyl_trancaps_py_to_clr_C08ECFAB_Type =
+                    reinterpret_cast<decltype(wrpPyl_trancaps_py_to_clr_C08ECFAB_Type)>(entries[2]);
+                break;
+            default:
+                wrpPyl_convcaps_clr_to_py_738AFABA_Enum =
+                    reinterpret_cast<decltype(wrpPyl_convcaps_clr_to_py_738AFABA_Enum)>(entries[1]);
+                break;
         }
     }
     return 0;
@@ -81,10 +85,10 @@ int wrpPyl_ciap_B4299C94_sheetvellum() {
 // and added. A class joins the module by its row at its place in this order.
 namespace {
 struct GeneratedClass {
-    PyTypeObject* type;             // added under its short name (after the module name)
-    const char16_t* managed_name;   // key of the type registry
-    PyTypeObject* interface;        // interface the class also stands for, or null
-    int (*post_initialize)();       // stores the static-property descriptors, or null
+    PyTypeObject* type;            // added under its short name (after the module name)
+    const char16_t* managed_name;  // key of the type registry
+    PyTypeObject* interface;       // interface the class also stands for, or null
+    int (*post_initialize)();      // stores the static-property descriptors, or null
 };
 
 // clang-format off
@@ -110,16 +114,14 @@ const GeneratedClass kGeneratedClasses[] = {
 #undef SV_CLASS
 
 // Builds an enumeration and adds it to the module; 0, or -1 with the error set.
-int add_enumeration(PyObject* module, PyObject* (*build)(), const char* name,
-                    const char* full_name) {
+int add_enumeration(PyObject* module, PyObject* (*build)(), const char* name, const char* full_name) {
     PyShRef type = PyShRef::steal(build());
     if (!type) {
         PyShlErr_TypeInitializationInternalError(PyShImportCode::EnumTypeCreateFailure, full_name);
         return -1;
     }
     if (PyModule_AddObject(module, name, type.get()) < 0) {
-        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
-                                                 kModuleName, full_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure, kModuleName, full_name);
         return -1;
     }
     type.release();  // the module took it
@@ -136,8 +138,7 @@ int add_class(PyObject* module, const GeneratedClass& c) {
         return -1;
     }
     PyTypeObject* const interfaces[3] = {c.interface, nullptr, nullptr};
-    if (!fn_add_marked_type(module, kModuleName, type, c.interface ? 1 : 0, interfaces, interfaces,
-                            true)) {
+    if (!fn_add_marked_type(module, kModuleName, type, c.interface ? 1 : 0, interfaces, interfaces, true)) {
         return -1;
     }
     return c.post_initialize ? c.post_initialize() : 0;
@@ -145,14 +146,12 @@ int add_class(PyObject* module, const GeneratedClass& c) {
 
 // The types of the module object: descriptors, class readiness, enumerations, classes.
 int add_types(PyObject* module) {
-    if (PyShDescr_ReadyTypes() < 0 ||
-        PyShModule_AddType(module, &wrpPye_tyds_FieldDescr, "_FieldDescrType") < 0 ||
+    if (PyShDescr_ReadyTypes() < 0 || PyShModule_AddType(module, &wrpPye_tyds_FieldDescr, "_FieldDescrType") < 0 ||
         PyShModule_AddType(module, &wrpPye_tyds_MixMethodDescr, "_MixMethodDescrType") < 0)
         return -1;
     for (const GeneratedClass& c : kGeneratedClasses) {
         if (PyType_Ready(c.type) < 0) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
-                                                     c.type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure, c.type->tp_name);
             return -1;
         }
     }
@@ -162,7 +161,8 @@ int add_types(PyObject* module) {
                         SV_MODULE_NAME ".WeftLoadFormat") < 0)
         return -1;
     for (const GeneratedClass& c : kGeneratedClasses) {
-        if (add_class(module, c) < 0) return -1;
+        if (add_class(module, c) < 0)
+            return -1;
     }
     return 0;
 }
@@ -172,11 +172,11 @@ int add_types(PyObject* module) {
 PyObject* wrpPy_mlit_B4299C94_sheetvellum() {
     PyShRef module = PyShRef::steal(PyModule_Create2(&wrpPy_mlds_B4299C94_sheetvellum, 1013));
     if (!module) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
-                                                   kModuleName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure, kModuleName);
         return nullptr;
     }
-    if (add_types(module.get()) < 0) return nullptr;
+    if (add_types(module.get()) < 0)
+        return nullptr;
     PyShRef package = PyShRef::steal(PyUnicode_FromString(kModuleName));
     if (!package || PyModule_AddObject(module.get(), "__package__", package.get()) < 0) {
         PyShlErr_ModuleInitializationInternalError(PyShImportCode::PackageAttrFailure, kModuleName);
@@ -194,11 +194,12 @@ PyObject* fail(PyShImportCode code) {
     return nullptr;
 }
 
-int add_version(PyObject* module, const char* name, int major, int minor, int patch, int sub,
-                const char* text) {
+int add_version(PyObject* module, const char* name, int major, int minor, int patch, int sub, const char* text) {
     PyShRef v = PyShRef::steal(PyShVersionAttr_Create(major, minor, patch, sub, text));
-    if (!v) return -1;
-    if (PyModule_AddObject(module, name, v.get()) < 0) return -1;
+    if (!v)
+        return -1;
+    if (PyModule_AddObject(module, name, v.get()) < 0)
+        return -1;
     v.release();  // the module took it
     return 0;
 }
@@ -214,13 +215,15 @@ PyObject* import_steps(PyShImportCode& code) {
     fn_register_generic_module(wrpPygn_mlit_FFFFFFFF_generic_wrappers);
 
     code = PyShImportCode::SpeculariumImportFailure;
-    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0) return fail(code);
+    if (wrpPyl_ciap_B4299C94_sheetvellum() < 0)
+        return fail(code);
 
     code = PyShImportCode::FallowImportFailure;
     {
-        PyShRef fallow = PyShRef::steal(
-            PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4));
-        if (!fallow) return fail(code);
+        PyShRef fallow =
+            PyShRef::steal(PyShImport_ImportRefModule(kModuleName, "orlask.fallow", RefVer_fallow_15FC0AB4));
+        if (!fallow)
+            return fail(code);
         void** cast_api = static_cast<void**>(PyCapsule_Import("orlask.fallow._C_APIF", 0));
         if (!cast_api) {
             fallow.reset();
@@ -236,16 +239,19 @@ PyObject* import_steps(PyShImportCode& code) {
 
     code = PyShImportCode::GeneratedModuleFailure;
     PyShRef module = PyShRef::steal(wrpPy_mlit_B4299C94_sheetvellum());
-    if (!module) return fail(code);
+    if (!module)
+        return fail(code);
 
     code = PyShImportCode::BinderySetupFailure;
-    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module.get())) return fail(code);
+    if (!wrpPye_mlit_FFFFFFFF_common_wrappers(module.get()))
+        return fail(code);
 
     code = PyShImportCode::ModuleVersionTypeFailure;
     if (PyShModule_AddType(module.get(), &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
         return fail(code);
     code = PyShImportCode::VersionAttrFailure;
-    if (add_version(module.get(), "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0) return fail(code);
+    if (add_version(module.get(), "VERSION", 25, 6, 0, 0, "25.6.0.0") < 0)
+        return fail(code);
     code = PyShImportCode::CompatThresholdAttrFailure;
     if (add_version(module.get(), "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, 0, 0, "22.6.0.0") < 0)
         return fail(code);

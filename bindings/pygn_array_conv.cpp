@@ -148,13 +148,12 @@ static PyMethodDef wrpPygn_tymd_CBE911FC_IterWrapper_CBE911FC[] = {
 // The base type (`_ArrayWrapper`) is set when the sub-module readies the type; every slot
 // and method here is the type's own.
 PyTypeObject wrpPygn_tyds_CBE911FC_ArrayWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_GENERIC_NAME "._ArrayWrapper_CBE911FC", PyClrObject, nullptr,
-    &wrpPygn_tysd_CBE911FC_ArrayWrapper, &wrpPygn_tygd_CBE911FC_ArrayWrapper, wrpPygn_bltp_CBE911FC_iterable_iter,
-    nullptr, wrpPygn_tymd_CBE911FC_ArrayWrapper_CBE911FC, wrpPygn_typd_CBE911FC_ArrayWrapper_CBE911FC,
+    SV_GENERIC_NAME "._ArrayWrapper_CBE911FC", PyClrObject, nullptr, &wrpPygn_tysd_CBE911FC_ArrayWrapper,
+    &wrpPygn_tygd_CBE911FC_ArrayWrapper, wrpPygn_bltp_CBE911FC_iterable_iter, nullptr,
+    wrpPygn_tymd_CBE911FC_ArrayWrapper_CBE911FC, wrpPygn_typd_CBE911FC_ArrayWrapper_CBE911FC,
     wrapClrObject_tp_init_fault, nullptr, wrpPygn_tpsb_CBE911FC_array_tp_new_CBE911FC);
 
 PyTypeObject wrpPygn_tyds_CBE911FC_IterWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_GENERIC_NAME "._IterWrapper_CBE911FC", PyClrObject, nullptr, nullptr, nullptr,
-    wrpPye_bltp_iter_iter, wrpPygn_bltp_CBE911FC_iter_iternext_CBE911FC,
-    wrpPygn_tymd_CBE911FC_IterWrapper_CBE911FC, nullptr, wrapClrObject_tp_init_fault, nullptr,
-    wrpPygn_tpsb_CBE911FC_iter_tp_new_CBE911FC);
+    SV_GENERIC_NAME "._IterWrapper_CBE911FC", PyClrObject, nullptr, nullptr, nullptr, wrpPye_bltp_iter_iter,
+    wrpPygn_bltp_CBE911FC_iter_iternext_CBE911FC, wrpPygn_tymd_CBE911FC_IterWrapper_CBE911FC, nullptr,
+    wrapClrObject_tp_init_fault, nullptr, wrpPygn_tpsb_CBE911FC_iter_tp_new_CBE911FC);

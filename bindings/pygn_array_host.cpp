@@ -7,8 +7,7 @@
 
 SV_DEFINE_GENERATED_TABLE(PyHost_gn_Array_CBE911FC, "Orlask.Bindery.Generic.SiApiArray_CBE911FC",
                           SV_ENTRIES_gn_Array_CBE911FC)
-SV_DEFINE_GENERATED_TABLE(PyHost_gn_Iterable_CBE911FC,
-                          "Orlask.Bindery.Generic.SiApiEnumerable_CBE911FC",
+SV_DEFINE_GENERATED_TABLE(PyHost_gn_Iterable_CBE911FC, "Orlask.Bindery.Generic.SiApiEnumerable_CBE911FC",
                           SV_ENTRIES_gn_Iterable_CBE911FC)
 SV_DEFINE_GENERATED_TABLE(PyHost_gn_Iter_CBE911FC, "Orlask.Bindery.Generic.SiApiEnumerator_CBE911FC",
                           SV_ENTRIES_gn_Iter_CBE911FC)
@@ -17,8 +16,7 @@ SV_DEFINE_GENERATED_TABLE(PyHost_gn_Iter_CBE911FC, "Orlask.Bindery.Generic.SiApi
 // on the generic enumerable table; the enumerator on the disposable table.
 SV_DEFINE_HOST_STATE(wrpPygn_uafn_CBE911FC_array_get_aggregate_host_state_CBE911FC,
                      wrpPygn_uafn_CBE911FC_array_invalidate_CBE911FC, PyHost_gn_Array_CBE911FC,
-                     &wrpPye_bltp_array_is_not_valid,
-                     &fn_table_is_not_valid<PyHost_gn_Iterable_CBE911FC>)
+                     &wrpPye_bltp_array_is_not_valid, &fn_table_is_not_valid<PyHost_gn_Iterable_CBE911FC>)
 SV_DEFINE_HOST_STATE(wrpPygn_uafn_CBE911FC_iter_get_aggregate_host_state_CBE911FC,
                      wrpPygn_uafn_CBE911FC_iter_invalidate_CBE911FC, PyHost_gn_Iter_CBE911FC,
                      &fn_table_is_not_valid<PyHost_ph_Disposable>)

@@ -53,7 +53,6 @@ int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject**
 void* m_pygn_pylist_CBE911FC_callbacks[1] = {SV_CALLBACK_ROW(fn_clbk_pylist_CBE911FC_get_item)};
 void* m_pygn_pyseq_CBE911FC_callbacks[1] = {SV_CALLBACK_ROW(fn_clbk_pyseq_CBE911FC_get_item)};
 
-static void** m_all_py_generic_callbacks[2] = {m_pygn_pylist_CBE911FC_callbacks,
-                                               m_pygn_pyseq_CBE911FC_callbacks};
+static void** m_all_py_generic_callbacks[2] = {m_pygn_pylist_CBE911FC_callbacks, m_pygn_pyseq_CBE911FC_callbacks};
 
 void*** get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks; }

@@ -103,8 +103,7 @@ int32_t fn_clbk_pylist_CBE911FC_get_item(PyObject* list, int32_t index, PyString
 // Sequence row: the item through the sequence protocol (negative indexes adjusted), handed
 // out in *item as a new reference that keeps the view alive until the managed side releases
 // it. 0; -2 IndexError; -1 other errors (nothing handed out).
-int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item,
-                                        PyStringArg* out) noexcept;
+int32_t fn_clbk_pyseq_CBE911FC_get_item(PyObject* seq, int32_t index, PyObject** item, PyStringArg* out) noexcept;
 
 }  // extern "C"
 

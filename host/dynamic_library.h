@@ -25,8 +25,7 @@ public:
 
     // Takes the copy already resident under `path`, else loads it. `name` is the bare file
     // name, carried along for the caller.
-    static bool try_load(const std::string& path, const std::string& name,
-                         DynamicLibrary& library);
+    static bool try_load(const std::string& path, const std::string& name, DynamicLibrary& library);
     // As try_load; throws HostLoadError (what(): "DynamicLibrary::load") on failure.
     static DynamicLibrary load(const std::string& path, const std::string& name);
 

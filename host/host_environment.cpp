@@ -10,9 +10,10 @@
 #include "host/pal.nix.h"
 #include "host/utils.h"
 
-extern "C" {
-const char* OrlaskDomainName = "OrlaskCLRHostDomain";
-const char* HostNotReady = "CLR Host is not ready";
+extern "C"
+{
+    const char* OrlaskDomainName = "OrlaskCLRHostDomain";
+    const char* HostNotReady = "CLR Host is not ready";
 }
 
 namespace
@@ -156,10 +157,7 @@ bool HostEnvironment::create_default_app_domain()
     trace::info("Creating default AppDomain...");
 
     const char* keys[property_count] = {
-        "TRUSTED_PLATFORM_ASSEMBLIES",
-        "APP_PATHS",
-        "APP_NI_PATHS",
-        "NATIVE_DLL_SEARCH_DIRECTORIES",
+        "TRUSTED_PLATFORM_ASSEMBLIES", "APP_PATHS", "APP_NI_PATHS", "NATIVE_DLL_SEARCH_DIRECTORIES",
         "AppDomainCompatSwitch",
     };
     const char* values[property_count] = {
@@ -182,8 +180,8 @@ bool HostEnvironment::create_default_app_domain()
     const int rc = coreclr_wrap_initialize(m_host_exe_path.c_str(), OrlaskDomainName,
                                            property_count, keys, values);
     if (rc != 0)
-        throw CoreClrInitException(rc, m_host_exe_path.c_str(), OrlaskDomainName,
-                                   property_count, keys, values);
+        throw CoreClrInitException(rc, m_host_exe_path.c_str(), OrlaskDomainName, property_count,
+                                   keys, values);
     domain_initialized = true;
     trace::info("Default AppDomain ready.");
     return true;
@@ -212,8 +210,8 @@ int HostEnvironment::try_shutdown_default_app_domain()
     return -1;
 }
 
-int HostEnvironment::try_create_delegate(const char* assembly, const char* type,
-                                         const char* method, void** out) const
+int HostEnvironment::try_create_delegate(const char* assembly, const char* type, const char* method,
+                                         void** out) const
 {
     // Never bound on a host that is handed out; kept as a guard against a null call.
     if (coreclr_wrap_create_delegate == nullptr)

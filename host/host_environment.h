@@ -6,11 +6,12 @@
 
 #include "host/dynamic_library.h"
 
-extern "C" {
-// Name of the default application domain; this pointer itself is handed to the wrapper.
-extern const char* OrlaskDomainName;
-// "CLR Host is not ready".
-extern const char* HostNotReady;
+extern "C"
+{
+    // Name of the default application domain; this pointer itself is handed to the wrapper.
+    extern const char* OrlaskDomainName;
+    // "CLR Host is not ready".
+    extern const char* HostNotReady;
 }
 
 // The one process-wide host of the .NET runtime. The first successful `instance` call finds
@@ -51,8 +52,7 @@ public:
 private:
     using wrap_load_fn = int (*)(const char* libcoreclr_path);
     using wrap_initialize_fn = int (*)(const char* exe_path, const char* domain_name,
-                                       int property_count, const char** keys,
-                                       const char** values);
+                                       int property_count, const char** keys, const char** values);
     using wrap_create_delegate_fn = int (*)(const char* assembly, const char* type,
                                             const char* method, void** out);
     using wrap_shutdown_fn = int (*)();
@@ -61,9 +61,8 @@ private:
     HostEnvironment() = default;
     ~HostEnvironment();
 
-    void initialize(const char* text, bool debug, const char* host_name,
-                    const char* module_name, const char* netcore_dir_override,
-                    const char* assembly_dir_override);
+    void initialize(const char* text, bool debug, const char* host_name, const char* module_name,
+                    const char* netcore_dir_override, const char* assembly_dir_override);
     bool create_default_app_domain();
     int try_shutdown_default_app_domain();
 

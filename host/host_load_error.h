@@ -11,7 +11,8 @@ class HostLoadError : public std::runtime_error
 {
 public:
     HostLoadError(std::string path, std::string reason)
-        : std::runtime_error("DynamicLibrary::load"), m_path(std::move(path)),
+        : std::runtime_error("DynamicLibrary::load"),
+          m_path(std::move(path)),
           m_reason(std::move(reason))
     {
     }

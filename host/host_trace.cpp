@@ -30,7 +30,7 @@ void out_if_enabled(const char* format, va_list args)
     if (g_enabled)
         pal::out_vprintf(format, args);
 }
-}  // namespace
+} // namespace
 
 void info(const char* format, ...)
 {

@@ -8,7 +8,7 @@ namespace
 {
 const char netcore_prefix[] = "netcore";
 const std::string::size_type netcore_prefix_len = sizeof(netcore_prefix) - 1;
-}
+} // namespace
 
 bool try_parse(const std::string& name, NetcoreVersion& version)
 {

@@ -122,8 +122,7 @@ bool is_dot_entry(const char* name)
 }
 } // namespace
 
-bool get_major_netcore_path(const std::string& base, const std::string& wrap_name,
-                            std::string& out)
+bool get_major_netcore_path(const std::string& base, const std::string& wrap_name, std::string& out)
 {
     DIR* dir = ::opendir(base.c_str());
     if (dir == nullptr)

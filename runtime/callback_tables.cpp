@@ -2,10 +2,10 @@
 // the life of the process, so the managed side keeps the pointers.
 #include "runtime/clr_host_init.h"
 #include "runtime/py_arrays.h"
-#include "runtime/py_types_map.h"
 #include "runtime/py_collection_callbacks.h"
 #include "runtime/py_cpp_guard.h"
 #include "runtime/py_rawio.h"
+#include "runtime/py_types_map.h"
 #include "runtime/py_value_callbacks.h"
 
 // clang-format off

@@ -80,7 +80,8 @@ bool fn_clr_raise_forked_child() {
     PyErr_SetString(PyExc_RuntimeError,
                     "the .NET runtime cannot be used in a forked child process; start child "
                     "processes with the \"spawn\" or \"forkserver\" start method, and with "
-                    "\"forkserver\" import " SV_MODULE_NAME " in the child, not in the "
+                    "\"forkserver\" import " SV_MODULE_NAME
+                    " in the child, not in the "
                     "server's preload");
     return true;
 }
@@ -96,8 +97,8 @@ void fn_clr_end_forked_child() {
             PyErr_Clear();
         }
     }
-    static const char message[] =
-        SV_MODULE_NAME ": a process forked during a call from .NET cannot return into .NET; "
+    static const char message[] = SV_MODULE_NAME
+        ": a process forked during a call from .NET cannot return into .NET; "
         "ending it (fork only to exec or exit there, or use the \"spawn\" start method)\n";
     ssize_t ignored = write(2, message, sizeof message - 1);
     (void)ignored;

@@ -15,9 +15,7 @@
 
 namespace {
 // Reports a host start-up failure as RuntimeError with the host's text.
-void raise_host_failure(const char* what) {
-    PyErr_SetString(PyExc_RuntimeError, what ? what : "unknown error");
-}
+void raise_host_failure(const char* what) { PyErr_SetString(PyExc_RuntimeError, what ? what : "unknown error"); }
 
 // A setter or "InitServices" that left a Python exception pending fails the start.
 bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
@@ -26,19 +24,19 @@ bool managed_call_failed() { return PyErr_Occurred() != nullptr; }
 namespace {
 void*** g_generic_callbacks = nullptr;  // set by fn_register_generic_callbacks
 
-int start_bridge(const std::string& text, const char* assembly, bool debug,
-                 const std::string& host, const std::string& module) {
+int start_bridge(const std::string& text, const char* assembly, bool debug, const std::string& host,
+                 const std::string& module) {
     if (fn_clr_refuse_in_forked_child()) {
         return -1;
     }
     fn_clr_fork_guard_save_signals();
     try {
-        HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr,
-                                  nullptr);
+        HostEnvironment::instance(text.c_str(), debug, host.c_str(), module.c_str(), nullptr, nullptr);
     } catch (const HostLoadError& e) {
         // A wrapper library that cannot be opened also names the loader's reason.
         std::string text = e.what();
-        if (!e.reason().empty()) text += ": " + e.reason();
+        if (!e.reason().empty())
+            text += ": " + e.reason();
         raise_host_failure(text.c_str());
         return -1;
     } catch (const std::exception& e) {
@@ -57,26 +55,36 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
     }
 
     exchange->SetExceptionCallback(SV_CALLBACK_ROW(on_clr_exception));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetCatchAndClearErrorCallback(SV_CALLBACK_ROW(fn_catch_and_clear_py_error));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetU16StrBuilderCallback(SV_CALLBACK_ROW(fn_create_u16_buffer));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyStrBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_string_to_py_string));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyUnraisableStrBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_string_to_py_unraisable));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyObjApiCallbacks(m_py_obj_api_callbacks);
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyStaticCallbacks(get_all_py_wrapper_callbacks());
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyGenericCallbacks(g_generic_callbacks);
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
     exchange->SetPyBytesBuilderCallback(SV_CALLBACK_ROW(fn_conv_clr_bytes_to_py_bytes));
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
 
     exchange->InitServices();
-    if (managed_call_failed()) return -1;
+    if (managed_call_failed())
+        return -1;
 
     const ObjectHost* objects = ObjectHost::get_instance();
     if (objects->is_not_valid()) {
@@ -89,8 +97,7 @@ int start_bridge(const std::string& text, const char* assembly, bool debug,
 
 void fn_register_generic_callbacks(void*** tables) { g_generic_callbacks = tables; }
 
-int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
-                        std::string module) {
+int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host, std::string module) {
     if (g_generic_callbacks == nullptr) {
         PyErr_SetString(PyExc_RuntimeError, "the generic callback tables are not registered");
         return -1;

@@ -6,8 +6,7 @@
 // runs "InitServices" and requires a valid ObjectHost. 0, or -1 with a Python
 // exception pending (RuntimeError, before anything starts, when no generic callback
 // tables are registered). `assembly` must live for the whole process.
-int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host,
-                        std::string module);
+int initialize_clr_host(std::string text, const char* assembly, bool debug, std::string host, std::string module);
 
 // The table of the nine static callback tables handed to the managed side.
 void*** get_all_py_wrapper_callbacks();

@@ -8,10 +8,8 @@
 #include "runtime/py_own.h"
 #include "runtime/py_variant.h"
 
-const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {
-    0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-const int32_t DateTimeArgBuilder::m_days_to_month366[13] = {
-    0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
+const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+const int32_t DateTimeArgBuilder::m_days_to_month366[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
 
 namespace {
 
@@ -27,9 +25,7 @@ const char kDateTimeOffsetRange[] = "value too large or too small for .Net DateT
 
 // Imports the shared C API pointer and makes it this unit's own PyDateTimeAPI, which the
 // header's check and constructor macros use.
-bool import_api() {
-    return PyShDateTime_IMPORT_UNIT();
-}
+bool import_api() { return PyShDateTime_IMPORT_UNIT(); }
 
 int refuse(const char* what, PyObject* obj) {
     PyErr_Format(PyExc_TypeError, "can't build %s from '%s'", what, Py_TYPE(obj)->tp_name);
@@ -85,9 +81,7 @@ int to_vers_words(PyObject* obj, const DateTimeArgBuilder& builder, int64_t* wor
 // DateTimeArgBuilder
 // ---------------------------------------------------------------------------------------
 
-bool DateTimeArgBuilder::is_leap_year() const noexcept {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool DateTimeArgBuilder::is_leap_year() const noexcept { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 bool DateTimeArgBuilder::to_ticks_non_kind(int64_t& out) const noexcept {
     if (year < 1 || year > 9999 || month < 1 || month > 12) {
@@ -100,9 +94,8 @@ bool DateTimeArgBuilder::to_ticks_non_kind(int64_t& out) const noexcept {
     int64_t y = year - 1;
     int64_t days = 365 * y + y / 4 - y / 100 + y / 400 + table[month - 1] + day - 1;
     int64_t sec = second == 60 ? 59 : second;
-    int64_t ticks = days * kPyShTicksPerDay + hour * kPyShTicksPerHour +
-                    minute * kPyShTicksPerMinute + sec * kPyShTicksPerSecond +
-                    microsecond * kPyShTicksPerMicrosecond;
+    int64_t ticks = days * kPyShTicksPerDay + hour * kPyShTicksPerHour + minute * kPyShTicksPerMinute +
+                    sec * kPyShTicksPerSecond + microsecond * kPyShTicksPerMicrosecond;
     if (ticks < 0 || ticks > kPyShMaxDateTimeTicks) {
         return false;
     }
@@ -111,8 +104,7 @@ bool DateTimeArgBuilder::to_ticks_non_kind(int64_t& out) const noexcept {
 }
 
 void DateTimeArgBuilder::add_shift(int64_t& ticks) const noexcept {
-    ticks = static_cast<int64_t>(static_cast<uint64_t>(ticks) |
-                                 (static_cast<uint64_t>(kind & 3) << kKindShift));
+    ticks = static_cast<int64_t>(static_cast<uint64_t>(ticks) | (static_cast<uint64_t>(kind & 3) << kKindShift));
 }
 
 bool DateTimeArgBuilder::to_ticks(int64_t& out) const noexcept {
@@ -143,8 +135,7 @@ bool DateTimeArgBuilder::to_utc_ticks(int64_t offset, int64_t& out) const noexce
 
 void DateTimeArgBuilder::to_time_ticks(int64_t offset, int64_t& out) const noexcept {
     int64_t ticks = hour * kPyShTicksPerHour + minute * kPyShTicksPerMinute +
-                    int64_t(second == 60 ? 59 : second) * kPyShTicksPerSecond +
-                    microsecond * kPyShTicksPerMicrosecond;
+                    int64_t(second == 60 ? 59 : second) * kPyShTicksPerSecond + microsecond * kPyShTicksPerMicrosecond;
     int64_t r = offset % kPyShTicksPerDay;  // sign of offset
     int64_t utc = (ticks + kPyShTicksPerDay - r) % kPyShTicksPerDay;
     add_shift(utc);
@@ -256,9 +247,9 @@ PyObject* create_py_datetime_from_zone(const DateTimeArgBuilder& builder, PyObje
     if (!import_api()) {
         return nullptr;
     }
-    return PyDateTimeAPI->DateTime_FromDateAndTime(
-        builder.year, builder.month, builder.day, builder.hour, builder.minute, builder.second,
-        builder.microsecond, tz == nullptr ? Py_None : tz, PyDateTimeAPI->DateTimeType);
+    return PyDateTimeAPI->DateTime_FromDateAndTime(builder.year, builder.month, builder.day, builder.hour,
+                                                   builder.minute, builder.second, builder.microsecond,
+                                                   tz == nullptr ? Py_None : tz, PyDateTimeAPI->DateTimeType);
 }
 
 PyObject* create_py_datetime_from_tz_ticks(const DateTimeArgBuilder& builder, int64_t offset) {
@@ -387,8 +378,7 @@ extern "C" int fn_conv_py_datetime_ex_to_clr_datetimeoffset(PyObject* obj, int64
         return 0;
     }
     if (!offset.has_offset) {
-        PyErr_SetString(PyExc_ValueError,
-                        "The tzinfo property of a given datetime should not be None");
+        PyErr_SetString(PyExc_ValueError, "The tzinfo property of a given datetime should not be None");
         return 0;
     }
     DateTimeArgBuilder builder;
@@ -474,8 +464,7 @@ extern "C" PyObject* fn_conv_clr_datetimeoffset_to_py_datetime(const int64_t* wo
     return create_py_datetime_from_tz_ticks(builder, words[1]);
 }
 
-extern "C" PyObject* fn_conv_clr_timezone_to_py_timezone(const char16_t* name, int32_t length,
-                                                          int64_t offset) {
+extern "C" PyObject* fn_conv_clr_timezone_to_py_timezone(const char16_t* name, int32_t length, int64_t offset) {
     if (!import_api()) {
         return nullptr;
     }

@@ -125,7 +125,6 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* words);
 PyObject* fn_conv_clr_datetimeoffset_to_py_datetime(const int64_t* words);
 // Body of write row 12: datetime.timezone(timedelta(offset)) for length -1, else
 // datetime.timezone(timedelta(offset), name of `length` UTF-16 code units).
-PyObject* fn_conv_clr_timezone_to_py_timezone(const char16_t* name, int32_t length,
-                                               int64_t offset);
+PyObject* fn_conv_clr_timezone_to_py_timezone(const char16_t* name, int32_t length, int64_t offset);
 
 }  // extern "C"

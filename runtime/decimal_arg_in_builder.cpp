@@ -46,8 +46,7 @@ extern "C" PyObject* fn_conv_clr_decimal_to_py_decimal(const uint32_t* words) {
             }
             PyTuple_SET_ITEM(digits.get(), i, digit);
         }
-        tuple = PyShRef::steal(
-            Py_BuildValue("(iOi)", builder.get_sign(), digits.get(), -builder.get_exponent()));
+        tuple = PyShRef::steal(Py_BuildValue("(iOi)", builder.get_sign(), digits.get(), -builder.get_exponent()));
     }
     if (!tuple) {
         return nullptr;

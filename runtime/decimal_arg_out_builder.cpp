@@ -114,8 +114,7 @@ int convert(DecimalArgOutBuilder& builder, int64_t e, int32_t sign, PyObject* di
         if (value < 0) {
             return 0;
         }
-        builder.accept_decimal_mantissa(static_cast<uint64_t>(value),
-                                        static_cast<int32_t>(group_end - pos));
+        builder.accept_decimal_mantissa(static_cast<uint64_t>(value), static_cast<int32_t>(group_end - pos));
         pos = group_end;
     }
     return builder.end_accept_decimal() ? 1 : too_large();
@@ -128,13 +127,12 @@ int convert(DecimalArgOutBuilder& builder, int64_t e, int32_t sign, PyObject* di
 // ---------------------------------------------------------------------------------------
 
 DecimalArgOutBuilder::DecimalArgOutBuilder(uint32_t* words) noexcept
-    : target(words), overflow(false), round_position(-1), exponent(0), sign(0), digit_count(0),
-      sticky(false) {
+    : target(words), overflow(false), round_position(-1), exponent(0), sign(0), digit_count(0), sticky(false) {
     std::memset(target, 0, 4 * sizeof(uint32_t));
 }
 
-void DecimalArgOutBuilder::begin_accept_decimal(int32_t sign_, int64_t exponent_,
-                                                int32_t round_position_, bool sticky_) noexcept {
+void DecimalArgOutBuilder::begin_accept_decimal(int32_t sign_, int64_t exponent_, int32_t round_position_,
+                                                bool sticky_) noexcept {
     sign = sign_ != 0 ? 1 : 0;
     exponent = exponent_;
     round_position = round_position_;
@@ -212,9 +210,7 @@ void DecimalArgOutBuilder::imul_and_add(uint32_t multiplier, uint32_t addend) no
     }
 }
 
-bool DecimalArgOutBuilder::is_zero() const noexcept {
-    return target[0] == 0 && target[1] == 0 && target[2] == 0;
-}
+bool DecimalArgOutBuilder::is_zero() const noexcept { return target[0] == 0 && target[1] == 0 && target[2] == 0; }
 
 void DecimalArgOutBuilder::move_exponent_to_mantissa() noexcept {
     // A non-zero mantissa overflows within four steps of 10^9, so the loop stops there and
@@ -263,8 +259,7 @@ bool is_non_convertable_py_decimal(PyObject* exponent, const char* type_name) {
                    PyUnicode_CompareWithASCIIString(exponent, "N") == 0) {
             PyErr_SetString(PyExc_OverflowError, "value is not a number");
         } else {
-            PyErr_Format(PyExc_TypeError, "can't build '%s' from exponent value '%U'", type_name,
-                         exponent);
+            PyErr_Format(PyExc_TypeError, "can't build '%s' from exponent value '%U'", type_name, exponent);
         }
         return true;
     }

@@ -12,20 +12,19 @@
 // Accumulates the mantissa digit group by group straight into the output words.
 class DecimalArgOutBuilder {
 public:
-    uint32_t* target;       // lo, mid, hi, flags (zeroed by the constructor)
-    bool overflow;          // a multiply-add carried out of the 96 bits
-    int32_t round_position; // digit count at which the incoming group drops its last digit; -1 none
-    int64_t exponent;       // power of ten of the last accepted digit
+    uint32_t* target;        // lo, mid, hi, flags (zeroed by the constructor)
+    bool overflow;           // a multiply-add carried out of the 96 bits
+    int32_t round_position;  // digit count at which the incoming group drops its last digit; -1 none
+    int64_t exponent;        // power of ten of the last accepted digit
     int32_t sign;
     int32_t digit_count;
-    bool sticky;            // a non-zero digit lies beyond the rounding digit (not fed)
+    bool sticky;  // a non-zero digit lies beyond the rounding digit (not fed)
 
     explicit DecimalArgOutBuilder(uint32_t* words) noexcept;
 
     // sticky: whether any digit after the one at `round_position` is non-zero, so that a
     // rounding digit of 5 is not mistaken for an exact half.
-    void begin_accept_decimal(int32_t sign, int64_t exponent, int32_t round_position,
-                              bool sticky = false) noexcept;
+    void begin_accept_decimal(int32_t sign, int64_t exponent, int32_t round_position, bool sticky = false) noexcept;
     // Appends a group of `count` (1 to 9) digits whose value is `value`.
     void accept_decimal_mantissa(uint64_t value, int32_t count) noexcept;
     // Writes the flags (scales a positive exponent into the mantissa); false on overflow.

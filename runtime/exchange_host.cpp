@@ -12,10 +12,11 @@ const HostEnvironment& started_host() {
     return HostEnvironment::instance(nullptr, false, nullptr, nullptr, nullptr, nullptr);
 }
 
-bool bind_one(const HostEnvironment& host, const char* assembly, const char* type,
-              const char* method, void** slot, std::string& message) {
+bool bind_one(const HostEnvironment& host, const char* assembly, const char* type, const char* method, void** slot,
+              std::string& message) {
     int rc = assembly ? host.try_create_delegate(assembly, type, method, slot) : -1;
-    if (rc == 0) return true;
+    if (rc == 0)
+        return true;
     message = missing_method_error_message(assembly, type, method, rc);
     return false;
 }
@@ -39,12 +40,13 @@ void store_failure_text(const char* type, std::string& message) noexcept {
 // Binds the entry points in order and stops at the first failure. A host that cannot
 // be reached (not started, or its start failed) fails the binding with its text. Never
 // throws: every table is built from it on the first use, from any call.
-bool bind_entry_points(const char* assembly, const char* type, const char* const* methods,
-                       void** const* slots, size_t count, std::string& message) noexcept {
+bool bind_entry_points(const char* assembly, const char* type, const char* const* methods, void** const* slots,
+                       size_t count, std::string& message) noexcept {
     try {
         const HostEnvironment& host = started_host();
         for (size_t i = 0; i < count; ++i)
-            if (!bind_one(host, assembly, type, methods[i], slots[i], message)) return false;
+            if (!bind_one(host, assembly, type, methods[i], slots[i], message))
+                return false;
         return true;
     } catch (...) {
         store_failure_text(type, message);
@@ -53,8 +55,7 @@ bool bind_entry_points(const char* assembly, const char* type, const char* const
 }
 }  // namespace
 
-std::string missing_method_error_message(const char* assembly, const char* type,
-                                         const char* method, int32_t error) {
+std::string missing_method_error_message(const char* assembly, const char* type, const char* method, int32_t error) {
     std::string msg = "While initializing the host for the '";
     msg += text_or_empty(type);
     msg += " (Assembly=";
@@ -69,7 +70,8 @@ std::string missing_method_error_message(const char* assembly, const char* type,
 
 bool EntryPointTable::set_method_ptr(const HostEnvironment& host, const char* method, void** slot) noexcept {
     try {
-        if (bind_one(host, m_assembly_name, m_class_name, method, slot, m_error_msg)) return true;
+        if (bind_one(host, m_assembly_name, m_class_name, method, slot, m_error_msg))
+            return true;
     } catch (...) {
         store_failure_text(m_class_name, m_error_msg);
     }

@@ -10,8 +10,7 @@ struct VariantArg;
 
 // "While initializing the host for the '<type> (Assembly=<assembly>)' type, an error
 // occurred - Method '<method>' not found (error=<error>)"
-std::string missing_method_error_message(const char* assembly, const char* type,
-                                         const char* method, int32_t error);
+std::string missing_method_error_message(const char* assembly, const char* type, const char* method, int32_t error);
 
 // State and binding shared by every table: the assembly name (borrowed from
 // ExchangeHost), the not-valid flag and the binding message.

@@ -1,4 +1,3 @@
 #include "runtime/object_host.h"
 
-SV_DEFINE_ENTRY_TABLE(ObjectHost, EntryPointTable, "Orlask.Bindery.Interop.ObjectHost",
-                      SV_ENTRIES_ObjectHost)
+SV_DEFINE_ENTRY_TABLE(ObjectHost, EntryPointTable, "Orlask.Bindery.Interop.ObjectHost", SV_ENTRIES_ObjectHost)

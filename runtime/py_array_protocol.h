@@ -43,16 +43,14 @@ struct PyShIndexedTableTraits : ValueKind {
 template <class Table, class ValueKind = PyShVariantValue>
 struct PyShResizableTableTraits : PyShIndexedTableTraits<Table, ValueKind> {
     using Base = PyShIndexedTableTraits<Table, ValueKind>;
-    using typename Base::Value;
     using Base::t;
+    using typename Base::Value;
 
     static int32_t add(void* h, Value* v) { return t()->Add(h, v); }
     static int32_t insert(void* h, int32_t i, Value* v) { return t()->Insert(h, i, v); }
     static int32_t remove(void* h, Value* v) { return t()->Remove(h, v); }
     static int32_t remove_at(void* h, int32_t i) { return t()->RemoveAt(h, i); }
-    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) {
-        return t()->Pop(h, has_index, i, out);
-    }
+    static int32_t pop(void* h, int32_t has_index, int32_t i, PyObject** out) { return t()->Pop(h, has_index, i, out); }
     static int32_t clear(void* h) { return t()->Clear(h); }
     static int32_t inplace_concat(void* h, VariantArg* src) { return t()->SqInplaceConcat(h, src); }
     static int32_t inplace_repeat(void* h, int32_t count) { return t()->SqInplaceRepeat(h, count); }

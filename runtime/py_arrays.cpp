@@ -12,8 +12,7 @@
 // ---------------------------------------------------------------------------------------
 // Entry-point tables
 // ---------------------------------------------------------------------------------------
-SV_DEFINE_ENTRY_TABLE(PyHost_ph_Array, EntryPointTable, "Orlask.Bindery.Interop.SiApiArray",
-                      SV_ENTRIES_PyHost_ph_Array)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_Array, EntryPointTable, "Orlask.Bindery.Interop.SiApiArray", SV_ENTRIES_PyHost_ph_Array)
 SV_DEFINE_ENTRY_TABLE(PyHost_ph_ArrList, EntryPointTable, "Orlask.Bindery.Interop.SiApiArrayList",
                       SV_ENTRIES_PyHost_ph_ArrList)
 
@@ -26,9 +25,7 @@ SV_DEFINE_BUILTIN_WRAPPER(array, wrpPye_tyds_ArrayWrapper, PyShBuiltinClassVaria
 SV_DEFINE_BUILTIN_WRAPPER(arrlist, wrpPye_tyds_ArrListWrapper, PyShBuiltinClassVariant, PyHost_ph_ArrList,
                           &fn_table_is_not_valid<PyHost_ph_Iterable>)
 
-const PyHostState& wrpPye_aufn_array_get_aggregate_host_state() {
-    return wrpPye_uafn_array_get_aggregate_host_state();
-}
+const PyHostState& wrpPye_aufn_array_get_aggregate_host_state() { return wrpPye_uafn_array_get_aggregate_host_state(); }
 
 SV_DEFINE_STATE_REPORT(wrpPye_bltp_array_is_not_valid, array)
 SV_DEFINE_STATE_REPORT(wrpPye_bltp_arrlist_is_not_valid, arrlist)
@@ -43,9 +40,9 @@ int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out) {
 }
 
 int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
-    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ArrList>(obj, out, &wrpPye_tyds_ArrListWrapper,
-                                                           wrpPye_uafn_arrlist_invalidate,
-                                                           "can't build ArrayList value from '%s'", PyShListPyFallback{});
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ArrList>(
+        obj, out, &wrpPye_tyds_ArrListWrapper, wrpPye_uafn_arrlist_invalidate, "can't build ArrayList value from '%s'",
+        PyShListPyFallback{});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,11 +140,11 @@ PyMethodDef wrpPye_tymd_ArrListWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_ArrayWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._ArrayWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrayWrapper,
-    &wrpPye_tygd_ArrayWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrayWrapper,
-    wrpPye_typd_ArrayWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_array_tp_new);
+    SV_INTEROP_NAME "._ArrayWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrayWrapper, &wrpPye_tygd_ArrayWrapper,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrayWrapper, wrpPye_typd_ArrayWrapper, wrapClrObject_tp_init_fault,
+    nullptr, wrpPye_tpsb_array_tp_new);
 
 PyTypeObject wrpPye_tyds_ArrListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._ArrListWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrListWrapper,
-    &wrpPye_tygd_ArrListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrListWrapper,
-    wrpPye_typd_ArrListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_arrlist_tp_new);
+    SV_INTEROP_NAME "._ArrListWrapper", PyClrObject, nullptr, &wrpPye_tysd_ArrListWrapper, &wrpPye_tygd_ArrListWrapper,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ArrListWrapper, wrpPye_typd_ArrListWrapper,
+    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_arrlist_tp_new);

@@ -26,13 +26,11 @@ const IdentifierEntry k_identifiers[] = {
 #undef SV_IDENTIFIER_ENTRY
 };
 
-static_assert(sizeof(k_identifiers) / sizeof(k_identifiers[0]) == 54,
-              "the runtime interns 54 identifiers");
+static_assert(sizeof(k_identifiers) / sizeof(k_identifiers[0]) == 54, "the runtime interns 54 identifiers");
 
 }  // namespace
 
-void fn_intern_identifiers()
-{
+void fn_intern_identifiers() {
     for (const IdentifierEntry& entry : k_identifiers) {
         // A repeated import after a failed one keeps what was made the first time.
         if (*entry.slot != nullptr)
@@ -50,8 +48,7 @@ void fn_intern_identifiers()
 namespace {
 
 // Stores value under key in the type's own dictionary.
-bool set_type_markattr(PyTypeObject* type, PyObject* key, PyObject* value)
-{
+bool set_type_markattr(PyTypeObject* type, PyObject* key, PyObject* value) {
     if (type == nullptr || type->tp_dict == nullptr || key == nullptr) {
         PyErr_SetString(PyExc_SystemError, "type marker set on a type that is not ready");
         return false;
@@ -63,8 +60,7 @@ bool set_type_markattr(PyTypeObject* type, PyObject* key, PyObject* value)
 }
 
 // Borrowed marker value from the type's own dictionary, or null; never raises.
-PyObject* get_type_markattr(PyTypeObject* type, PyObject* key)
-{
+PyObject* get_type_markattr(PyTypeObject* type, PyObject* key) {
     if (type == nullptr || key == nullptr)
         return nullptr;
     PyObject* dict = type->tp_dict;
@@ -75,23 +71,19 @@ PyObject* get_type_markattr(PyTypeObject* type, PyObject* key)
 
 }  // namespace
 
-bool fn_set_obj_type_host_markattr(PyTypeObject* type)
-{
+bool fn_set_obj_type_host_markattr(PyTypeObject* type) {
     return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrHost, Py_None);
 }
 
-bool fn_set_stc_type_host_markattr(PyTypeObject* type)
-{
+bool fn_set_stc_type_host_markattr(PyTypeObject* type) {
     return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrHost, Py_Ellipsis);
 }
 
-bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value)
-{
+bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value) {
     return set_type_markattr(type, PyWrpIdMarkattr_OrlaskClrCastableObj, value);
 }
 
-bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list ifcs)
-{
+bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list ifcs) {
     PyShRef set = PyShRef::steal(PySet_New(nullptr));
     if (!set)
         return false;
@@ -103,8 +95,7 @@ bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list 
     return set_type_markattr(type, key, set.get());
 }
 
-bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...)
-{
+bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...) {
     va_list ifcs;
     va_start(ifcs, n);
     bool ok = fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_AdditionalInterfaces, n, ifcs);
@@ -112,8 +103,7 @@ bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...)
     return ok;
 }
 
-bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...)
-{
+bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...) {
     va_list ifcs;
     va_start(ifcs, n);
     bool ok = fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_ImplicitInterfaces, n, ifcs);
@@ -121,21 +111,17 @@ bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...)
     return ok;
 }
 
-bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor)
-{
-    return set_type_markattr(type, PyWrpIdMarkattr_ExternalAncestor,
-                             reinterpret_cast<PyObject*>(ancestor));
+bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor) {
+    return set_type_markattr(type, PyWrpIdMarkattr_ExternalAncestor, reinterpret_cast<PyObject*>(ancestor));
 }
 
-bool fn_is_refobj_has_host_markattr(PyObject* obj)
-{
+bool fn_is_refobj_has_host_markattr(PyObject* obj) {
     if (obj == nullptr)
         return false;
     return get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_OrlaskClrHost) == Py_None;
 }
 
-bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind)
-{
+bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind) {
     if (obj == nullptr)
         return false;
     PyObject* marker = get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_OrlaskClrHost);
@@ -150,8 +136,7 @@ bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind)
     return false;
 }
 
-bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObject* ifc)
-{
+bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObject* ifc) {
     PyObject* set = get_type_markattr(type, key);
     if (set == nullptr || !PySet_Check(set))
         return false;
@@ -164,20 +149,17 @@ bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObjec
     return found == 1;
 }
 
-bool fn_contains_additional_ifc_markattr(PyObject* obj, PyTypeObject* ifc)
-{
+bool fn_contains_additional_ifc_markattr(PyObject* obj, PyTypeObject* ifc) {
     if (obj == nullptr)
         return false;
     return fn_contains_any_ifc_markattr(Py_TYPE(obj), PyWrpIdMarkattr_AdditionalInterfaces, ifc);
 }
 
-bool fn_contains_implicit_ifc_markattr(PyTypeObject* type, PyTypeObject* ifc)
-{
+bool fn_contains_implicit_ifc_markattr(PyTypeObject* type, PyTypeObject* ifc) {
     return fn_contains_any_ifc_markattr(type, PyWrpIdMarkattr_ImplicitInterfaces, ifc);
 }
 
-bool fn_has_external_ancestor_markattr(PyObject* obj, PyTypeObject* type)
-{
+bool fn_has_external_ancestor_markattr(PyObject* obj, PyTypeObject* type) {
     if (obj == nullptr)
         return false;
     PyObject* ancestor = get_type_markattr(Py_TYPE(obj), PyWrpIdMarkattr_ExternalAncestor);
@@ -187,8 +169,7 @@ bool fn_has_external_ancestor_markattr(PyObject* obj, PyTypeObject* type)
 // ---------------------------------------------------------------------------------------
 // Object predicates
 // ---------------------------------------------------------------------------------------
-bool PyShlObject_HasLength(PyObject* obj)
-{
+bool PyShlObject_HasLength(PyObject* obj) {
     PyTypeObject* tp = Py_TYPE(obj);
     return (tp->tp_as_sequence != nullptr && tp->tp_as_sequence->sq_length != nullptr) ||
            (tp->tp_as_mapping != nullptr && tp->tp_as_mapping->mp_length != nullptr);
@@ -197,8 +178,7 @@ bool PyShlObject_HasLength(PyObject* obj)
 // ---------------------------------------------------------------------------------------
 // Error raisers
 // ---------------------------------------------------------------------------------------
-void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs)
-{
+void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs) {
     PyShRef earlier = PyShRef::steal(PyShErr_FetchRaised());
     PyErr_FormatV(exc_type, format, vargs);
     if (!earlier)
@@ -214,8 +194,7 @@ void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs
     PyShErr_RestoreRaised(raised);
 }
 
-void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...)
-{
+void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...) {
     va_list vargs;
     va_start(vargs, format);
     PyShlErr_ChainFormatV(exc_type, format, vargs);
@@ -225,8 +204,7 @@ void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...)
 namespace {
 
 // The raiser rule: chain when an error is pending, raise plainly otherwise.
-void raise_chained_or_plain(PyObject* exc_type, const char* format, ...)
-{
+void raise_chained_or_plain(PyObject* exc_type, const char* format, ...) {
     va_list vargs;
     va_start(vargs, format);
     if (PyErr_Occurred())
@@ -238,89 +216,70 @@ void raise_chained_or_plain(PyObject* exc_type, const char* format, ...)
 
 }  // namespace
 
-void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message)
-{
+void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message) {
     // The message carries no arguments; "%s" keeps a stray '%' in it literal.
     raise_chained_or_plain(exc_type, "%s", message);
 }
 
-void PyShlErr_ModuleInitializationInternalError(PyShImportCode code)
-{
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)",
-                           static_cast<int>(code));
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code) {
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)", static_cast<int>(code));
 }
 
-void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name)
-{
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s>",
-                           static_cast<int>(code), name);
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name) {
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s>", static_cast<int>(code),
+                           name);
 }
 
-void PyShlErr_ModuleInitializationInternalError(PyShImportCode code,
-                                                const char* parent, const char* child)
-{
-    raise_chained_or_plain(PyExc_ImportError,
-                           "Module initialization internal error (%i) <%s,%s>",
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* parent, const char* child) {
+    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s,%s>",
                            static_cast<int>(code), parent, child);
 }
 
-void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code)
-{
-    raise_chained_or_plain(PyExc_ImportError,
-                           "One or more errors occurred while loading the module '%s' (%i)",
+void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code) {
+    raise_chained_or_plain(PyExc_ImportError, "One or more errors occurred while loading the module '%s' (%i)",
                            module_name, static_cast<int>(code));
 }
 
-void PyShlErr_DependencyImportError(const char* dependency)
-{
+void PyShlErr_DependencyImportError(const char* dependency) {
     raise_chained_or_plain(PyExc_ImportError,
                            "Unable to import module dependencies. Cannot import the %s module. "
                            "The module not found or errors occurred while initializing it.",
                            dependency);
 }
 
-void PyShlErr_UnableToImportModule(const char* module_name)
-{
+void PyShlErr_UnableToImportModule(const char* module_name) {
     raise_chained_or_plain(PyExc_ImportError,
                            "Unable to import the specified module %s. The module not found or "
                            "errors occurred while initializing it.",
                            module_name);
 }
 
-void PyShlErr_CapsuleImportError(const char* capsule_name)
-{
+void PyShlErr_CapsuleImportError(const char* capsule_name) {
     raise_chained_or_plain(PyExc_ImportError, "can't import capsule '%s'", capsule_name);
 }
 
-void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name)
-{
-    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s>",
-                           static_cast<int>(code), name);
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name) {
+    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s>", static_cast<int>(code),
+                           name);
 }
 
-void PyShlErr_TypeInitializationInternalError(PyShImportCode code,
-                                              const char* first, const char* second)
-{
-    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>",
-                           static_cast<int>(code), first, second);
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* first, const char* second) {
+    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>", static_cast<int>(code),
+                           first, second);
 }
 
-void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name)
-{
+void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name) {
     raise_chained_or_plain(PyExc_ImportError,
                            "Unable to import the specified type %U from the module %s. The type "
                            "not found or errors occurred while initializing it.",
                            attr_name, module_name);
 }
 
-void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name)
-{
-    raise_chained_or_plain(PyExc_ImportError, "%s does not contain nested type %U", type_name,
-                           attr_name);
+void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name) {
+    raise_chained_or_plain(PyExc_ImportError, "%s does not contain nested type %U", type_name, attr_name);
 }
 
-void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name)
-{
+void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name) {
     PyErr_SetString(PyExc_TypeError, text);
     PyShlErr_ChainFormat(PyExc_ImportError, "enum type '%s' is not initialized", enum_name);
 }

@@ -89,8 +89,8 @@ bool fn_set_obj_type_host_markattr(PyTypeObject* type);                   // hos
 bool fn_set_stc_type_host_markattr(PyTypeObject* type);                   // host marker Ellipsis
 bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value);  // None or Ellipsis
 bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int n, va_list ifcs);
-bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...);     // n PyTypeObject*
-bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...);       // n PyTypeObject*
+bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int n, ...);  // n PyTypeObject*
+bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int n, ...);    // n PyTypeObject*
 bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor);
 
 // Readers: never raise; a failed look-up reads as false.
@@ -120,15 +120,13 @@ void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs
 void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message);
 void PyShlErr_ModuleInitializationInternalError(PyShImportCode code);
 void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name);
-void PyShlErr_ModuleInitializationInternalError(PyShImportCode code,
-                                                const char* parent, const char* child);
+void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* parent, const char* child);
 void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code);
 void PyShlErr_DependencyImportError(const char* dependency);
 void PyShlErr_UnableToImportModule(const char* module_name);
 void PyShlErr_CapsuleImportError(const char* capsule_name);
 void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name);
-void PyShlErr_TypeInitializationInternalError(PyShImportCode code,
-                                              const char* first, const char* second);
+void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* first, const char* second);
 void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name);
 void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name);
 void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name);
@@ -137,8 +135,7 @@ void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name);
 // Version objects (_ModuleVersionType)
 // ---------------------------------------------------------------------------------------
 struct PyShVersionObject {
-    PyObject_HEAD
-    int32_t major;
+    PyObject_HEAD int32_t major;
     int32_t minor;
     int32_t patch;
     int32_t sub;
@@ -162,8 +159,7 @@ PyObject* PyShVersionAttr_GetView(PyObject* version);
 // Imports and modules
 // ---------------------------------------------------------------------------------------
 // New reference to the dependency module, or null with ImportError set.
-PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency,
-                                     const int32_t referenced[4]);
+PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency, const int32_t referenced[4]);
 // Readies a static type and adds it to the module; 0, or -1 with the error set.
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name);
 // New reference to module_name.attr_name, or null with ImportError set.
@@ -175,8 +171,7 @@ PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject*
 // Argument checks
 // ---------------------------------------------------------------------------------------
 // True with TypeError set when given lies outside [min, max].
-bool fn_check_args_count_out_of_range(Py_ssize_t given, const char* name, Py_ssize_t min,
-                                      Py_ssize_t max);
+bool fn_check_args_count_out_of_range(Py_ssize_t given, const char* name, Py_ssize_t min, Py_ssize_t max);
 // "O&" converters.
 int fn_conv_py_obj_to_ssize_t(PyObject* obj, Py_ssize_t* out);
 int fn_conv_py_optional_to_ssize_t(PyObject* args, Py_ssize_t* out);  // args: 1-tuple
@@ -203,11 +198,11 @@ struct PyInterimArgBuilder {
 // PyInstaller
 // ---------------------------------------------------------------------------------------
 // [d/folder, d/pkg_1/folder, ..., d/pkg_count/folder] with d the folder of the module's file.
-PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names,
-                                       Py_ssize_t count, const char* folder_name);
+PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names, Py_ssize_t count,
+                                       const char* folder_name);
 // The same, given the module object itself (a module function's self).
-PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names,
-                                       Py_ssize_t count, const char* folder_name);
+PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names, Py_ssize_t count,
+                                       const char* folder_name);
 
 // ---------------------------------------------------------------------------------------
 // Capsule services of the sibling packages (filled by module initialisation)
@@ -225,5 +220,5 @@ extern PyShCastOpResultNewFunc PyShCastOpResult_New;
 extern PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_359C4ED8_Object;  // stored, never called
 extern PyShTranCapsPyToClrFunc wrpPyl_trancaps_py_to_clr_359C4ED8_Object;
 extern PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_C08ECFAB_Type;
-extern PyShTranCapsPyToClrFunc wrpPyl_trancaps_py_to_clr_C08ECFAB_Type;    // stored, never called
+extern PyShTranCapsPyToClrFunc wrpPyl_trancaps_py_to_clr_C08ECFAB_Type;  // stored, never called
 extern PyShConvCapsClrToPyFunc wrpPyl_convcaps_clr_to_py_738AFABA_Enum;

@@ -10,8 +10,7 @@
 // ---------------------------------------------------------------------------------------
 // Modules and types
 // ---------------------------------------------------------------------------------------
-int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
-{
+int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name) {
     if (PyType_Ready(type) != 0) {
         PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure, type->tp_name);
         return -1;
@@ -21,16 +20,14 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name)
     if (PyModule_AddObject(module, name, added.get()) != 0) {
         PyModuleDef* def = PyModule_Check(module) ? PyModule_GetDef(module) : nullptr;
         const char* module_name = def != nullptr && def->m_name != nullptr ? def->m_name : "?";
-        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
-                                                 module_name, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure, module_name, type->tp_name);
         return -1;
     }
     added.release();
     return 0;
 }
 
-PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name)
-{
+PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name) {
     PyObject* attr;
     {
         PyShRef module = PyShRef::steal(PyImport_ImportModule(module_name));
@@ -50,8 +47,7 @@ PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name)
 namespace {
 
 // Consumes attr; returns it when it is a type, else null with TypeError set.
-PyObject* require_type(PyShRef attr)
-{
+PyObject* require_type(PyShRef attr) {
     if (PyType_Check(attr.get()))
         return attr.release();
     PyErr_Format(PyExc_TypeError, "Attribute must be %.200s object, not '%.200s'", "type",
@@ -61,16 +57,14 @@ PyObject* require_type(PyShRef attr)
 
 }  // namespace
 
-PyObject* PyShImport_ImportTypeEx(const char* module_name, PyObject* attr_name)
-{
+PyObject* PyShImport_ImportTypeEx(const char* module_name, PyObject* attr_name) {
     PyShRef attr = PyShRef::steal(PyShImport_ImportType(module_name, attr_name));
     if (!attr)
         return nullptr;
     return require_type(std::move(attr));
 }
 
-PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject* first_name, ...)
-{
+PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject* first_name, ...) {
     PyShRef current = PyShRef::steal(PyShImport_ImportTypeEx(module_name, first_name));
     if (!current)
         return nullptr;
@@ -80,8 +74,7 @@ PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject*
         PyObject* name = va_arg(names, PyObject*);
         PyShRef nested = PyShRef::steal(PyObject_GetAttr(current.get(), name));
         if (!nested) {
-            PyShlErr_UnableToImportNestedType(
-                reinterpret_cast<PyTypeObject*>(current.get())->tp_name, name);
+            PyShlErr_UnableToImportNestedType(reinterpret_cast<PyTypeObject*>(current.get())->tp_name, name);
             current.reset();
             break;
         }
@@ -94,24 +87,19 @@ PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, PyObject*
 // ---------------------------------------------------------------------------------------
 // Argument checks
 // ---------------------------------------------------------------------------------------
-bool fn_check_args_count_out_of_range(Py_ssize_t given, const char* name, Py_ssize_t min,
-                                      Py_ssize_t max)
-{
+bool fn_check_args_count_out_of_range(Py_ssize_t given, const char* name, Py_ssize_t min, Py_ssize_t max) {
     if (given >= min && given <= max)
         return false;
     Py_ssize_t bound = given < min ? min : max;
     const char* how = min == max ? "exactly" : (given < min ? "at least" : "at most");
-    PyErr_Format(PyExc_TypeError, "%.150s%s takes %s %zd argument%s (%zd given)",
-                 name != nullptr ? name : "function", name != nullptr ? "()" : "", how, bound,
-                 bound == 1 ? "" : "s", given);
+    PyErr_Format(PyExc_TypeError, "%.150s%s takes %s %zd argument%s (%zd given)", name != nullptr ? name : "function",
+                 name != nullptr ? "()" : "", how, bound, bound == 1 ? "" : "s", given);
     return true;
 }
 
-int fn_conv_py_obj_to_ssize_t(PyObject* obj, Py_ssize_t* out)
-{
+int fn_conv_py_obj_to_ssize_t(PyObject* obj, Py_ssize_t* out) {
     if (!PyIndex_Check(obj)) {
-        PyErr_Format(PyExc_TypeError, "argument should be integer or None, not '%.200s'",
-                     Py_TYPE(obj)->tp_name);
+        PyErr_Format(PyExc_TypeError, "argument should be integer or None, not '%.200s'", Py_TYPE(obj)->tp_name);
         return 0;
     }
     Py_ssize_t value = PyNumber_AsSsize_t(obj, PyExc_OverflowError);
@@ -121,8 +109,7 @@ int fn_conv_py_obj_to_ssize_t(PyObject* obj, Py_ssize_t* out)
     return 1;
 }
 
-int fn_conv_py_optional_to_ssize_t(PyObject* args, Py_ssize_t* out)
-{
+int fn_conv_py_optional_to_ssize_t(PyObject* args, Py_ssize_t* out) {
     PyObject* item = PyTuple_GET_ITEM(args, 0);
     if (item == Py_None)
         return 1;
@@ -132,16 +119,14 @@ int fn_conv_py_optional_to_ssize_t(PyObject* args, Py_ssize_t* out)
 // ---------------------------------------------------------------------------------------
 // Version tuples
 // ---------------------------------------------------------------------------------------
-int fn_conv_py_tuple_to_clr_version(PyObject* obj, PySysVersionArg* out)
-{
+int fn_conv_py_tuple_to_clr_version(PyObject* obj, PySysVersionArg* out) {
     const Py_ssize_t capacity = 4;
     if (obj == Py_None) {
         out->count = -1;
         return 1;
     }
     if (!PyTuple_Check(obj)) {
-        PyErr_Format(PyExc_TypeError, "a tuple or None is required, not '%.200s'",
-                     Py_TYPE(obj)->tp_name);
+        PyErr_Format(PyExc_TypeError, "a tuple or None is required, not '%.200s'", Py_TYPE(obj)->tp_name);
         return 0;
     }
     Py_ssize_t size = PyTuple_GET_SIZE(obj);
@@ -156,8 +141,7 @@ int fn_conv_py_tuple_to_clr_version(PyObject* obj, PySysVersionArg* out)
     for (Py_ssize_t i = 0; i < size; ++i) {
         PyObject* item = PyTuple_GET_ITEM(obj, i);
         if (!PyLong_Check(item)) {
-            PyErr_Format(PyExc_ValueError,
-                         "an element of a version number tuple must be integer, not %.200s",
+            PyErr_Format(PyExc_ValueError, "an element of a version number tuple must be integer, not %.200s",
                          Py_TYPE(item)->tp_name);
             return 0;
         }
@@ -180,8 +164,7 @@ int fn_conv_py_tuple_to_clr_version(PyObject* obj, PySysVersionArg* out)
     return 1;
 }
 
-PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value)
-{
+PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value) {
     if (value.count < 0)
         Py_RETURN_NONE;
     Py_ssize_t count = value.count > 4 ? 4 : value.count;
@@ -200,9 +183,8 @@ PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value)
 // ---------------------------------------------------------------------------------------
 // PyInstaller hook folders
 // ---------------------------------------------------------------------------------------
-PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names,
-                                       Py_ssize_t count, const char* folder_name)
-{
+PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_names, Py_ssize_t count,
+                                       const char* folder_name) {
     PyShRef file_name = PyShRef::steal(PyModule_GetFilenameObject(module));
     if (!file_name)
         return nullptr;
@@ -221,18 +203,16 @@ PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_na
         if (!join)
             return nullptr;
     }
-    PyShRef folder =
-        PyShRef::steal(PyObject_CallFunctionObjArgs(dirname.get(), file_name.get(), nullptr));
+    PyShRef folder = PyShRef::steal(PyObject_CallFunctionObjArgs(dirname.get(), file_name.get(), nullptr));
     if (!folder)
         return nullptr;
     PyShRef list = PyShRef::steal(PyList_New(count + 1));
     if (!list)
         return nullptr;
     for (Py_ssize_t i = 0; i <= count; ++i) {
-        PyObject* path = i == 0
-            ? PyObject_CallFunction(join.get(), "Os", folder.get(), folder_name)
-            : PyObject_CallFunction(join.get(), "Oss", folder.get(), package_names[i - 1],
-                                    folder_name);
+        PyObject* path =
+            i == 0 ? PyObject_CallFunction(join.get(), "Os", folder.get(), folder_name)
+                   : PyObject_CallFunction(join.get(), "Oss", folder.get(), package_names[i - 1], folder_name);
         if (path == nullptr)
             return nullptr;
         PyList_SET_ITEM(list.get(), i, path);
@@ -240,9 +220,8 @@ PyObject* fn_get_pyinstaller_hook_dirs(PyObject* module, const char** package_na
     return list.release();
 }
 
-PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names,
-                                       Py_ssize_t count, const char* folder_name)
-{
+PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* def, const char** package_names, Py_ssize_t count,
+                                       const char* folder_name) {
     PyObject* module = PyState_FindModule(def);  // borrowed
     if (module == nullptr) {
         if (!PyErr_Occurred())

@@ -12,14 +12,10 @@
 // ---------------------------------------------------------------------------------------
 namespace {
 
-PyShVersionObject* as_version(PyObject* self)
-{
-    return reinterpret_cast<PyShVersionObject*>(self);
-}
+PyShVersionObject* as_version(PyObject* self) { return reinterpret_cast<PyShVersionObject*>(self); }
 
 // Lexicographic order on (major, minor, patch, sub): negative, zero or positive.
-int compare_parts(const int32_t a[4], const int32_t b[4])
-{
+int compare_parts(const int32_t a[4], const int32_t b[4]) {
     for (int i = 0; i < 4; ++i) {
         if (a[i] < b[i])
             return -1;
@@ -29,8 +25,7 @@ int compare_parts(const int32_t a[4], const int32_t b[4])
     return 0;
 }
 
-void parts_of(PyObject* version, int32_t out[4])
-{
+void parts_of(PyObject* version, int32_t out[4]) {
     const PyShVersionObject* v = as_version(version);
     out[0] = v->major;
     out[1] = v->minor;
@@ -38,28 +33,24 @@ void parts_of(PyObject* version, int32_t out[4])
     out[3] = v->sub;
 }
 
-void version_dealloc(PyObject* self)
-{
+void version_dealloc(PyObject* self) {
     Py_CLEAR(as_version(self)->view);
     Py_TYPE(self)->tp_free(self);
 }
 
-PyObject* version_repr(PyObject* self)
-{
+PyObject* version_repr(PyObject* self) {
     // Instances come only from PyShVersionAttr_Create, which always stores the str.
     return PyUnicode_FromFormat("<%s: %U>", Py_TYPE(self)->tp_name, as_version(self)->view);
 }
 
-PyObject* version_str(PyObject* self)
-{
+PyObject* version_str(PyObject* self) {
     PyObject* view = as_version(self)->view;
     Py_INCREF(view);
     return view;
 }
 
 // 32-bit FNV-1a over major, minor, patch and sub as little-endian bytes, read as signed.
-Py_hash_t version_hash(PyObject* self)
-{
+Py_hash_t version_hash(PyObject* self) {
     int32_t parts[4];
     parts_of(self, parts);
     uint32_t h = 0x811c9dc5u;
@@ -74,8 +65,7 @@ Py_hash_t version_hash(PyObject* self)
     return result == -1 ? -2 : result;
 }
 
-PyObject* version_richcompare(PyObject* a, PyObject* b, int op)
-{
+PyObject* version_richcompare(PyObject* a, PyObject* b, int op) {
     PyTypeObject* type = &wrpPye_tyds_FFFFFFFF_ModuleVersion;
     if (Py_TYPE(a) != type || Py_TYPE(b) != type || op < Py_LT || op > Py_GE)
         Py_RETURN_NOTIMPLEMENTED;
@@ -85,12 +75,24 @@ PyObject* version_richcompare(PyObject* a, PyObject* b, int op)
     int c = compare_parts(pa, pb);
     bool r = false;
     switch (op) {
-    case Py_LT: r = c < 0; break;
-    case Py_LE: r = c <= 0; break;
-    case Py_EQ: r = c == 0; break;
-    case Py_NE: r = c != 0; break;
-    case Py_GT: r = c > 0; break;
-    case Py_GE: r = c >= 0; break;
+        case Py_LT:
+            r = c < 0;
+            break;
+        case Py_LE:
+            r = c <= 0;
+            break;
+        case Py_EQ:
+            r = c == 0;
+            break;
+        case Py_NE:
+            r = c != 0;
+            break;
+        case Py_GT:
+            r = c > 0;
+            break;
+        case Py_GE:
+            r = c >= 0;
+            break;
     }
     if (r)
         Py_RETURN_TRUE;
@@ -151,8 +153,7 @@ PyTypeObject wrpPye_tyds_FFFFFFFF_ModuleVersion = {
 };
 // clang-format on
 
-PyObject* PyShVersionAttr_Create(int major, int minor, int patch, int sub, const char* text)
-{
+PyObject* PyShVersionAttr_Create(int major, int minor, int patch, int sub, const char* text) {
     PyTypeObject* type = &wrpPye_tyds_FFFFFFFF_ModuleVersion;
     if (!(type->tp_flags & Py_TPFLAGS_READY) && PyType_Ready(type) != 0)
         return nullptr;
@@ -177,8 +178,7 @@ PyObject* PyShVersionAttr_Create(int major, int minor, int patch, int sub, const
 // without variable-sized items, with exactly the size of PyShVersionObject, and named
 // "_ModuleVersionType" (bare or qualified by its module). The display str is checked too
 // before anything reads it.
-bool PyShVersionAttr_Check(PyObject* obj)
-{
+bool PyShVersionAttr_Check(PyObject* obj) {
     if (obj == nullptr)
         return false;
     PyTypeObject* type = Py_TYPE(obj);
@@ -201,18 +201,14 @@ bool PyShVersionAttr_Check(PyObject* obj)
     return view != nullptr && PyUnicode_Check(view);
 }
 
-int PyShVersionAttr_Compare(const int32_t referenced[4], PyObject* version)
-{
+int PyShVersionAttr_Compare(const int32_t referenced[4], PyObject* version) {
     int32_t parts[4];
     parts_of(version, parts);
     int c = compare_parts(parts, referenced);
     return c < 0 ? 1 : (c > 0 ? -1 : 0);
 }
 
-PyObject* PyShVersionAttr_GetView(PyObject* version)
-{
-    return as_version(version)->view;
-}
+PyObject* PyShVersionAttr_GetView(PyObject* version) { return as_version(version)->view; }
 
 // ---------------------------------------------------------------------------------------
 // Dependency import
@@ -221,8 +217,7 @@ namespace {
 
 // The version attribute `name` (spelt `shown` in messages) of a dependency: a new
 // reference, or null with ImportError when it is missing or not a version object.
-PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown, const char* dependency)
-{
+PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown, const char* dependency) {
     PyShRef attr = PyShRef::steal(PyObject_GetAttr(module, name));
     if (!attr) {
         PyErr_Clear();
@@ -245,17 +240,14 @@ PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown,
 
 }  // namespace
 
-PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency,
-                                     const int32_t referenced[4])
-{
+PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependency, const int32_t referenced[4]) {
     PyShRef module = PyShRef::steal(PyImport_ImportModule(dependency));
     if (!module) {
         PyShlErr_DependencyImportError(dependency);
         return nullptr;
     }
 
-    PyShRef version =
-        PyShRef::steal(version_attribute(module.get(), PyWrpIdOwn_Version, "VERSION", dependency));
+    PyShRef version = PyShRef::steal(version_attribute(module.get(), PyWrpIdOwn_Version, "VERSION", dependency));
     if (!version) {
         return nullptr;
     }
@@ -265,13 +257,13 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependenc
                      "Unable to import module dependencies. Cannot import the %s module. The %s "
                      "module found has a version ('%U') that is lower than the referenced "
                      "version of that module ('%i.%i.%i.%i').",
-                     dependency, dependency, PyShVersionAttr_GetView(version.get()), referenced[0],
-                     referenced[1], referenced[2], referenced[3]);
+                     dependency, dependency, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1],
+                     referenced[2], referenced[3]);
         return nullptr;
     }
 
-    PyShRef threshold = PyShRef::steal(version_attribute(
-        module.get(), PyWrpIdOwn_BackwardCompatibilityThreshold, "BACKWARD_COMPATIBILITY_THRESHOLD", dependency));
+    PyShRef threshold = PyShRef::steal(version_attribute(module.get(), PyWrpIdOwn_BackwardCompatibilityThreshold,
+                                                         "BACKWARD_COMPATIBILITY_THRESHOLD", dependency));
     if (!threshold) {
         return nullptr;
     }
@@ -286,7 +278,7 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* dependenc
                  "vesion of the module ('%i.%i.%i.%i'). The installed version of the module is "
                  "not compatible with the module versions < '%U'. Update dendend module '%s' to "
                  "a latest version.",
-                 dependency, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1],
-                 referenced[2], referenced[3], PyShVersionAttr_GetView(threshold.get()), importer);
+                 dependency, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1], referenced[2],
+                 referenced[3], PyShVersionAttr_GetView(threshold.get()), importer);
     return nullptr;
 }

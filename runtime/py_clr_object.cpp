@@ -158,8 +158,7 @@ PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
         return nullptr;
     }
     if (type == nullptr || !has_wrapper_layout(type) || type->tp_new == nullptr) {
-        PyErr_Format(PyExc_TypeError, "'%.100s' is not a wrapper type",
-                     type != nullptr ? type->tp_name : "NULL");
+        PyErr_Format(PyExc_TypeError, "'%.100s' is not a wrapper type", type != nullptr ? type->tp_name : "NULL");
     } else {
         obj = type->tp_new(type, nullptr, nullptr);
         if (obj == nullptr && !PyErr_Occurred()) {
@@ -181,8 +180,7 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type) {
     return fn_py_clr_type_generic_new(handle, type);
 }
 
-PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& value, PyTypeObject* class_type,
-                                        PyTypeObject* struct_type) {
+PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& value, PyTypeObject* class_type, PyTypeObject* struct_type) {
     if (value.payload == nullptr) {
         Py_RETURN_NONE;
     }

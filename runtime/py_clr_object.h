@@ -17,8 +17,7 @@
 
 // Instance layout of every wrapper type: the object header and one managed handle.
 struct PyClrObject {
-    PyObject_HEAD
-    void* handle;
+    PyObject_HEAD void* handle;
 };
 
 extern "C" {
@@ -116,8 +115,7 @@ PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
 // As fn_py_clr_type_generic_new; a null handle gives None.
 PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type);
 // A null payload gives None; kind 0 a wrapper of class_type, any other kind of struct_type.
-PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& value, PyTypeObject* class_type,
-                                        PyTypeObject* struct_type);
+PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& value, PyTypeObject* class_type, PyTypeObject* struct_type);
 
 // ---------------------------------------------------------------------------------------
 // Reading handles out of Python objects. Tests, not "O&" converters: 1 with the output

@@ -13,8 +13,8 @@
 // ---------------------------------------------------------------------------------------
 SV_DEFINE_ENTRY_TABLE(PyHost_ph_ColBase, EntryPointTable, "Orlask.Bindery.Interop.SiApiCollectionBase",
                       SV_ENTRIES_PyShColBase)
-SV_DEFINE_ENTRY_TABLE(PyHost_ph_RoColBase, EntryPointTable,
-                      "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase", SV_ENTRIES_PyShColBase)
+SV_DEFINE_ENTRY_TABLE(PyHost_ph_RoColBase, EntryPointTable, "Orlask.Bindery.Interop.SiApiReadOnlyCollectionBase",
+                      SV_ENTRIES_PyShColBase)
 
 // Gates cover exactly the tables the instance operations call, so a failed list table
 // makes `_ColBaseWrapper` unusable while `_RoColBaseWrapper` still works.
@@ -61,11 +61,11 @@ PyMethodDef wrpPye_tymd_RoColBaseWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_ColBaseWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._ColBaseWrapper", PyClrObject, nullptr, &wrpPye_tysd_ColBaseWrapper,
-    &wrpPye_tygd_ColBaseWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ColBaseWrapper,
-    wrpPye_typd_ColBaseWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_colbase_tp_new);
+    SV_INTEROP_NAME "._ColBaseWrapper", PyClrObject, nullptr, &wrpPye_tysd_ColBaseWrapper, &wrpPye_tygd_ColBaseWrapper,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_ColBaseWrapper, wrpPye_typd_ColBaseWrapper,
+    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_colbase_tp_new);
 
 PyTypeObject wrpPye_tyds_RoColBaseWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._RoColBaseWrapper", PyClrObject, nullptr,
-    &wrpPye_tysd_RoColBaseWrapper, nullptr, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_RoColBaseWrapper,
-    wrpPye_typd_RoColBaseWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_rocolbase_tp_new);
+    SV_INTEROP_NAME "._RoColBaseWrapper", PyClrObject, nullptr, &wrpPye_tysd_RoColBaseWrapper, nullptr,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_RoColBaseWrapper, wrpPye_typd_RoColBaseWrapper,
+    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_rocolbase_tp_new);

@@ -36,9 +36,7 @@ int32_t int32_index(Py_ssize_t i) {
 }
 
 // The code of a failed indexed operation: -2 for IndexError (left pending), else -1.
-int32_t index_failure() {
-    return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
-}
+int32_t index_failure() { return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1; }
 
 // `collection.method(arg)` (arg may be null for no argument); new reference or null.
 PyObject* call_method(PyObject* collection, PyObject* name, PyObject* arg) {
@@ -257,9 +255,7 @@ int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) noexcept {
     return int32_index(index);
 }
 
-void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item) noexcept {
-    items[index] = item;
-}
+void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* item) noexcept { items[index] = item; }
 
 PyObject* fn_clbk_olist_write_clr_ilist(void* handle) noexcept {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);

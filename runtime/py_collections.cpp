@@ -93,12 +93,12 @@ PyMethodDef wrpPye_tymd_IListWrapper[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject wrpPye_tyds_IColWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._IColWrapper", PyClrObject, nullptr, &wrpPye_tysd_IColWrapper, nullptr,
-    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IColWrapper, wrpPye_typd_IColWrapper,
-    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_icol_tp_new);
+PyTypeObject wrpPye_tyds_IColWrapper =
+    SV_CLR_WRAPPER_TYPE_OBJECT(SV_INTEROP_NAME "._IColWrapper", PyClrObject, nullptr, &wrpPye_tysd_IColWrapper, nullptr,
+                               wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IColWrapper, wrpPye_typd_IColWrapper,
+                               wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_icol_tp_new);
 
 PyTypeObject wrpPye_tyds_IListWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._IListWrapper", PyClrObject, nullptr, &wrpPye_tysd_IListWrapper,
-    &wrpPye_tygd_IListWrapper, wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IListWrapper,
-    wrpPye_typd_IListWrapper, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_ilist_tp_new);
+    SV_INTEROP_NAME "._IListWrapper", PyClrObject, nullptr, &wrpPye_tysd_IListWrapper, &wrpPye_tygd_IListWrapper,
+    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IListWrapper, wrpPye_typd_IListWrapper, wrapClrObject_tp_init_fault,
+    nullptr, wrpPye_tpsb_ilist_tp_new);

@@ -18,9 +18,11 @@ inline PyObject* PyShErr_FetchRaised() {
 #else
     PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
     PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr) return nullptr;
+    if (type == nullptr)
+        return nullptr;
     PyErr_NormalizeException(&type, &value, &tb);
-    if (tb != nullptr && value != nullptr) PyException_SetTraceback(value, tb);
+    if (tb != nullptr && value != nullptr)
+        PyException_SetTraceback(value, tb);
     Py_XDECREF(type);
     Py_XDECREF(tb);
     return value;
@@ -59,7 +61,8 @@ inline void PyShErr_FetchLazy(PyObject*& type, PyObject*& value) {
 // Normalises a pair taken by PyShErr_FetchLazy, so that `value` is the exception object
 // (or null when the error had no value and cannot be normalised).
 inline void PyShErr_NormalizeLazy(PyObject*& type, PyObject*& value) {
-    if (type == nullptr) return;
+    if (type == nullptr)
+        return;
     PyObject* traceback = nullptr;
     PyErr_NormalizeException(&type, &value, &traceback);
     Py_XDECREF(traceback);

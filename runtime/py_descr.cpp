@@ -19,9 +19,7 @@ T* as(PyObject* obj) {
 
 PyObject* as_obj(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
 
-bool ensure_ready(PyTypeObject* type) {
-    return (type->tp_flags & Py_TPFLAGS_READY) != 0 || PyType_Ready(type) == 0;
-}
+bool ensure_ready(PyTypeObject* type) { return (type->tp_flags & Py_TPFLAGS_READY) != 0 || PyType_Ready(type) == 0; }
 
 // The documentation text of a definition as a str, or None when missing or empty.
 PyObject* doc_or_none(const char* doc) {
@@ -43,8 +41,7 @@ PyTypeObject* owner_argument(PyObject* obj, PyObject* type, const char* name) {
         return Py_TYPE(obj);
     }
     if (!PyType_Check(type)) {
-        PyErr_Format(PyExc_TypeError, "descriptor '%s' needs a type, not '%s', as arg 2", name,
-                     Py_TYPE(type)->tp_name);
+        PyErr_Format(PyExc_TypeError, "descriptor '%s' needs a type, not '%s', as arg 2", name, Py_TYPE(type)->tp_name);
         return nullptr;
     }
     return reinterpret_cast<PyTypeObject*>(type);
@@ -54,8 +51,8 @@ bool check_applies(PyObject* obj, PyTypeObject* owner, const char* name) {
     if (PyObject_TypeCheck(obj, owner)) {
         return true;
     }
-    PyErr_Format(PyExc_TypeError, "descriptor '%s' for '%.100s' objects doesn't apply to a '%.100s' object",
-                 name, owner->tp_name, Py_TYPE(obj)->tp_name);
+    PyErr_Format(PyExc_TypeError, "descriptor '%s' for '%.100s' objects doesn't apply to a '%.100s' object", name,
+                 owner->tp_name, Py_TYPE(obj)->tp_name);
     return false;
 }
 
@@ -227,8 +224,7 @@ Py_hash_t cmethod_hash(PyObject* self) {
 }
 
 PyObject* cmethod_richcompare(PyObject* a, PyObject* b, int op) {
-    if ((op != Py_EQ && op != Py_NE) || Py_TYPE(a) != &wrpPye_tyds_CMethod ||
-        Py_TYPE(b) != &wrpPye_tyds_CMethod) {
+    if ((op != Py_EQ && op != Py_NE) || Py_TYPE(a) != &wrpPye_tyds_CMethod || Py_TYPE(b) != &wrpPye_tyds_CMethod) {
         Py_RETURN_NOTIMPLEMENTED;
     }
     auto* ma = as<PyShCMethodObject>(a);
@@ -246,8 +242,7 @@ PyObject* cmethod_repr(PyObject* self) {
     if (m->def->ml_flags & METH_STATIC) {
         return PyUnicode_FromFormat("<static extension method %s of '%s'>", m->def->ml_name, m->owner->tp_name);
     }
-    return PyUnicode_FromFormat("<unbound extension method %s of '%s' objects>", m->def->ml_name,
-                                m->owner->tp_name);
+    return PyUnicode_FromFormat("<unbound extension method %s of '%s' objects>", m->def->ml_name, m->owner->tp_name);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -328,8 +323,7 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
     } else if (def->ml_flags & METH_O) {
         m->call = linked ? wrpPye_tpsb_cmethod_tp_call_o_arg_linked : wrpPye_tpsb_cmethod_tp_call_o_arg_unbound;
     } else {
-        m->call = linked ? wrpPye_tpsb_cmethod_tp_call_with_args_linked
-                         : wrpPye_tpsb_cmethod_tp_call_with_args_unbound;
+        m->call = linked ? wrpPye_tpsb_cmethod_tp_call_with_args_linked : wrpPye_tpsb_cmethod_tp_call_with_args_unbound;
     }
     m->def = def;
     Py_INCREF(as_obj(owner));
@@ -387,21 +381,20 @@ PyObject* make_method(PyTypeObject* owner, PyMethodDef* def, PyObject* self) {
 // clang-format on
 
 SV_DESCR_TYPE(wrpPye_tyds_FieldDescr, SV_MODULE_NAME "._FieldDescrType", PyShFieldDescrObject,
-              descr_dealloc<PyShFieldDescrObject>, field_repr, nullptr, nullptr,
-              descr_traverse<PyShFieldDescrObject>, nullptr, 0, doc_getset<PyShFieldDescrObject>, field_get);
+              descr_dealloc<PyShFieldDescrObject>, field_repr, nullptr, nullptr, descr_traverse<PyShFieldDescrObject>,
+              nullptr, 0, doc_getset<PyShFieldDescrObject>, field_get);
 SV_DESCR_TYPE(wrpPye_tyds_InstanceMethodDescr, SV_MODULE_NAME "._InstanceMethodDescrType",
               PyShInstanceMethodDescrObject, descr_dealloc<PyShInstanceMethodDescrObject>,
               method_descr_repr<PyShInstanceMethodDescrObject>, nullptr, nullptr,
-              descr_traverse<PyShInstanceMethodDescrObject>, nullptr, 0,
-              doc_getset<PyShInstanceMethodDescrObject>, bindable_get<PyShInstanceMethodDescrObject>);
-SV_DESCR_TYPE(wrpPye_tyds_StaticMethodDescr, SV_MODULE_NAME "._StaticMethodDescrType",
-              PyShStaticMethodDescrObject, descr_dealloc<PyShStaticMethodDescrObject>,
-              method_descr_repr<PyShStaticMethodDescrObject>, nullptr, nullptr,
-              descr_traverse<PyShStaticMethodDescrObject>, nullptr, 0, doc_getset<PyShStaticMethodDescrObject>,
+              descr_traverse<PyShInstanceMethodDescrObject>, nullptr, 0, doc_getset<PyShInstanceMethodDescrObject>,
+              bindable_get<PyShInstanceMethodDescrObject>);
+SV_DESCR_TYPE(wrpPye_tyds_StaticMethodDescr, SV_MODULE_NAME "._StaticMethodDescrType", PyShStaticMethodDescrObject,
+              descr_dealloc<PyShStaticMethodDescrObject>, method_descr_repr<PyShStaticMethodDescrObject>, nullptr,
+              nullptr, descr_traverse<PyShStaticMethodDescrObject>, nullptr, 0, doc_getset<PyShStaticMethodDescrObject>,
               static_get);
 SV_DESCR_TYPE(wrpPye_tyds_MixMethodDescr, SV_MODULE_NAME "._MixMethodDescrType", PyShMixMethodDescrObject,
-              descr_dealloc<PyShMixMethodDescrObject>, method_descr_repr<PyShMixMethodDescrObject>, nullptr,
-              nullptr, descr_traverse<PyShMixMethodDescrObject>, nullptr, 0, doc_getset<PyShMixMethodDescrObject>,
+              descr_dealloc<PyShMixMethodDescrObject>, method_descr_repr<PyShMixMethodDescrObject>, nullptr, nullptr,
+              descr_traverse<PyShMixMethodDescrObject>, nullptr, 0, doc_getset<PyShMixMethodDescrObject>,
               bindable_get<PyShMixMethodDescrObject>);
 SV_DESCR_TYPE(wrpPye_tyds_CMethod, SV_MODULE_NAME "._MethodObjectType", PyShCMethodObject, cmethod_dealloc,
               cmethod_repr, cmethod_hash, cmethod_call, cmethod_traverse, cmethod_richcompare,
@@ -412,12 +405,11 @@ SV_DESCR_TYPE(wrpPye_tyds_CMethod, SV_MODULE_NAME "._MethodObjectType", PyShCMet
 extern "C" {
 
 int PyShDescr_ReadyTypes(void) {
-    PyTypeObject* types[] = {&wrpPye_tyds_FieldDescr, &wrpPye_tyds_InstanceMethodDescr,
-                             &wrpPye_tyds_StaticMethodDescr, &wrpPye_tyds_MixMethodDescr, &wrpPye_tyds_CMethod};
+    PyTypeObject* types[] = {&wrpPye_tyds_FieldDescr, &wrpPye_tyds_InstanceMethodDescr, &wrpPye_tyds_StaticMethodDescr,
+                             &wrpPye_tyds_MixMethodDescr, &wrpPye_tyds_CMethod};
     for (PyTypeObject* type : types) {
         if (!ensure_ready(type)) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
-                                                     type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure, type->tp_name);
             return -1;
         }
     }

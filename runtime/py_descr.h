@@ -11,38 +11,33 @@
 #include <Python.h>
 
 struct PyShFieldDescrObject {
-    PyObject_HEAD
-    PyTypeObject* owner;  // owned
+    PyObject_HEAD PyTypeObject* owner;  // owned
     PyGetSetDef* def;
 };
 
 struct PyShInstanceMethodDescrObject {
-    PyObject_HEAD
-    PyTypeObject* owner;  // owned
+    PyObject_HEAD PyTypeObject* owner;  // owned
     PyMethodDef* def;
 };
 
 struct PyShStaticMethodDescrObject {
-    PyObject_HEAD
-    PyTypeObject* owner;  // owned
+    PyObject_HEAD PyTypeObject* owner;  // owned
     PyMethodDef* def;
-    PyObject* method;     // owned prebuilt method object
+    PyObject* method;  // owned prebuilt method object
 };
 
 struct PyShMixMethodDescrObject {
-    PyObject_HEAD
-    PyTypeObject* owner;  // owned
-    PyObject* method;     // owned prebuilt method object for access through the class
-    PyMethodDef* def;     // definition used for access through an instance
+    PyObject_HEAD PyTypeObject* owner;  // owned
+    PyObject* method;                   // owned prebuilt method object for access through the class
+    PyMethodDef* def;                   // definition used for access through an instance
 };
 
 struct PyShCMethodObject {
-    PyObject_HEAD
-    PyMethodDef* def;
-    PyObject* self;         // owned, or null for static and unbound method objects
+    PyObject_HEAD PyMethodDef* def;
+    PyObject* self;  // owned, or null for static and unbound method objects
     PyObject* weakreflist;
-    PyTypeObject* owner;    // owned
-    ternaryfunc call;       // one of the six wrpPye_tpsb_cmethod_tp_call_* routines
+    PyTypeObject* owner;  // owned
+    ternaryfunc call;     // one of the six wrpPye_tpsb_cmethod_tp_call_* routines
 };
 
 extern PyTypeObject wrpPye_tyds_FieldDescr;           // "orlask.sheetvellum._FieldDescrType"
@@ -61,8 +56,7 @@ int PyShDescr_ReadyTypes(void);
 PyObject* PyShDescr_NewStaticField(PyTypeObject* owner, PyGetSetDef* def);
 PyObject* PyShDescr_NewInstanceMethod(PyTypeObject* owner, PyMethodDef* def);
 PyObject* PyShDescr_NewStaticMethod(PyTypeObject* owner, PyMethodDef* def);
-PyObject* PyShDescr_NewMixedMethod(PyTypeObject* owner, PyMethodDef* class_def,
-                                   PyMethodDef* instance_def);
+PyObject* PyShDescr_NewMixedMethod(PyTypeObject* owner, PyMethodDef* class_def, PyMethodDef* instance_def);
 // A method object; linked when self is given or def has METH_STATIC, else unbound.
 PyObject* PyShCMethod_New(PyTypeObject* owner, PyMethodDef* def, PyObject* self);
 

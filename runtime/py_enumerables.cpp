@@ -22,8 +22,7 @@ SV_DEFINE_ENTRY_TABLE(PyHost_ph_Iterable, EntryPointTable, "Orlask.Bindery.Inter
 SV_DEFINE_BUILTIN_WRAPPER(idisposable, wrpPye_tyds_IDisposableWrapper, PyShBuiltinInterfaceVariant,
                           PyHost_ph_Disposable)
 SV_DEFINE_BUILTIN_WRAPPER(iter, wrpPye_tyds_IterWrapper, PyShBuiltinInterfaceVariant, PyHost_ph_Iter)
-SV_DEFINE_BUILTIN_WRAPPER(iterable, wrpPye_tyds_IterableWrapper, PyShBuiltinInterfaceVariant,
-                          PyHost_ph_Iterable)
+SV_DEFINE_BUILTIN_WRAPPER(iterable, wrpPye_tyds_IterableWrapper, PyShBuiltinInterfaceVariant, PyHost_ph_Iterable)
 
 SV_DEFINE_TABLE_REPORT(wrpPye_bltp_idisposable_is_not_valid, PyHost_ph_Disposable)
 SV_DEFINE_TABLE_REPORT(wrpPye_bltp_iter_is_not_valid, PyHost_ph_Iter)
@@ -94,16 +93,14 @@ PyMethodDef wrpPye_tymd_IterableWrapper[] = {
 
 // None of the three has a repr of its own.
 PyTypeObject wrpPye_tyds_IDisposableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._IDisposableWrapper", PyClrObject, nullptr, nullptr, nullptr, nullptr,
-    nullptr, wrpPygn_tymd_IDisposableWrapper, nullptr, wrapClrObject_tp_init_fault, nullptr,
-    wrpPye_tpsb_idisposable_tp_new);
+    SV_INTEROP_NAME "._IDisposableWrapper", PyClrObject, nullptr, nullptr, nullptr, nullptr, nullptr,
+    wrpPygn_tymd_IDisposableWrapper, nullptr, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_idisposable_tp_new);
 
-PyTypeObject wrpPye_tyds_IterWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._IterWrapper", PyClrObject, nullptr, nullptr, nullptr,
-    wrpPye_bltp_iter_iter, wrpPye_bltp_iter_iternext, wrpPye_tymd_IterWrapper, nullptr,
-    wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_iter_tp_new);
+PyTypeObject wrpPye_tyds_IterWrapper =
+    SV_CLR_WRAPPER_TYPE_OBJECT(SV_INTEROP_NAME "._IterWrapper", PyClrObject, nullptr, nullptr, nullptr,
+                               wrpPye_bltp_iter_iter, wrpPye_bltp_iter_iternext, wrpPye_tymd_IterWrapper, nullptr,
+                               wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_iter_tp_new);
 
 PyTypeObject wrpPye_tyds_IterableWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._IterableWrapper", PyClrObject, nullptr, nullptr, nullptr,
-    wrpPye_bltp_iterable_iter, nullptr, wrpPye_tymd_IterableWrapper, nullptr, wrapClrObject_tp_init_fault,
-    nullptr, wrpPye_tpsb_iterable_tp_new);
+    SV_INTEROP_NAME "._IterableWrapper", PyClrObject, nullptr, nullptr, nullptr, wrpPye_bltp_iterable_iter, nullptr,
+    wrpPye_tymd_IterableWrapper, nullptr, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_iterable_tp_new);

@@ -12,8 +12,8 @@
 #include "runtime/exchange_host.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_essential.h"
-#include "runtime/py_own.h"
 #include "runtime/py_gate.h"
+#include "runtime/py_own.h"
 #include "runtime/py_types_map.h"
 
 // ---------------------------------------------------------------------------------------

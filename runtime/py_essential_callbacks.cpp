@@ -66,9 +66,9 @@ PyObject* format_with_traceback(PyObject* type, PyObject* value, PyObject* tb, F
     if (!PyCallable_Check(formatter.get())) {
         return nullptr;
     }
-    PyShRef lines = PyShRef::steal(tb != nullptr
-                                       ? PyObject_CallFunctionObjArgs(formatter.get(), type, value, tb, nullptr)
-                                       : PyObject_CallFunctionObjArgs(formatter.get(), type, value, nullptr));
+    PyShRef lines =
+        PyShRef::steal(tb != nullptr ? PyObject_CallFunctionObjArgs(formatter.get(), type, value, tb, nullptr)
+                                     : PyObject_CallFunctionObjArgs(formatter.get(), type, value, nullptr));
     formatter.reset();
     if (!lines) {
         failure.fetch();
@@ -147,8 +147,8 @@ PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) noexcep
         }
     }
     int byte_order = -1;
-    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
-                                 static_cast<Py_ssize_t>(text.size() * 2), "strict", &byte_order);
+    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()), static_cast<Py_ssize_t>(text.size() * 2),
+                                 "strict", &byte_order);
 } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
 }
@@ -211,13 +211,9 @@ PyObject* fn_get_py_none(void) noexcept {
     return Py_None;
 }
 
-void fn_xinc_ref(PyObject* obj) noexcept {
-    Py_XINCREF(obj);
-}
+void fn_xinc_ref(PyObject* obj) noexcept { Py_XINCREF(obj); }
 
-void fn_xdec_ref(PyObject* obj) noexcept {
-    Py_XDECREF(obj);
-}
+void fn_xdec_ref(PyObject* obj) noexcept { Py_XDECREF(obj); }
 
 void* m_py_obj_api_callbacks[3] = {
     SV_CALLBACK_ROW(fn_get_py_none),
@@ -254,8 +250,7 @@ int32_t fn_catch_and_clear_py_error(PyObject** out, PyStringArg* view) noexcept 
         FetchedError error;
         error.fetch();
         if (error.value) {
-            text = PyShRef::steal(
-                format_with_traceback(error.type, error.value.get(), error.traceback.get(), kept));
+            text = PyShRef::steal(format_with_traceback(error.type, error.value.get(), error.traceback.get(), kept));
         }
         if (!text) {
             text = PyShRef::steal(format_fallback(error.type, error.value.get()));
@@ -334,8 +329,7 @@ PyObject* build_from_code_units(const char16_t* data, Py_ssize_t count) {
             for (; k + 4 <= count; k += 4) {
                 uint64_t w;
                 std::memcpy(&w, data + k, sizeof w);
-                const uint32_t packed = static_cast<uint32_t>((w & 0xFF) | (w >> 8 & 0xFF00) |
-                                                              (w >> 16 & 0xFF0000) |
+                const uint32_t packed = static_cast<uint32_t>((w & 0xFF) | (w >> 8 & 0xFF00) | (w >> 16 & 0xFF0000) |
                                                               (w >> 24 & 0xFF000000));
                 std::memcpy(out + k, &packed, sizeof packed);
             }
@@ -367,8 +361,8 @@ PyObject* build_from_code_units(const char16_t* data, Py_ssize_t count) {
     for (Py_ssize_t k = 0; k < count; ++k) {
         const char16_t unit = data[k];
         if ((unit & 0xF800) == 0xD800) {
-            *out++ = 0x10000 + ((static_cast<Py_UCS4>(unit) - 0xD800) << 10) +
-                     (static_cast<Py_UCS4>(data[++k]) - 0xDC00);
+            *out++ =
+                0x10000 + ((static_cast<Py_UCS4>(unit) - 0xD800) << 10) + (static_cast<Py_UCS4>(data[++k]) - 0xDC00);
         } else {
             *out++ = unit;
         }
@@ -406,8 +400,8 @@ PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t co
     // Little-endian, and the empty error-handler name (not null): malformed input such as
     // a lone surrogate raises LookupError for the unknown handler.
     int byte_order = -1;
-    PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2),
-                                          "", &byte_order);
+    PyObject* str =
+        PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2), "", &byte_order);
     if (str == nullptr) {
         remember_refused_text(data, static_cast<Py_ssize_t>(count));
     }

@@ -7,8 +7,7 @@
 #include "runtime/py_cpp_guard.h"
 #include "runtime/py_own.h"
 
-PyHostState fn_make_host_state(PyShValidityReport own,
-                               std::initializer_list<PyShValidityReport> relied) {
+PyHostState fn_make_host_state(PyShValidityReport own, std::initializer_list<PyShValidityReport> relied) {
     PyHostState state;
     if (own(state.message)) {
         state.is_invalid = true;
@@ -72,18 +71,18 @@ PyObject* fn_wrapper_tp_new(bool (*gate)(), PyTypeObject* type, PyObject* args, 
 
 int fn_read_builtin_arg(PyShArgForm form, PyObject* x, VariantArg* record, void** handle) {
     switch (form) {
-    case PyShArgForm::RecordOrNone:
-        return fn_conv_py_obj_to_clr_gen_handle(x, record);
-    case PyShArgForm::RecordOfWrapper:
-        return fn_conv_py_obj_to_clr_gen_not_null_handle(x, record);
-    case PyShArgForm::HandleOfWrapper:
-        if (!fn_conv_py_obj_to_clr_gen_not_null_handle(x, record)) {
-            return 0;
-        }
-        *handle = record->payload;
-        return 1;
-    case PyShArgForm::HandleOfClass:
-        return fn_conv_py_obj_to_clr_refobj_not_null_handle(x, handle);
+        case PyShArgForm::RecordOrNone:
+            return fn_conv_py_obj_to_clr_gen_handle(x, record);
+        case PyShArgForm::RecordOfWrapper:
+            return fn_conv_py_obj_to_clr_gen_not_null_handle(x, record);
+        case PyShArgForm::HandleOfWrapper:
+            if (!fn_conv_py_obj_to_clr_gen_not_null_handle(x, record)) {
+                return 0;
+            }
+            *handle = record->payload;
+            return 1;
+        case PyShArgForm::HandleOfClass:
+            return fn_conv_py_obj_to_clr_refobj_not_null_handle(x, handle);
     }
     return 0;
 }
@@ -99,8 +98,7 @@ PyObject* fn_cast_result(int32_t status, PyObject* value) {
 PyObject* fn_cast_result_not_castable() { return fn_cast_result(0, nullptr); }
 
 PyObject* fn_reinterpret_refused(PyObject* x, PyTypeObject* type) {
-    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(x)->tp_name,
-                 type->tp_name);
+    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(x)->tp_name, type->tp_name);
     return nullptr;
 }
 

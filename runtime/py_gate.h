@@ -82,8 +82,7 @@ bool fn_table_is_not_valid(std::string& out) {
 
 // Builds a state: the own report first (is_invalid), then the relied-on reports in order,
 // stopping at the first that is not valid (is_invalid and ref_invalid).
-PyHostState fn_make_host_state(PyShValidityReport own,
-                               std::initializer_list<PyShValidityReport> relied);
+PyHostState fn_make_host_state(PyShValidityReport own, std::initializer_list<PyShValidityReport> relied);
 
 // The gate for a state: false when valid; else TypeError with the message (replacing any
 // pending error), chained with "one or more refereced type is not initialized" when
@@ -253,8 +252,7 @@ struct PyShTypeBuiltins {
         }
         Value out{};
         int32_t c;
-        if constexpr (W::cast_as_form == PyShArgForm::RecordOrNone ||
-                      W::cast_as_form == PyShArgForm::RecordOfWrapper) {
+        if constexpr (W::cast_as_form == PyShArgForm::RecordOrNone || W::cast_as_form == PyShArgForm::RecordOfWrapper) {
             c = W::Table::get_instance()->btp_CastAs(&record, &out);
         } else {
             c = W::Table::get_instance()->btp_CastAs(handle, &out);

@@ -49,8 +49,8 @@ struct PyShListPyFallback {
 //     taken (TypeError).
 // The TypeError is `message` formatted with the argument's type name. 1, or 0 with an error.
 template <class Table, class Out, class Fallback = PyShNoPyFallback>
-int fn_conv_py_to_clr_handle_arg(PyObject* obj, Out* out, PyTypeObject* type, bool (*gate)(),
-                                 const char* message, Fallback fallback = Fallback{}) {
+int fn_conv_py_to_clr_handle_arg(PyObject* obj, Out* out, PyTypeObject* type, bool (*gate)(), const char* message,
+                                 Fallback fallback = Fallback{}) {
     if (obj == Py_None) {
         fn_store_class_handle(out, nullptr);
         return 1;

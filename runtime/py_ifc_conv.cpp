@@ -5,8 +5,8 @@
 #include "runtime/py_base.h"
 #include "runtime/py_clr_object.h"
 #include "runtime/py_colbase.h"
-#include "runtime/py_cpp_guard.h"
 #include "runtime/py_collections.h"
+#include "runtime/py_cpp_guard.h"
 #include "runtime/py_enumerables.h"
 #include "runtime/py_handle_arg.h"
 
@@ -122,17 +122,15 @@ int wrpPye_conv_py_to_clr_ilist(PyObject* value, VariantArg* out) {
 }
 
 int wrpPye_conv_py_to_clr_colbase(PyObject* value, VariantArg* out) {
-    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ColBase>(value, out, &wrpPye_tyds_ColBaseWrapper,
-                                                           &wrpPye_uafn_colbase_invalidate,
-                                                           "can't build CollectionBase value from '%s'",
-                                                           PyShListPyFallback{});
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_ColBase>(
+        value, out, &wrpPye_tyds_ColBaseWrapper, &wrpPye_uafn_colbase_invalidate,
+        "can't build CollectionBase value from '%s'", PyShListPyFallback{});
 }
 
 int wrpPye_conv_py_to_clr_rocolbase(PyObject* value, VariantArg* out) {
-    return fn_conv_py_to_clr_handle_arg<PyHost_ph_RoColBase>(value, out, &wrpPye_tyds_RoColBaseWrapper,
-                                                             &wrpPye_uafn_rocolbase_invalidate,
-                                                             "can't build ReadOnlyCollectionBase value from '%s'",
-                                                             PyShListPyFallback{});
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_RoColBase>(
+        value, out, &wrpPye_tyds_RoColBaseWrapper, &wrpPye_uafn_rocolbase_invalidate,
+        "can't build ReadOnlyCollectionBase value from '%s'", PyShListPyFallback{});
 }
 
 }  // extern "C"

@@ -57,12 +57,18 @@ const InteropType kInteropTypes[] = {
     {&wrpPye_tyds_IColWrapper, 1, {&wrpPye_tyds_IterableWrapper}, true},
     {&wrpPye_tyds_IListWrapper, 2, {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper}, true},
     {&wrpPye_tyds_RoColBaseWrapper, 2, {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper}, true},
-    {&wrpPye_tyds_ColBaseWrapper, 3,
-     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
-    {&wrpPye_tyds_ArrayWrapper, 3,
-     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
-    {&wrpPye_tyds_ArrListWrapper, 3,
-     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper}, true},
+    {&wrpPye_tyds_ColBaseWrapper,
+     3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper},
+     true},
+    {&wrpPye_tyds_ArrayWrapper,
+     3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper},
+     true},
+    {&wrpPye_tyds_ArrListWrapper,
+     3,
+     {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IListWrapper},
+     true},
     {&wrpPye_tyds_ShlBufferView, 0, {}, false},
     {&wrpPye_tyds_StreamWrapper, 1, {&wrpPye_tyds_IDisposableWrapper}, true},
 };
@@ -78,35 +84,29 @@ const char* short_name(const PyTypeObject* type) {
 bool fn_add_marked_type(PyObject* module, const char* module_name, PyTypeObject* type, int interface_count,
                         PyTypeObject* const* additional, PyTypeObject* const* implicit, bool wrapper) {
     if (interface_count > 0) {
-        if (!fn_set_additional_ifcs_markattr(type, interface_count, additional[0], additional[1],
-                                             additional[2])) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::AdditionalInterfacesFailure,
-                                                     type->tp_name);
+        if (!fn_set_additional_ifcs_markattr(type, interface_count, additional[0], additional[1], additional[2])) {
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::AdditionalInterfacesFailure, type->tp_name);
             return false;
         }
         if (!fn_set_implicit_ifcs_markattr(type, interface_count, implicit[0], implicit[1], implicit[2])) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::ImplicitInterfacesFailure,
-                                                     type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::ImplicitInterfacesFailure, type->tp_name);
             return false;
         }
     }
     if (wrapper) {
         if (!fn_set_obj_type_host_markattr(type)) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::HostMarkerFailure,
-                                                     type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::HostMarkerFailure, type->tp_name);
             return false;
         }
         if (!fn_set_castable_type_markattr(type, Py_None)) {
-            PyShlErr_TypeInitializationInternalError(PyShImportCode::CastableMarkerFailure,
-                                                     type->tp_name);
+            PyShlErr_TypeInitializationInternalError(PyShImportCode::CastableMarkerFailure, type->tp_name);
             return false;
         }
     }
     // The module takes the reference only when adding succeeds.
     PyShRef added = PyShRef::borrow(reinterpret_cast<PyObject*>(type));
     if (PyModule_AddObject(module, short_name(type), added.get()) != 0) {
-        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure,
-                                                 module_name, type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeAddFailure, module_name, type->tp_name);
         return false;
     }
     added.release();
@@ -117,8 +117,7 @@ namespace {
 
 bool register_type(PyObject* module, const InteropType& row) {
     if (PyType_Ready(row.type) != 0) {
-        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure,
-                                                 row.type->tp_name);
+        PyShlErr_TypeInitializationInternalError(PyShImportCode::TypeReadyFailure, row.type->tp_name);
         return false;
     }
     return fn_add_marked_type(module, kInteropName, row.type, row.interface_count, row.interfaces, row.interfaces,
@@ -130,8 +129,7 @@ bool register_type(PyObject* module, const InteropType& row) {
 PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers() {
     PyShRef interop = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_interop_wrappers, 1013));
     if (!interop) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
-                                                   kInteropName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure, kInteropName);
         return nullptr;
     }
     for (const InteropType& row : kInteropTypes) {
@@ -147,8 +145,7 @@ void fn_register_generic_module(PyObject* (*create)()) { g_create_generic = crea
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
     PyShRef owned_bindery = PyShRef::steal(PyModule_Create2(&wrpPye_mlds_FFFFFF_common_wrappers, 1013));
     if (!owned_bindery) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure,
-                                                   kBinderyName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::ModuleCreateFailure, kBinderyName);
         return nullptr;
     }
     const char* module_name = PyModule_GetName(module);
@@ -156,8 +153,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         module_name = "?";
     }
     if (PyModule_AddObject(module, "_bindery", owned_bindery.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
-                                                   module_name, kBinderyName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure, module_name, kBinderyName);
         return nullptr;
     }
     // From here on the extension module owns `_bindery`.
@@ -167,8 +163,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         return nullptr;
     }
     if (PyModule_AddObject(bindery, "_interop", interop.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
-                                                   kBinderyName, kInteropName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure, kBinderyName, kInteropName);
         return nullptr;
     }
     interop.release();
@@ -177,8 +172,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* module) {
         return nullptr;
     }
     if (PyModule_AddObject(bindery, "_generic", generic.get()) != 0) {
-        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure,
-                                                   kBinderyName, kGenericName);
+        PyShlErr_ModuleInitializationInternalError(PyShImportCode::SubModuleAttachFailure, kBinderyName, kGenericName);
         return nullptr;
     }
     generic.release();

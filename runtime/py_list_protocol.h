@@ -543,8 +543,7 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
             *index = start;
             return 2;
         }
-        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s",
-                     Py_TYPE(key)->tp_name);
+        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
         return 0;
     }
 
@@ -676,8 +675,7 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
     }
 
     static int size_mismatch(Py_ssize_t size, Py_ssize_t m) {
-        PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd",
-                     size, m);
+        PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", size, m);
         return -1;
     }
 
@@ -971,16 +969,16 @@ struct PyShListProtocol : PyShSizedProtocol<T> {
 // A collection (P = PyShCollectionProtocol<T>): length, +, *, in; no item access.
 template <class P>
 constexpr PySequenceMethods kPyShCollectionSequence = {
-    P::sq_length,    /* sq_length */
-    P::sq_concat,    /* sq_concat */
-    P::sq_repeat,    /* sq_repeat */
-    nullptr,         /* sq_item */
-    nullptr,         /* was_sq_slice */
-    nullptr,         /* sq_ass_item */
-    nullptr,         /* was_sq_ass_slice */
-    P::sq_contains,  /* sq_contains */
-    nullptr,         /* sq_inplace_concat */
-    nullptr,         /* sq_inplace_repeat */
+    P::sq_length,   /* sq_length */
+    P::sq_concat,   /* sq_concat */
+    P::sq_repeat,   /* sq_repeat */
+    nullptr,        /* sq_item */
+    nullptr,        /* was_sq_slice */
+    nullptr,        /* sq_ass_item */
+    nullptr,        /* was_sq_ass_slice */
+    P::sq_contains, /* sq_contains */
+    nullptr,        /* sq_inplace_concat */
+    nullptr,        /* sq_inplace_repeat */
 };
 
 namespace sv_list {
@@ -1011,21 +1009,21 @@ constexpr ssizeargfunc inplace_repeat_slot() {
 // added; on a fixed-length array they bind a new list.
 template <class P>
 constexpr PySequenceMethods kPyShListSequence = {
-    P::sq_length,                                     /* sq_length */
-    P::sq_concat,                                     /* sq_concat */
-    P::sq_repeat,                                     /* sq_repeat */
-    P::sq_item,                                       /* sq_item */
-    nullptr,                                          /* was_sq_slice */
-    P::sq_ssitem,                                     /* sq_ass_item */
-    nullptr,                                          /* was_sq_ass_slice */
-    P::sq_contains,                                   /* sq_contains */
-    sv_list::inplace_concat_slot<P>(),                /* sq_inplace_concat */
-    sv_list::inplace_repeat_slot<P>(),                /* sq_inplace_repeat */
+    P::sq_length,                      /* sq_length */
+    P::sq_concat,                      /* sq_concat */
+    P::sq_repeat,                      /* sq_repeat */
+    P::sq_item,                        /* sq_item */
+    nullptr,                           /* was_sq_slice */
+    P::sq_ssitem,                      /* sq_ass_item */
+    nullptr,                           /* was_sq_ass_slice */
+    P::sq_contains,                    /* sq_contains */
+    sv_list::inplace_concat_slot<P>(), /* sq_inplace_concat */
+    sv_list::inplace_repeat_slot<P>(), /* sq_inplace_repeat */
 };
 
 template <class P>
 constexpr PyMappingMethods kPyShListMapping = {
-    P::sq_length,      /* mp_length */
-    P::mp_subscript,   /* mp_subscript */
-    P::mp_ssubscript,  /* mp_ass_subscript */
+    P::sq_length,     /* mp_length */
+    P::mp_subscript,  /* mp_subscript */
+    P::mp_ssubscript, /* mp_ass_subscript */
 };

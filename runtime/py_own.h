@@ -65,7 +65,8 @@ public:
     // Acquires a view of `obj`: true, or false with the exporter's error pending.
     bool acquire(PyObject* obj, int flags) {
         release();
-        if (PyObject_GetBuffer(obj, &m_view, flags) < 0) return false;
+        if (PyObject_GetBuffer(obj, &m_view, flags) < 0)
+            return false;
         m_held = true;
         return true;
     }
@@ -124,7 +125,8 @@ public:
     void reset(void* handle = nullptr) noexcept {
         void* old = m_handle;
         m_handle = handle;
-        if (old != nullptr) Free(old);
+        if (old != nullptr)
+            Free(old);
     }
 
 private:

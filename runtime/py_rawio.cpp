@@ -32,8 +32,7 @@ bool end_loan(PyShlBufferView* view) {
     if (view->exports == 0) {
         return true;
     }
-    PyShlErr_ChainOrFormat(PyExc_BufferError,
-                           "the file object kept a buffer over managed memory beyond the call");
+    PyShlErr_ChainOrFormat(PyExc_BufferError, "the file object kept a buffer over managed memory beyond the call");
     return false;
 }
 
@@ -263,7 +262,8 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             if (!view) {
                 return 0;
             }
-            PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
+            PyShRef result =
+                PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
             if (!result || !readinto_count(result.get(), n, got)) {
                 return 0;
             }

@@ -17,8 +17,7 @@
 // is valid only while the row that made the view runs: when the row returns, the view is
 // emptied, and a view still exported at that moment fails the row with BufferError.
 struct PyShlBufferView {
-    PyObject_HEAD
-    void* buf;
+    PyObject_HEAD void* buf;
     Py_ssize_t len;
     int32_t readonly;  // 1: handed to write; 0: handed to readinto
     int32_t exports;   // buffer exports not yet released

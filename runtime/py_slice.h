@@ -11,8 +11,7 @@ extern "C" {
 // or -1 with TypeError / ValueError "slice step cannot be zero".
 int PyShlSlice_Unpack35(PyObject* slice, Py_ssize_t* start, Py_ssize_t* stop, Py_ssize_t* step);
 // Clamps start and stop to a sequence of `length` items; returns the slice length.
-Py_ssize_t PyShlSlice_AdjustIndices35(Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* stop,
-                                      Py_ssize_t step);
+Py_ssize_t PyShlSlice_AdjustIndices35(Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* stop, Py_ssize_t step);
 }
 #endif
 
@@ -25,8 +24,7 @@ inline int PyShSlice_Unpack(PyObject* slice, Py_ssize_t* start, Py_ssize_t* stop
 #endif
 }
 
-inline Py_ssize_t PyShSlice_AdjustIndices(Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* stop,
-                                          Py_ssize_t step) {
+inline Py_ssize_t PyShSlice_AdjustIndices(Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* stop, Py_ssize_t step) {
 #if PY_VERSION_HEX < 0x03070000
     return PyShlSlice_AdjustIndices35(length, start, stop, step);
 #else

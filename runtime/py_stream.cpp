@@ -123,8 +123,7 @@ bool resize_bytes(PyShRef& bytes, Py_ssize_t size) {
 
 bool grow(PyShRef& bytes, Py_ssize_t filled, Py_ssize_t limit, Py_ssize_t* capacity) {
     if (filled == kMaxBytes) {
-        PyErr_SetString(PyExc_OverflowError,
-                        "unbounded read returned more bytes than a Python bytes buffer can hold");
+        PyErr_SetString(PyExc_OverflowError, "unbounded read returned more bytes than a Python bytes buffer can hold");
         return false;
     }
     Py_ssize_t next = std::min(grown_capacity(filled), limit);
@@ -551,9 +550,8 @@ PyMethodDef wrpPye_tymd_StreamWrapper[] = {
 };
 
 PyTypeObject wrpPye_tyds_StreamWrapper = SV_CLR_WRAPPER_TYPE_OBJECT(
-    SV_INTEROP_NAME "._StreamWrapper", PyShStreamObject, nullptr, nullptr, nullptr,
-    stream_iter, stream_iternext, wrpPye_tymd_StreamWrapper, stream_getset, wrapClrObject_tp_init_fault, nullptr,
-    wrpPye_tpsb_stream_tp_new);
+    SV_INTEROP_NAME "._StreamWrapper", PyShStreamObject, nullptr, nullptr, nullptr, stream_iter, stream_iternext,
+    wrpPye_tymd_StreamWrapper, stream_getset, wrapClrObject_tp_init_fault, nullptr, wrpPye_tpsb_stream_tp_new);
 
 // ---------------------------------------------------------------------------------------
 // Conversions
@@ -688,9 +686,9 @@ int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out) {
         case StreamArg::other:
             break;
     }
-    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream>(
-        obj, out, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",
-        convert_file_object);
+    return fn_conv_py_to_clr_handle_arg<PyHost_ph_Stream>(obj, out, &wrpPye_tyds_StreamWrapper,
+                                                          wrpPye_uafn_stream_invalidate, "can't build Stream from '%s'",
+                                                          convert_file_object);
 }
 
 PyObject* wrpPye_conv_clr_stream_to_py_stream(const PyCollectionArg* value) {

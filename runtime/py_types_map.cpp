@@ -79,9 +79,7 @@ void PyWrpTypesMap::add(int64_t id, PyTypeObject* type) { store_locked(m_ids, m_
 
 bool PyWrpTypesMap::find(int64_t id, PyTypeObject*& out) { return find_locked(m_ids, m_ids_mutex, id, out); }
 
-void PyWrpTypesMap::add_weak(int64_t id, PyTypeObject* type) {
-    store_locked(m_weak_ids, m_weak_ids_mutex, id, type);
-}
+void PyWrpTypesMap::add_weak(int64_t id, PyTypeObject* type) { store_locked(m_weak_ids, m_weak_ids_mutex, id, type); }
 
 bool PyWrpTypesMap::find_weak(int64_t id, PyTypeObject*& out) {
     return find_locked(m_weak_ids, m_weak_ids_mutex, id, out);

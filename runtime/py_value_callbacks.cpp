@@ -83,9 +83,7 @@ int32_t fn_read_py_datetimedelta(PyObject* value, int64_t* out) noexcept {
     return fn_conv_py_datetimedelta_to_clr_timespan_value(value, out);
 }
 
-void fn_read_py_guid(PyObject* value, uint8_t* out) noexcept {
-    fn_conv_py_uuid_to_clr_guid_value(value, out);
-}
+void fn_read_py_guid(PyObject* value, uint8_t* out) noexcept { fn_conv_py_uuid_to_clr_guid_value(value, out); }
 
 // ---------------------------------------------------------------------------------------
 // Write rows
@@ -106,21 +104,15 @@ PyObject* fn_write_py_ulonglong(uint64_t value) noexcept { return PyLong_FromUns
 
 PyObject* fn_write_py_double(double value) noexcept { return PyFloat_FromDouble(value); }
 
-PyObject* fn_write_py_decimal(const uint32_t* words) noexcept {
-    return fn_conv_clr_decimal_to_py_decimal(words);
-}
+PyObject* fn_write_py_decimal(const uint32_t* words) noexcept { return fn_conv_clr_decimal_to_py_decimal(words); }
 
-PyObject* fn_write_py_date_time(const int64_t* words) noexcept {
-    return fn_conv_clr_datetime_to_py_datetime(words);
-}
+PyObject* fn_write_py_date_time(const int64_t* words) noexcept { return fn_conv_clr_datetime_to_py_datetime(words); }
 
 PyObject* fn_write_py_date_time_offset(const int64_t* words) noexcept {
     return fn_conv_clr_datetimeoffset_to_py_datetime(words);
 }
 
-PyObject* fn_write_py_datetimedelta(int64_t ticks) noexcept {
-    return fn_conv_clr_timespan_to_py_datetimedelta(ticks);
-}
+PyObject* fn_write_py_datetimedelta(int64_t ticks) noexcept { return fn_conv_clr_timespan_to_py_datetimedelta(ticks); }
 
 PyObject* fn_write_py_timezone(const char16_t* name, int32_t length, int64_t offset) noexcept {
     return fn_conv_clr_timezone_to_py_timezone(name, length, offset);

@@ -38,10 +38,10 @@ enum PyShVariantKind : int32_t {
 // and presets `out` to the element's default before parsing. The record keeps item 0
 // alive while `out` may point into it (released when the record goes out of scope).
 struct PyParamByRef {
-    PyObject* list = nullptr;                  // borrowed; exactly a list
+    PyObject* list = nullptr;  // borrowed; exactly a list
     int (*converter)(PyObject*, void*) = nullptr;
     void* out = nullptr;
-    PyObject* held = nullptr;                  // owned: the converted item 0
+    PyObject* held = nullptr;  // owned: the converted item 0
 
     ~PyParamByRef() { Py_XDECREF(held); }
     PyParamByRef() = default;

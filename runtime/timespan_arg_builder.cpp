@@ -13,9 +13,7 @@ constexpr int64_t kMaxSeconds = 922337203685;
 constexpr int64_t kMaxLastMicroseconds = 477580;
 constexpr int64_t kMicrosecondsPerDay = 86400000000;
 
-bool import_api() {
-    return PyShDateTime_IMPORT_UNIT();
-}
+bool import_api() { return PyShDateTime_IMPORT_UNIT(); }
 
 }  // namespace
 

@@ -28,9 +28,9 @@
 
 namespace {
 
-using coreclr_initialize_fn = int (*)(const char* exe_path, const char* domain_name,
-                                      int count, const char** keys, const char** values,
-                                      void** host_handle, unsigned int* domain_id);
+using coreclr_initialize_fn = int (*)(const char* exe_path, const char* domain_name, int count,
+                                      const char** keys, const char** values, void** host_handle,
+                                      unsigned int* domain_id);
 using coreclr_create_delegate_fn = int (*)(void* host_handle, unsigned int domain_id,
                                            const char* assembly, const char* type,
                                            const char* method, void** out);
@@ -42,9 +42,9 @@ constexpr int kHostEInvalidOperation = static_cast<int>(0x80131022u);  // HOST_E
 constexpr int kEUnexpected = static_cast<int>(0x8000FFFFu);            // E_UNEXPECTED
 
 struct Runtime {
-  std::mutex lock;                     // serialises load and initialise
-  void* library = nullptr;             // libcoreclr.so, never closed
-  std::string libcoreclr_path;         // as given to coreclr_wrap_load
+  std::mutex lock;              // serialises load and initialise
+  void* library = nullptr;      // libcoreclr.so, never closed
+  std::string libcoreclr_path;  // as given to coreclr_wrap_load
   coreclr_initialize_fn initialize = nullptr;
   coreclr_create_delegate_fn create_delegate = nullptr;
   coreclr_shutdown_2_fn shutdown_2 = nullptr;
@@ -52,7 +52,7 @@ struct Runtime {
   void* host_handle = nullptr;
   unsigned int domain_id = 0;
   std::atomic<bool> domain_up{false};
-  bool started_once = false;           // a runtime is started at most once per process
+  bool started_once = false;  // a runtime is started at most once per process
 };
 
 // Never destroyed: coreclr_wrap_shutdown runs from other libraries' static destructors.
@@ -125,8 +125,7 @@ bool refused(const char* type, const char* method, int& rc) {
 // SVSTUB_WRAP_THROW=<entry>: the named entry point throws a C++ exception out of the
 // library, as a faulty wrapper would. <entry> is "load", "initialize",
 // "is_domain_initialized" or <Class>:<Method> for create_delegate.
-void throw_if_asked(const char* entry, const char* type = nullptr,
-                    const char* method = nullptr) {
+void throw_if_asked(const char* entry, const char* type = nullptr, const char* method = nullptr) {
   const char* spec = env("SVSTUB_WRAP_THROW");
   if (!spec) return;
   std::string wanted = type ? std::string(type) + ":" + show(method) : std::string(entry);
@@ -203,8 +202,8 @@ int do_initialize(const char* exe, const char* domain, int count, const char** k
   std::string tpa;
   if (env("SVSTUB_WRAP_FILL_TPA")) {
     for (int i = 0; i < count; ++i) {
-      if (keys[i] && std::strcmp(keys[i], "TRUSTED_PLATFORM_ASSEMBLIES") == 0 &&
-          values[i] && !*values[i]) {
+      if (keys[i] && std::strcmp(keys[i], "TRUSTED_PLATFORM_ASSEMBLIES") == 0 && values[i] &&
+          !*values[i]) {
         tpa = runtime_tpa();
         v[i] = tpa.c_str();
       }
@@ -212,8 +211,8 @@ int do_initialize(const char* exe, const char* domain, int count, const char** k
   }
   void* handle = nullptr;
   unsigned int id = 0;
-  int hr = r.initialize(exe ? exe : "", domain ? domain : "", count, k.data(), v.data(),
-                        &handle, &id);
+  int hr =
+      r.initialize(exe ? exe : "", domain ? domain : "", count, k.data(), v.data(), &handle, &id);
   if (hr < 0) return hr;
   r.host_handle = handle;
   r.domain_id = id;

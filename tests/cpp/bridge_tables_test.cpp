@@ -19,7 +19,8 @@ namespace {
 // description of how it died.
 std::string in_child(const std::function<std::string()>& body) {
     int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
+    if (pipe(fds) != 0)
+        return "pipe failed";
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -29,7 +30,8 @@ std::string in_child(const std::function<std::string()>& body) {
         } catch (const std::exception& e) {
             out = std::string("exception: ") + e.what();
         }
-        if (write(fds[1], out.data(), out.size()) < 0) _exit(3);
+        if (write(fds[1], out.data(), out.size()) < 0)
+            _exit(3);
         close(fds[1]);
         std::fflush(stdout);
         std::exit(0);  // static destructors run: the host shuts the runtime down
@@ -38,7 +40,8 @@ std::string in_child(const std::function<std::string()>& body) {
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -65,9 +68,9 @@ extern "C" void* str_builder(const char16_t* data, int32_t n) { return u16_build
 extern "C" void on_exception(void* kind, void* msg) {
     auto* k = static_cast<std::u16string*>(kind);
     auto* m = static_cast<std::u16string*>(msg);
-    g_last_exception = std::string(k ? k->begin() : std::u16string().begin(),
-                                   k ? k->end() : std::u16string().end()) +
-                       ": " + std::string(m ? m->begin() : std::u16string().begin(), m ? m->end() : std::u16string().end());
+    g_last_exception = std::string(k ? k->begin() : std::u16string().begin(), k ? k->end() : std::u16string().end()) +
+                       ": " +
+                       std::string(m ? m->begin() : std::u16string().begin(), m ? m->end() : std::u16string().end());
     delete k;
     delete m;
 }
@@ -85,14 +88,16 @@ F probe(const char* method) {
     void* fn = nullptr;
     int rc = HostEnvironment::instance(nullptr, false, nullptr, nullptr, nullptr, nullptr)
                  .try_create_delegate(kProbeAssembly, "Orlask.Bindery.Interop.StubProbes", method, &fn);
-    if (rc != 0 || !fn) throw std::runtime_error(std::string("probe not bound: ") + method);
+    if (rc != 0 || !fn)
+        throw std::runtime_error(std::string("probe not bound: ") + method);
     return reinterpret_cast<F>(fn);
 }
 
 void start_bridge() {
     HostEnvironment::instance("", false, "orlask", "sheetvellum", nullptr, nullptr);
     ExchangeHost* ex = ExchangeHost::get_instance();
-    if (!ex->initialize(kAssembly)) throw std::runtime_error(ex->error_msg());
+    if (!ex->initialize(kAssembly))
+        throw std::runtime_error(ex->error_msg());
     ex->SetExceptionCallback(reinterpret_cast<void*>(&on_exception));
     ex->SetU16StrBuilderCallback(reinterpret_cast<void*>(&u16_builder));
     ex->SetPyStrBuilderCallback(reinterpret_cast<void*>(&str_builder));
@@ -108,8 +113,7 @@ TEST(MissingMethodMessage, NamesTypeAssemblyMethodAndSignedCode) {
               "While initializing the host for the 'Orlask.Bindery.Interop.ObjectHost "
               "(Assembly=WrpInterop.Orlask.SheetVellum)' type, an error occurred - Method "
               "'Dispose' not found (error=-1)");
-    EXPECT_NE(missing_method_error_message("a", "b", "c", -2146233069).find("(error=-2146233069)"),
-              std::string::npos);
+    EXPECT_NE(missing_method_error_message("a", "b", "c", -2146233069).find("(error=-2146233069)"), std::string::npos);
 }
 
 TEST(BridgeTables, BindAndCallBothTablesOnTheRealRuntime) {
@@ -117,7 +121,8 @@ TEST(BridgeTables, BindAndCallBothTablesOnTheRealRuntime) {
         use_staged_layout();
         start_bridge();
         const ObjectHost* oh = ObjectHost::get_instance();
-        if (oh->is_not_valid()) return "ObjectHost not valid: " + oh->error_msg();
+        if (oh->is_not_valid())
+            return "ObjectHost not valid: " + oh->error_msg();
         const ExchangeHost* ex = ExchangeHost::get_instance();
         auto make = probe<void* (*)(int32_t)>("MakeProbeObject");
         auto live = probe<int32_t (*)()>("LiveHandles");
@@ -135,7 +140,10 @@ TEST(BridgeTables, BindAndCallBothTablesOnTheRealRuntime) {
         r += std::to_string(ok) + ":" + (t ? narrow(*t) : "null") + "|";
         delete t;
         // Equality against itself, against another object and against None.
-        struct { int32_t kind; void* payload; } other{0, str};
+        struct {
+            int32_t kind;
+            void* payload;
+        } other{0, str};
         r += std::to_string(oh->IsEqualsOfObj(str, reinterpret_cast<VariantArg*>(&other)) != 0);
         other.payload = list;
         r += std::to_string(oh->IsEqualsOfObj(str, reinterpret_cast<VariantArg*>(&other)) != 0);
@@ -236,7 +244,8 @@ TEST(BridgeTables, BindingOrderOfExchangeHost) {
         std::string s(line);
         const std::string key = "Orlask.Bindery.Interop.ExchangeHost ";
         auto p = s.find(key);
-        if (s.rfind("create_delegate", 0) != 0 || p == std::string::npos) continue;
+        if (s.rfind("create_delegate", 0) != 0 || p == std::string::npos)
+            continue;
         order += s.substr(p + key.size(), s.find(' ', p + key.size()) - p - key.size()) + ",";
     }
     fclose(f);

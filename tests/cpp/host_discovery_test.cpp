@@ -23,41 +23,32 @@ namespace fs = std::filesystem;
 // A file system that reports no entry types: while `g_report_unknown` is set, every entry
 // that readdir returns in this process says DT_UNKNOWN, as on file systems without d_type.
 // Defined in the test executable, this readdir stands in for the C library's everywhere.
-namespace
-{
+namespace {
 bool g_report_unknown = false;
 int g_unknown_served = 0;
-} // namespace
+}  // namespace
 
-extern "C" dirent* readdir(DIR* dir)
-{
+extern "C" dirent* readdir(DIR* dir) {
     using readdir_fn = dirent* (*)(DIR*);
     static readdir_fn real = reinterpret_cast<readdir_fn>(::dlsym(RTLD_NEXT, "readdir"));
     dirent* entry = real(dir);
-    if (entry != nullptr && g_report_unknown)
-    {
+    if (entry != nullptr && g_report_unknown) {
         entry->d_type = DT_UNKNOWN;
         ++g_unknown_served;
     }
     return entry;
 }
 
-namespace
-{
+namespace {
 const char wrap_name[] = "liborlask.embed.coreclrwrap.so";
 
-void touch(const fs::path& path)
-{
-    std::ofstream(path) << "x";
-}
+void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
 // Names of the real sub-directories in the order the file system lists them.
-std::vector<std::string> listed_dirs(const fs::path& folder)
-{
+std::vector<std::string> listed_dirs(const fs::path& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    while (dirent* entry = ::readdir(dir))
-    {
+    while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (name != "." && name != ".." && fs::is_directory(fs::symlink_status(folder / name)))
             names.push_back(name);
@@ -65,26 +56,37 @@ std::vector<std::string> listed_dirs(const fs::path& folder)
     ::closedir(dir);
     return names;
 }
-} // namespace
+}  // namespace
 
-TEST(NetcoreVersionParser, AcceptedAndRefusedNames)
-{
-    struct { const char* name; int major; int minor; } accepted[] = {
-        {"netcore6.0", 6, 0}, {"netcore06.0", 6, 0}, {"netcore10.12", 10, 12},
-        {"netcore2147483647.0", 2147483647, 0}};
-    for (const auto& c : accepted)
-    {
+TEST(NetcoreVersionParser, AcceptedAndRefusedNames) {
+    struct {
+        const char* name;
+        int major;
+        int minor;
+    } accepted[] = {
+        {"netcore6.0", 6, 0}, {"netcore06.0", 6, 0}, {"netcore10.12", 10, 12}, {"netcore2147483647.0", 2147483647, 0}};
+    for (const auto& c : accepted) {
         NetcoreVersion version(-1, -1);
         ASSERT_TRUE(try_parse(c.name, version)) << c.name;
         EXPECT_EQ(c.major, version.major) << c.name;
         EXPECT_EQ(c.minor, version.minor) << c.name;
     }
-    const char* refused[] = {"netcore6", "netcore6.0.1", "net6.0", "Netcore6.0", "netcore6.",
-                             "netcore.0", "netcore6.x", "netcore99999999999.0",
-                             "netcore2147483648.0", "netcore-1.0", "netcore+6.0", "netcore 6.0",
-                             "netcore6.0 ", "netcore", ""};
-    for (const char* name : refused)
-    {
+    const char* refused[] = {"netcore6",
+                             "netcore6.0.1",
+                             "net6.0",
+                             "Netcore6.0",
+                             "netcore6.",
+                             "netcore.0",
+                             "netcore6.x",
+                             "netcore99999999999.0",
+                             "netcore2147483648.0",
+                             "netcore-1.0",
+                             "netcore+6.0",
+                             "netcore 6.0",
+                             "netcore6.0 ",
+                             "netcore",
+                             ""};
+    for (const char* name : refused) {
         NetcoreVersion version(-1, -1);
         EXPECT_FALSE(try_parse(name, version)) << name;
     }
@@ -93,8 +95,7 @@ TEST(NetcoreVersionParser, AcceptedAndRefusedNames)
     EXPECT_FALSE(NetcoreVersion(8, 10) < NetcoreVersion(8, 10));
 }
 
-TEST(StrUtils, SplitSubstrDigits)
-{
+TEST(StrUtils, SplitSubstrDigits) {
     std::string parts[2];
     EXPECT_TRUE(split("6.", parts));
     EXPECT_EQ("6", parts[0]);
@@ -120,22 +121,18 @@ TEST(StrUtils, SplitSubstrDigits)
     EXPECT_EQ(2147483647, value);
 }
 
-void check_runtime_folder_choice()
-{
+void check_runtime_folder_choice() {
     TempDir base;
     // Several candidates, the highest neither first nor last created, so that the choice
     // does not follow the listing order.
-    for (const char* good :
-         {"netcore6.0", "netcore2.1", "netcore8.10", "netcore8.9", "netcore7.3", "netcore3.0"})
-    {
+    for (const char* good : {"netcore6.0", "netcore2.1", "netcore8.10", "netcore8.9", "netcore7.3", "netcore3.0"}) {
         fs::create_directory(base.path / good);
         touch(base.path / good / wrap_name);
     }
     fs::create_directory(base.path / "netcore10.0");  // no wrapper: passed over
     // Names that are not runtime folders, each holding the wrapper with a higher version.
-    for (const char* bad : {"netcore60", "netcore60.0.1", "net60.0", "Netcore60.0", "netcore60.",
-                            "netcore.60", "netcore60.x", "netcore99999999999.0"})
-    {
+    for (const char* bad : {"netcore60", "netcore60.0.1", "net60.0", "Netcore60.0", "netcore60.", "netcore.60",
+                            "netcore60.x", "netcore99999999999.0"}) {
         fs::create_directory(base.path / bad);
         touch(base.path / bad / wrap_name);
     }
@@ -157,13 +154,9 @@ void check_runtime_folder_choice()
     EXPECT_EQ("unchanged", out);
 }
 
-TEST(RuntimeFolder, HighestVersionHoldingTheWrapper)
-{
-    check_runtime_folder_choice();
-}
+TEST(RuntimeFolder, HighestVersionHoldingTheWrapper) { check_runtime_folder_choice(); }
 
-void check_app_folder_order()
-{
+void check_app_folder_order() {
     TempDir base;
     for (const char* name : {"a", "easel", "b", "c"})
         fs::create_directory(base.path / name);
@@ -172,8 +165,7 @@ void check_app_folder_order()
     fs::create_directory_symlink(elsewhere.path, base.path / "link");
 
     std::vector<std::string> expected;
-    for (const std::string& name : listed_dirs(base.path))
-    {
+    for (const std::string& name : listed_dirs(base.path)) {
         if (name != "easel")
             expected.insert(expected.begin(), base.str() + "/" + name);
     }
@@ -200,18 +192,16 @@ void check_app_folder_order()
     EXPECT_EQ(std::vector<std::string>{"x"}, kept);
 }
 
-TEST(AppFolders, ReverseListingOrderThenEasel)
-{
-    check_app_folder_order();
-}
+TEST(AppFolders, ReverseListingOrderThenEasel) { check_app_folder_order(); }
 
 // Entry types unknown: the scans tell folders from files and links with lstat and give the
 // same answers.
-TEST(FolderScans, EntryTypesUnknownToTheFileSystem)
-{
-    struct Unknown
-    {
-        Unknown() { g_report_unknown = true; g_unknown_served = 0; }
+TEST(FolderScans, EntryTypesUnknownToTheFileSystem) {
+    struct Unknown {
+        Unknown() {
+            g_report_unknown = true;
+            g_unknown_served = 0;
+        }
         ~Unknown() { g_report_unknown = false; }
     };
     {
@@ -222,19 +212,16 @@ TEST(FolderScans, EntryTypesUnknownToTheFileSystem)
     EXPECT_GT(g_unknown_served, 20);
 }
 
-TEST(AppFolders, DebugModeUsesDebugSubFolders)
-{
+TEST(AppFolders, DebugModeUsesDebugSubFolders) {
     TempDir base;
     for (const char* name : {"a/debug", "b", "easel/debug"})
         fs::create_directories(base.path / name);
     std::vector<std::string> list;
     pal::get_app_folders(base.str(), true, list);
-    EXPECT_EQ((std::vector<std::string>{base.str() + "/a/debug", base.str() + "/easel/debug"}),
-              list);
+    EXPECT_EQ((std::vector<std::string>{base.str() + "/a/debug", base.str() + "/easel/debug"}), list);
 }
 
-TEST(FolderLists, JoinAndComplete)
-{
+TEST(FolderLists, JoinAndComplete) {
     const std::vector<std::string> aba = {"a", "b", "a"};
     EXPECT_EQ("a:b:a", pal::join(aba, ':', false));
     EXPECT_EQ("a:b", pal::join(aba, ':', true));

@@ -20,12 +20,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 // Captures what is written to a file descriptor (1 or 2) while `body` runs.
 template <typename Body>
-std::string capture_fd(int fd, Body body)
-{
+std::string capture_fd(int fd, Body body) {
     FILE* stream = fd == 1 ? stdout : stderr;
     std::fflush(stream);
     int pipe_fds[2];
@@ -47,28 +45,27 @@ std::string capture_fd(int fd, Body body)
 }
 
 // A private copy of the tiny test library, so each test loads its own library.
-fs::path tiny_copy(const TempDir& dir)
-{
+fs::path tiny_copy(const TempDir& dir) {
     fs::path copy = dir.path / "libtiny.so";
     fs::copy_file(fs::path(SV_TEST_BIN_DIR) / "libtestlib_tiny.so", copy);
     return copy;
 }
 
-bool resident(const fs::path& path)
-{
+bool resident(const fs::path& path) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr)
         ::dlclose(handle);
     return handle != nullptr;
 }
-} // namespace
+}  // namespace
 
-TEST(PalPaths, AppendBuildDirectoryRelative)
-{
-    struct { const char* path; const char* part; const char* expected; } appends[] = {
-        {"", "x", "x"}, {"/a", "x", "/a/x"}, {"/a/", "x", "/a//x"}, {"a", "", "a/"}};
-    for (const auto& c : appends)
-    {
+TEST(PalPaths, AppendBuildDirectoryRelative) {
+    struct {
+        const char* path;
+        const char* part;
+        const char* expected;
+    } appends[] = {{"", "x", "x"}, {"/a", "x", "/a/x"}, {"/a/", "x", "/a//x"}, {"a", "", "a/"}};
+    for (const auto& c : appends) {
         std::string path = c.path;
         pal::path_append(path, c.part);
         EXPECT_EQ(c.expected, path) << c.path << " + " << c.part;
@@ -76,8 +73,10 @@ TEST(PalPaths, AppendBuildDirectoryRelative)
     EXPECT_EQ("/a/b/c", pal::build_path("/a", "b", std::string("c")));
     EXPECT_EQ("libcoreclr.so", pal::build_path(std::string(), "libcoreclr.so"));
 
-    struct { const char* path; const char* expected; } dirs[] = {
-        {"python3", ""}, {"/usr/bin/python3", "/usr/bin"}, {"/x", ""}, {"", ""}, {"a/b/", "a/b"}};
+    struct {
+        const char* path;
+        const char* expected;
+    } dirs[] = {{"python3", ""}, {"/usr/bin/python3", "/usr/bin"}, {"/x", ""}, {"", ""}, {"a/b/", "a/b"}};
     for (const auto& c : dirs)
         EXPECT_EQ(c.expected, pal::path_get_directory(c.path)) << c.path;
 
@@ -86,8 +85,7 @@ TEST(PalPaths, AppendBuildDirectoryRelative)
     EXPECT_FALSE(pal::path_is_relative("/a"));
 }
 
-TEST(PalEnvironment, GetenvAndToInt)
-{
+TEST(PalEnvironment, GetenvAndToInt) {
     std::string value = "stale";
     ::unsetenv("SV_HOST_TEST_VAR");
     EXPECT_FALSE(pal::getenv("SV_HOST_TEST_VAR", value));
@@ -101,15 +99,17 @@ TEST(PalEnvironment, GetenvAndToInt)
     EXPECT_EQ(" v ", value);
     ::unsetenv("SV_HOST_TEST_VAR");
 
-    struct { const char* text; int expected; } ints[] = {
-        {"42", 42}, {" 7x", 7}, {"3abc", 3}, {"abc", 0}, {"", 0}, {"-1", -1}, {"+5", 5},
-        {"4294967297", 1}, {"2147483648", -2147483647 - 1}};
+    struct {
+        const char* text;
+        int expected;
+    } ints[] = {{"42", 42}, {" 7x", 7},        {"3abc", 3},
+                {"abc", 0}, {"", 0},           {"-1", -1},
+                {"+5", 5},  {"4294967297", 1}, {"2147483648", -2147483647 - 1}};
     for (const auto& c : ints)
         EXPECT_EQ(c.expected, pal::to_int(c.text)) << "'" << c.text << "'";
 }
 
-TEST(PalFiles, FileExistsAndEntryPointExe)
-{
+TEST(PalFiles, FileExistsAndEntryPointExe) {
     TempDir dir;
     std::ofstream(dir.path / "file") << "x";
     EXPECT_TRUE(pal::is_file_exists((dir.path / "file").string()));
@@ -119,16 +119,14 @@ TEST(PalFiles, FileExistsAndEntryPointExe)
     EXPECT_EQ(fs::read_symlink("/proc/self/exe").string(), pal::get_entry_point_exe());
 }
 
-TEST(DynamicLibraryTest, FreshLoadFreeAndLoadFailure)
-{
+TEST(DynamicLibraryTest, FreshLoadFreeAndLoadFailure) {
     TempDir dir;
     fs::path path = tiny_copy(dir);
     {
         DynamicLibrary library;
         ASSERT_TRUE(DynamicLibrary::try_load(path.string(), "libtiny.so", library));
         EXPECT_TRUE(library.is_first_load());
-        auto answer = reinterpret_cast<int (*)()>(
-            pal::get_symbol(library.native_handle(), "sv_tiny_answer"));
+        auto answer = reinterpret_cast<int (*)()>(pal::get_symbol(library.native_handle(), "sv_tiny_answer"));
         ASSERT_NE(nullptr, answer);
         EXPECT_EQ(42, answer());
         EXPECT_EQ(nullptr, pal::get_symbol(library.native_handle(), "no_such_symbol"));
@@ -137,13 +135,10 @@ TEST(DynamicLibraryTest, FreshLoadFreeAndLoadFailure)
         EXPECT_FALSE(resident(path));
         EXPECT_FALSE(library.free());
     }
-    try
-    {
+    try {
         DynamicLibrary::load((dir.path / "missing.so").string(), "missing.so");
         FAIL() << "no exception";
-    }
-    catch (const std::runtime_error& e)
-    {
+    } catch (const std::runtime_error& e) {
         EXPECT_STREQ("DynamicLibrary::load", e.what());
     }
     // A file that is not a library is neither resident nor loadable.
@@ -153,8 +148,7 @@ TEST(DynamicLibraryTest, FreshLoadFreeAndLoadFailure)
     EXPECT_FALSE(junk.is_loaded());
 }
 
-TEST(DynamicLibraryTest, ResidentLibraryIsNotFirstLoad)
-{
+TEST(DynamicLibraryTest, ResidentLibraryIsNotFirstLoad) {
     TempDir dir;
     fs::path path = tiny_copy(dir);
     void* other = ::dlopen(path.c_str(), RTLD_NOW);
@@ -169,8 +163,7 @@ TEST(DynamicLibraryTest, ResidentLibraryIsNotFirstLoad)
     EXPECT_FALSE(resident(path));
 }
 
-TEST(DynamicLibraryTest, CanFreeFalseKeepsTheLibraryMapped)
-{
+TEST(DynamicLibraryTest, CanFreeFalseKeepsTheLibraryMapped) {
     TempDir dir;
     fs::path path = tiny_copy(dir);
     {
@@ -182,8 +175,7 @@ TEST(DynamicLibraryTest, CanFreeFalseKeepsTheLibraryMapped)
     EXPECT_TRUE(resident(path));
 }
 
-TEST(DynamicLibraryTest, MoveSemantics)
-{
+TEST(DynamicLibraryTest, MoveSemantics) {
     TempDir dir;
     fs::path path = tiny_copy(dir);
     {
@@ -204,14 +196,14 @@ TEST(DynamicLibraryTest, MoveSemantics)
     EXPECT_TRUE(resident(path));
 }
 
-TEST(Trace, CorehostTraceValues)
-{
+TEST(Trace, CorehostTraceValues) {
     const std::string all_lines = "CLR host tracing enabled\r\ninfo 1\r\nverbose 'x'\r\nwarning\r\n";
-    struct { const char* value; bool on; } cases[] = {
-        {nullptr, false}, {"", false}, {"0", false}, {"-1", false}, {"abc", false},
-        {"1", true}, {"2", true}, {"3abc", true}, {" 7x", true}, {"4294967297", true}};
-    for (const auto& c : cases)
-    {
+    struct {
+        const char* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false},   {"-1", false}, {"abc", false},
+                 {"1", true},      {"2", true}, {"3abc", true}, {" 7x", true}, {"4294967297", true}};
+    for (const auto& c : cases) {
         trace::disable();
         if (c.value == nullptr)
             ::unsetenv("COREHOST_TRACE");
@@ -242,27 +234,25 @@ TEST(Trace, CorehostTraceValues)
     ::unsetenv("COREHOST_TRACE");
 }
 
-TEST(CoreClrInitExceptionTest, MessageText)
-{
-    const char* keys[] = {"TRUSTED_PLATFORM_ASSEMBLIES", "APP_PATHS", "APP_NI_PATHS",
-                          "NATIVE_DLL_SEARCH_DIRECTORIES", "AppDomainCompatSwitch"};
+TEST(CoreClrInitExceptionTest, MessageText) {
+    const char* keys[] = {"TRUSTED_PLATFORM_ASSEMBLIES", "APP_PATHS", "APP_NI_PATHS", "NATIVE_DLL_SEARCH_DIRECTORIES",
+                          "AppDomainCompatSwitch"};
     const char* values[] = {"", "/p:/n", "/p:/n", "/p:/n", "UseLatestBehaviorWhenTFMNotSpecified"};
     const std::string properties =
         ",<TRUSTED_PLATFORM_ASSEMBLIES>=''"
         ",<APP_PATHS>='/p:/n',<APP_NI_PATHS>='/p:/n',<NATIVE_DLL_SEARCH_DIRECTORIES>='/p:/n'"
         ",<AppDomainCompatSwitch>='UseLatestBehaviorWhenTFMNotSpecified']";
-    struct { int32_t code; const char* hex; } codes[] = {
-        {-1, "ffffffff"}, {1, "1"}, {static_cast<int32_t>(0x80070057), "80070057"}, {0x1a0, "1a0"}};
-    for (const auto& c : codes)
-    {
+    struct {
+        int32_t code;
+        const char* hex;
+    } codes[] = {{-1, "ffffffff"}, {1, "1"}, {static_cast<int32_t>(0x80070057), "80070057"}, {0x1a0, "1a0"}};
+    for (const auto& c : codes) {
         CoreClrInitException e(c.code, "/usr/bin/python3", "OrlaskCLRHostDomain", 5, keys, values);
         const std::exception& base = e;
         EXPECT_EQ(std::string("coreclr_initialize failed (0x") + c.hex +
-                      ") [<APP_DOMAIN_NAME>='OrlaskCLRHostDomain',<HOST_EXE_PATH>='/usr/bin/python3'" +
-                      properties,
+                      ") [<APP_DOMAIN_NAME>='OrlaskCLRHostDomain',<HOST_EXE_PATH>='/usr/bin/python3'" + properties,
                   base.what());
     }
     CoreClrInitException none(2, "e", "d", 0, nullptr, nullptr);
-    EXPECT_STREQ("coreclr_initialize failed (0x2) [<APP_DOMAIN_NAME>='d',<HOST_EXE_PATH>='e']",
-                 none.what());
+    EXPECT_STREQ("coreclr_initialize failed (0x2) [<APP_DOMAIN_NAME>='d',<HOST_EXE_PATH>='e']", none.what());
 }

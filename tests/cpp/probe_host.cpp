@@ -22,32 +22,24 @@
 #include "host/pal.nix.h"
 #include "host/utils.h"
 
-namespace
-{
-const char* arg_or_null(const char* text)
-{
-    return std::strcmp(text, "-") == 0 ? nullptr : text;
-}
+namespace {
+const char* arg_or_null(const char* text) { return std::strcmp(text, "-") == 0 ? nullptr : text; }
 
-int usage(const char* step)
-{
+int usage(const char* step) {
     std::fprintf(stderr, "probe_host: bad step '%s'\n", step);
     return 2;
 }
 
-void preload_start(const char* path, const char* app_paths)
-{
+void preload_start(const char* path, const char* app_paths) {
     void* wrapper = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
-    if (wrapper == nullptr)
-    {
+    if (wrapper == nullptr) {
         std::printf("preload: %s\n", dlerror());
         return;
     }
     auto load = reinterpret_cast<int (*)(const char*)>(dlsym(wrapper, "coreclr_wrap_load"));
-    auto init = reinterpret_cast<int (*)(const char*, const char*, int, const char**,
-                                         const char**)>(dlsym(wrapper, "coreclr_wrap_initialize"));
-    if (load == nullptr || init == nullptr)
-    {
+    auto init = reinterpret_cast<int (*)(const char*, const char*, int, const char**, const char**)>(
+        dlsym(wrapper, "coreclr_wrap_initialize"));
+    if (load == nullptr || init == nullptr) {
         std::printf("preload: missing entry points\n");
         return;
     }
@@ -59,99 +51,66 @@ void preload_start(const char* path, const char* app_paths)
     int init_rc = init(exe.c_str(), "OtherModuleDomain", 2, keys, values);
     std::printf("preload: load=%d initialize=%d\n", load_rc, init_rc);
 }
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool debug = false;
     const char* netcore_override = nullptr;
     const char* assembly_override = nullptr;
     HostEnvironment* last = nullptr;
     void* delegate = nullptr;
 
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         std::string step = argv[i];
         int left = argc - i - 1;
-        if (step == "setenv" && left >= 2)
-        {
+        if (step == "setenv" && left >= 2) {
             setenv(argv[i + 1], argv[i + 2], 1);
             i += 2;
-        }
-        else if (step == "unsetenv" && left >= 1)
-        {
+        } else if (step == "unsetenv" && left >= 1) {
             unsetenv(argv[++i]);
-        }
-        else if (step == "debug")
-        {
+        } else if (step == "debug") {
             debug = true;
-        }
-        else if (step == "overrides" && left >= 2)
-        {
+        } else if (step == "overrides" && left >= 2) {
             netcore_override = arg_or_null(argv[i + 1]);
             assembly_override = arg_or_null(argv[i + 2]);
             i += 2;
-        }
-        else if (step == "preload" && left >= 1)
-        {
+        } else if (step == "preload" && left >= 1) {
             const char* path = argv[++i];
             std::printf("preload: %s\n", dlopen(path, RTLD_NOW | RTLD_GLOBAL) ? "ok" : dlerror());
-        }
-        else if (step == "preload-start" && left >= 2)
-        {
+        } else if (step == "preload-start" && left >= 2) {
             preload_start(argv[i + 1], argv[i + 2]);
             i += 2;
-        }
-        else if (step == "instance" && left >= 1)
-        {
+        } else if (step == "instance" && left >= 1) {
             const char* host_name = arg_or_null(argv[++i]);
-            try
-            {
-                HostEnvironment& host = HostEnvironment::instance(
-                    "", debug, host_name, "sheetvellum", netcore_override, assembly_override);
+            try {
+                HostEnvironment& host =
+                    HostEnvironment::instance("", debug, host_name, "sheetvellum", netcore_override, assembly_override);
                 std::printf("instance: started=%d domain=%d same=%d\n", host.is_started() ? 1 : 0,
-                            host.is_domain_initialized() ? 1 : 0,
-                            last == nullptr || last == &host ? 1 : 0);
+                            host.is_domain_initialized() ? 1 : 0, last == nullptr || last == &host ? 1 : 0);
                 std::printf("exe: %s\n", host.host_exe_path().c_str());
                 std::printf("netcore_dir: %s\n", host.netcore_dir().c_str());
                 std::printf("product_dir: %s\n", host.product_assembly_dir().c_str());
                 last = &host;
-            }
-            catch (const CoreClrInitException& e)
-            {
+            } catch (const CoreClrInitException& e) {
                 std::printf("instance: CoreClrInitException: %s\n", e.what());
-            }
-            catch (const std::logic_error& e)
-            {
+            } catch (const std::logic_error& e) {
                 std::printf("instance: logic_error: %s\n", e.what());
-            }
-            catch (const std::runtime_error& e)
-            {
+            } catch (const std::runtime_error& e) {
                 std::printf("instance: runtime_error: %s\n", e.what());
-            }
-            catch (const std::exception& e)
-            {
+            } catch (const std::exception& e) {
                 std::printf("instance: exception: %s\n", e.what());
             }
-        }
-        else if (step == "delegate" && left >= 3 && last != nullptr)
-        {
+        } else if (step == "delegate" && left >= 3 && last != nullptr) {
             delegate = nullptr;
             int rc = last->try_create_delegate(argv[i + 1], argv[i + 2], argv[i + 3], &delegate);
             std::printf("delegate: rc=%d entry=%s\n", rc, delegate ? "set" : "null");
             i += 3;
-        }
-        else if (step == "call-delegate" && delegate != nullptr)
-        {
+        } else if (step == "call-delegate" && delegate != nullptr) {
             reinterpret_cast<void (*)(void*)>(delegate)(nullptr);
             std::printf("call-delegate: returned\n");
-        }
-        else if (step == "exe")
-        {
+        } else if (step == "exe") {
             std::printf("exe: %s\n", pal::get_entry_point_exe().c_str());
-        }
-        else
-        {
+        } else {
             return usage(argv[i]);
         }
     }

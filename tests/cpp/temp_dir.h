@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <string>
 
-struct TempDir
-{
+struct TempDir {
     std::filesystem::path path;
-    TempDir()
-    {
+    TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "svhost-XXXXXX").string();
         path = ::mkdtemp(pattern.data());
     }

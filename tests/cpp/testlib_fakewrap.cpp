@@ -12,20 +12,17 @@
 
 #define FAKEWRAP_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace
-{
+namespace {
 bool g_domain_up = false;
 
-int env_int(const char* name, int fallback)
-{
+int env_int(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
 }
 
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void journal(const char* format, ...)
-{
+void journal(const char* format, ...) {
     const char* path = std::getenv("FAKEWRAP_JOURNAL");
     if (path == nullptr)
         return;
@@ -40,21 +37,17 @@ void journal(const char* format, ...)
     std::fclose(file);
 }
 
-void fake_entry(void*)
-{
-}
-} // namespace
+void fake_entry(void*) {}
+}  // namespace
 
-FAKEWRAP_EXPORT int coreclr_wrap_load(const char* path)
-{
+FAKEWRAP_EXPORT int coreclr_wrap_load(const char* path) {
     int rc = env_int("FAKEWRAP_LOAD_RC", 1);
     journal("load %s -> %d", path, rc);
     return rc;
 }
 
-FAKEWRAP_EXPORT int coreclr_wrap_initialize(const char* exe, const char* domain, int count,
-                                            const char** keys, const char** values)
-{
+FAKEWRAP_EXPORT int coreclr_wrap_initialize(const char* exe, const char* domain, int count, const char** keys,
+                                            const char** values) {
     int rc = env_int("FAKEWRAP_INIT_RC", 0);
     journal("initialize %s %s %d -> %d", exe, domain, count, rc);
     for (int i = 0; i < count; ++i)
@@ -64,9 +57,8 @@ FAKEWRAP_EXPORT int coreclr_wrap_initialize(const char* exe, const char* domain,
     return rc;
 }
 
-FAKEWRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* type,
-                                                 const char* method, void** out)
-{
+FAKEWRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* type, const char* method,
+                                                 void** out) {
     // Like the real wrapper: nothing is served without a domain.
     int rc = g_domain_up ? 0 : -2146234334;
     if (rc == 0)
@@ -75,8 +67,7 @@ FAKEWRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const cha
     return rc;
 }
 
-FAKEWRAP_EXPORT int coreclr_wrap_is_domain_initialized()
-{
+FAKEWRAP_EXPORT int coreclr_wrap_is_domain_initialized() {
     if (env_int("FAKEWRAP_DOMAIN", 0) != 0)
         g_domain_up = true;
     journal("is_domain_initialized -> %d", g_domain_up ? 1 : 0);
@@ -84,8 +75,7 @@ FAKEWRAP_EXPORT int coreclr_wrap_is_domain_initialized()
 }
 
 #ifndef FAKEWRAP_NO_SHUTDOWN
-FAKEWRAP_EXPORT int coreclr_wrap_shutdown()
-{
+FAKEWRAP_EXPORT int coreclr_wrap_shutdown() {
     int rc = env_int("FAKEWRAP_SHUTDOWN_RC", 0);
     journal("shutdown -> %d", rc);
     g_domain_up = false;

@@ -118,7 +118,7 @@ bool bind_module() {
         PyErr_Format(PyExc_ImportError, "orlask.sheetvellum does not export %s", #name);        \
         return false;                                                                           \
     }
-// clang-format on
+    // clang-format on
     SV_FUNCTIONS(SV_BIND)
 #undef SV_BIND
     sv.obj_api_table = static_cast<void**>(dlsym(g_module, "m_py_obj_api_callbacks"));
@@ -300,22 +300,30 @@ PyObject* convert(PyObject*, PyObject* args) {
         return nullptr;
     }
     std::string k(kind);
-    if (k == "int8") return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int8, probes.int8_text, "Int8Text");
-    if (k == "uint8") return convert_and_probe(obj, sv.fn_conv_py_ulong_to_clr_uint8, probes.uint8_text, "UInt8Text");
-    if (k == "int16") return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int16, probes.int16_text, "Int16Text");
+    if (k == "int8")
+        return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int8, probes.int8_text, "Int8Text");
+    if (k == "uint8")
+        return convert_and_probe(obj, sv.fn_conv_py_ulong_to_clr_uint8, probes.uint8_text, "UInt8Text");
+    if (k == "int16")
+        return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int16, probes.int16_text, "Int16Text");
     if (k == "uint16")
         return convert_and_probe(obj, sv.fn_conv_py_ulong_to_clr_uint16, probes.uint16_text, "UInt16Text");
-    if (k == "int32") return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int32, probes.int32_text, "Int32Text");
+    if (k == "int32")
+        return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int32, probes.int32_text, "Int32Text");
     if (k == "uint32")
         return convert_and_probe(obj, sv.fn_conv_py_ulong_to_clr_uint32, probes.uint32_text, "UInt32Text");
-    if (k == "int64") return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int64, probes.int64_text, "Int64Text");
+    if (k == "int64")
+        return convert_and_probe(obj, sv.fn_conv_py_long_to_clr_int64, probes.int64_text, "Int64Text");
     if (k == "uint64")
         return convert_and_probe(obj, sv.fn_conv_py_ulong_to_clr_uint64, probes.uint64_text, "UInt64Text");
     if (k == "double")
         return convert_and_probe(obj, sv.fn_conv_py_float_to_clr_double, probes.double_text, "DoubleText");
-    if (k == "float") return convert_and_probe(obj, sv.fn_conv_py_float_to_clr_float, probes.single_text, "SingleText");
-    if (k == "bool") return convert_and_probe(obj, sv.fn_conv_py_bool_to_clr_bool, probes.bool_text, "BoolText");
-    if (k == "char") return convert_and_probe(obj, sv.fn_conv_py_string_to_clr_char, probes.char_text, "CharText");
+    if (k == "float")
+        return convert_and_probe(obj, sv.fn_conv_py_float_to_clr_float, probes.single_text, "SingleText");
+    if (k == "bool")
+        return convert_and_probe(obj, sv.fn_conv_py_bool_to_clr_bool, probes.bool_text, "BoolText");
+    if (k == "char")
+        return convert_and_probe(obj, sv.fn_conv_py_string_to_clr_char, probes.char_text, "CharText");
     PyErr_Format(PyExc_ValueError, "unknown kind '%s'", kind);
     return nullptr;
 }
@@ -423,8 +431,8 @@ PyObject* read_buffer(PyObject*, PyObject* obj) {
     if (info.acquired) {
         PyBuffer_Release(&view);
     }
-    PyObject* r = Py_BuildValue("(iinO)", rc, info.acquired, static_cast<Py_ssize_t>(info.length),
-                                value ? value : Py_None);
+    PyObject* r =
+        Py_BuildValue("(iinO)", rc, info.acquired, static_cast<Py_ssize_t>(info.length), value ? value : Py_None);
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(tb);
@@ -541,8 +549,8 @@ PyObject* u16_buffer(PyObject*, PyObject* args) {
         Py_RETURN_NONE;
     }
     auto* s = static_cast<std::u16string*>(built);
-    PyObject* r = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(s->data()),
-                                            static_cast<Py_ssize_t>(s->size() * 2));
+    PyObject* r =
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(s->data()), static_cast<Py_ssize_t>(s->size() * 2));
     delete s;
     return r;
 }
@@ -645,10 +653,9 @@ PyObject* obj_api(PyObject*, PyObject* obj) {
     Py_ssize_t after_dec = Py_REFCNT(obj);
     inc(nullptr);
     dec(nullptr);
-    return Py_BuildValue("(O(nnn)Onn)", registered ? Py_True : Py_False,
-                         reinterpret_cast<Py_ssize_t>(get_none), reinterpret_cast<Py_ssize_t>(inc),
-                         reinterpret_cast<Py_ssize_t>(dec), is_none ? Py_True : Py_False,
-                         after_inc - before, after_dec - before);
+    return Py_BuildValue("(O(nnn)Onn)", registered ? Py_True : Py_False, reinterpret_cast<Py_ssize_t>(get_none),
+                         reinterpret_cast<Py_ssize_t>(inc), reinterpret_cast<Py_ssize_t>(dec),
+                         is_none ? Py_True : Py_False, after_inc - before, after_dec - before);
 }
 
 // handle_counts() -> (live handles, bad frees) of the managed stand-in.

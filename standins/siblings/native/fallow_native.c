@@ -67,8 +67,15 @@ static PyMethodDef fallow_methods[] = {
 };
 
 static struct PyModuleDef fallow_module = {
-    PyModuleDef_HEAD_INIT, "orlask.fallow._native", NULL, -1, fallow_methods,
-    NULL, NULL, NULL, NULL,
+    PyModuleDef_HEAD_INIT,
+    "orlask.fallow._native",
+    NULL,
+    -1,
+    fallow_methods,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
 };
 
 SV_MODULE_EXPORT PyMODINIT_FUNC PyInit__native(void) {

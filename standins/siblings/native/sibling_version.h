@@ -22,8 +22,7 @@
 #define SV_MODULE_EXPORT __attribute__((visibility("default")))
 
 typedef struct {
-  PyObject_HEAD
-  int32_t major;
+  PyObject_HEAD int32_t major;
   int32_t minor;
   int32_t patch;
   int32_t sub;
@@ -32,8 +31,7 @@ typedef struct {
 
 /* Same name, shorter layout: no display field. */
 typedef struct {
-  PyObject_HEAD
-  int32_t major;
+  PyObject_HEAD int32_t major;
   int32_t minor;
   int32_t patch;
   int32_t sub;
@@ -59,12 +57,24 @@ static PyObject* sv_version_richcompare(PyObject* a, PyObject* b, int op) {
   int c = sv_version_cmp((SvVersionObject*)a, (SvVersionObject*)b);
   int r = 0;
   switch (op) {
-    case Py_LT: r = c < 0; break;
-    case Py_LE: r = c <= 0; break;
-    case Py_EQ: r = c == 0; break;
-    case Py_NE: r = c != 0; break;
-    case Py_GT: r = c > 0; break;
-    case Py_GE: r = c >= 0; break;
+    case Py_LT:
+      r = c < 0;
+      break;
+    case Py_LE:
+      r = c <= 0;
+      break;
+    case Py_EQ:
+      r = c == 0;
+      break;
+    case Py_NE:
+      r = c != 0;
+      break;
+    case Py_GT:
+      r = c > 0;
+      break;
+    case Py_GE:
+      r = c >= 0;
+      break;
   }
   return PyBool_FromLong(r);
 }

@@ -23,13 +23,11 @@ typedef int32_t (*sv_to_string_fn)(void*, PyObject**);
 /* Instance layouts of this runtime's wrappers: the plain wrapper and the stream wrapper
  * (the same prefix plus a 32-bit closed flag). */
 typedef struct {
-  PyObject_HEAD
-  void* handle;
+  PyObject_HEAD void* handle;
 } SvClrObjectLayout;
 
 typedef struct {
-  PyObject_HEAD
-  void* handle;
+  PyObject_HEAD void* handle;
   int32_t closed;
 } SvClrStreamLayout;
 
@@ -63,8 +61,8 @@ static void* sv_bind(const char* type, const char* method) {
   void* fn = NULL;
   int rc = create(SV_ASSEMBLY, type, method, &fn);
   if (rc != 0 || !fn) {
-    PyErr_Format(PyExc_RuntimeError, "orlask.specularium stand-in: cannot bind %s.%s (rc %d)",
-                 type, method, rc);
+    PyErr_Format(PyExc_RuntimeError, "orlask.specularium stand-in: cannot bind %s.%s (rc %d)", type,
+                 method, rc);
     return NULL;
   }
   return fn;
@@ -110,12 +108,10 @@ static PyObject* sv_convert_owned(void* h, PyObject* factory, const char* what) 
   }
   if (!factory) {
     Py_DECREF(text);
-    return PyErr_Format(PyExc_RuntimeError, "orlask.specularium: no %s factory is installed",
-                        what);
+    return PyErr_Format(PyExc_RuntimeError, "orlask.specularium: no %s factory is installed", what);
   }
   Py_INCREF(factory); /* the call may replace the installed factory */
-  PyObject* result =
-      PyObject_CallFunction(factory, "KO", (unsigned long long)(uintptr_t)h, text);
+  PyObject* result = PyObject_CallFunction(factory, "KO", (unsigned long long)(uintptr_t)h, text);
   Py_DECREF(factory);
   Py_DECREF(text);
   return result;
@@ -240,8 +236,15 @@ static PyMethodDef specularium_methods[] = {
 };
 
 static struct PyModuleDef specularium_module = {
-    PyModuleDef_HEAD_INIT, "orlask.specularium._native", NULL, -1, specularium_methods,
-    NULL, NULL, NULL, NULL,
+    PyModuleDef_HEAD_INIT,
+    "orlask.specularium._native",
+    NULL,
+    -1,
+    specularium_methods,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
 };
 
 SV_MODULE_EXPORT PyMODINIT_FUNC PyInit__native(void) {
