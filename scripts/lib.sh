@@ -25,6 +25,11 @@ sv_find_python() {
   printf '%s' "$best"
 }
 
+# Whether this runs under CI (CI set and not "false").
+sv_in_ci() {
+  [ -n "${CI:-}" ] && [ "${CI:-}" != false ]
+}
+
 # Sets SV_FOUND (versions present) and SV_FOUND_PYTHONS ("<version>|<path>;..."), and
 # prints which are missing. Under CI (CI set and not "false") a missing one fails the scan:
 # every interpreter must be built and tested there.
@@ -45,7 +50,7 @@ sv_scan_pythons() {
   SV_FOUND_PYTHONS=${SV_FOUND_PYTHONS#;}
   echo "CPython found:${SV_FOUND:+ $SV_FOUND}"
   [ -z "$missing" ] || echo "CPython MISSING (not built, not tested):$missing"
-  if [ -n "$missing" ] && [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
+  if [ -n "$missing" ] && sv_in_ci; then
     echo "error: CPython$missing not installed; CI builds and tests every one of $SV_VERSIONS" >&2
     return 1
   fi
