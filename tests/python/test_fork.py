@@ -79,16 +79,19 @@ print("SIGNALLED", os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGT
 check_parent()
 """
 
-_POOL = r"""
-import multiprocessing
-
+# A worker's use of the module: the text of the error it meets, or "no error".
+_USE_IN_WORKER = r"""
 def use(_):
     try:
         sv.VellumWorkbook()
         return "no error"
     except RuntimeError as e:
         return str(e)
+"""
 
+_POOL = r"""
+import multiprocessing
+""" + _USE_IN_WORKER + r"""
 def double(x):
     return 2 * x
 
@@ -146,16 +149,7 @@ check_parent()
 # Workers of a forkserver that preloaded the module are forked from a process whose
 # runtime is running: the error says what to do in that case. The worker's function lives
 # in a module of its own (WORKER), so that the workers can import it.
-_PRELOAD_WORKER = r"""
-import orlask.sheetvellum as sv
-
-def use(_):
-    try:
-        sv.VellumWorkbook()
-        return "no error"
-    except RuntimeError as e:
-        return str(e)
-"""
+_PRELOAD_WORKER = "import orlask.sheetvellum as sv\n" + _USE_IN_WORKER
 
 _PRELOAD = r"""
 import multiprocessing
