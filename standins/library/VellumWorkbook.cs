@@ -150,7 +150,7 @@ namespace Orlask.SheetVellum
         {
             WeftLoadFormat actual = format switch
             {
-                WeftLoadFormat.Auto => Detect(bytes),
+                WeftLoadFormat.Auto => Detect(bytes, fileName),
                 WeftLoadFormat.Csv or WeftLoadFormat.Tsv => TextOrPackage(bytes, format, fileName),
                 _ => IsCompoundFile(bytes) ? throw new NotSupportedException(Refusal(fileName, LegacyBinary)) : format,
             };
@@ -167,7 +167,7 @@ namespace Orlask.SheetVellum
                     data.Sheets.Add(Csv.Read(Csv.Decode(bytes), '\t', SafeSheetName(sheetName)));
                     break;
                 default:
-                    data = Xlsx.Read(bytes);
+                    data = ReadPackage(bytes, fileName);
                     // The first sheet is shown at once: parse it now, so a broken one fails the import.
                     _ = data.Sheets[0].Cells;
                     break;
@@ -183,12 +183,14 @@ namespace Orlask.SheetVellum
 
         private const string LegacyBinary =
             "a legacy binary (.xls) or encrypted workbook, which cannot be loaded; save it as .xlsx or .csv.";
+        private const string Markup = "markup (html or xml), not a workbook that can be loaded (xlsx, CSV or TSV).";
         private const string UnknownBinary =
             "binary data of an unknown format, not a workbook that can be loaded (xlsx, CSV or TSV).";
 
         /// <summary>A refusal of content: of "the content" for a stream, of the named file otherwise.</summary>
         private static string Refusal(string? fileName, string what) =>
-            fileName is null ? "The content is " + what : $"The file '{fileName}' holds {what}";
+            fileName is null ? "The content is " + what
+            : what == NotPackage ? $"The file '{fileName}' is {what}" : $"The file '{fileName}' holds {what}";
 
         private static bool IsZip(ReadOnlySpan<byte> b) => b.StartsWith("PK\x03\x04"u8);
 
@@ -211,17 +213,29 @@ namespace Orlask.SheetVellum
 
         private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : name;
 
+        /// <summary>An xlsx package; content that is no zip archive is refused naming the file
+        /// it came from, when it came from one.</summary>
+        private static WorkbookData ReadPackage(byte[] bytes, string? fileName)
+        {
+            if (fileName != null && !IsZip(bytes))
+                throw new InvalidDataException(Refusal(fileName, NotPackage));
+            return Xlsx.Read(bytes);
+        }
+
+        private const string NotPackage = "not an xlsx package (not a readable zip archive).";
+
         /// <summary>The format of content: a zip package is xlsx; markup and other binary
-        /// content is refused; text is TSV when tabs separate its fields, else CSV (with ',', ';' or '|').</summary>
-        public static WeftLoadFormat Detect(byte[] bytes)
+        /// content is refused (naming the file it came from, when it came from one); text is
+        /// TSV when tabs separate its fields, else CSV (with ',', ';' or '|').</summary>
+        public static WeftLoadFormat Detect(byte[] bytes, string? fileName = null)
         {
             if (IsZip(bytes)) return WeftLoadFormat.Xlsx;
-            if (IsCompoundFile(bytes)) throw new NotSupportedException(Refusal(null, LegacyBinary));
-            if (IsBinary(bytes)) throw new NotSupportedException(Refusal(null, UnknownBinary));
+            if (IsCompoundFile(bytes)) throw new NotSupportedException(Refusal(fileName, LegacyBinary));
+            if (IsBinary(bytes)) throw new NotSupportedException(Refusal(fileName, UnknownBinary));
             string text = Csv.Decode(bytes.Length > 65536 ? bytes[..65536] : bytes);
             string trimmed = text.TrimStart();
             if (trimmed.StartsWith("<", StringComparison.Ordinal))
-                throw new NotSupportedException("The content is markup (html or xml), not a workbook that can be loaded (xlsx, CSV or TSV).");
+                throw new NotSupportedException(Refusal(fileName, Markup));
             return Csv.DetectSeparator(text) == '\t' ? WeftLoadFormat.Tsv : WeftLoadFormat.Csv;
         }
 

@@ -117,9 +117,9 @@ class DemoTest(HandleAccounting, unittest.TestCase):
             ("unsupported format", write("book.ods", b"PK\x03\x04 not really"),
              "ODS workbooks are not supported (CSV, TSV and XLSX are)."),
             ("random bytes as xlsx", write("noise.xlsx", bytes(bytearray(range(256))) * 4),
-             "The content is not an xlsx package (not a readable zip archive)."),
+             "The file '%s' is not an xlsx package (not a readable zip archive)."),
             ("binary content", write("noise.txt", b"\x00\x01\x02binary"),
-             "The content is binary data of an unknown format, not a workbook that can be "
+             "The file '%s' holds binary data of an unknown format, not a workbook that can be "
              "loaded (xlsx, CSV or TSV)."),
         ]
         for name, path, text in cases:
@@ -130,7 +130,7 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 self.assertNotIn("Traceback", err)
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertTrue(err.startswith("scripts/demo: cannot import %s: " % path), err)
-                self.assertTrue(err.rstrip("\n").endswith(text), err)
+                self.assertTrue(err.rstrip("\n").endswith(text.replace("%s", path)), err)
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
