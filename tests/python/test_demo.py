@@ -230,6 +230,23 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
         self.assertEqual(os.listdir(out_dir), [])
 
+    def test_python_script_says_to_build_when_the_module_is_not_staged(self):
+        # A tree of its own: the scripts, and a stage folder without the module in it, as
+        # scripts/demo leaves it for the interpreters it does not build.
+        scripts = os.path.join(self.tmp, "scripts")
+        os.mkdir(scripts)
+        for name in ("python", "lib.sh"):
+            shutil.copy2(os.path.join(ROOT, "scripts", name), scripts)
+        ver = "%d.%d" % sys.version_info[:2]
+        package = os.path.join(self.tmp, "build", "stage", "py" + ver, "orlask")
+        os.makedirs(package)
+        argv = [os.path.join(scripts, "python"), ver, "-c", "print('ran')"]
+        self.assertEqual(run(argv), (2, "", "orlask.sheetvellum is not built for CPython %s: "
+                                            "run scripts/build (SV_VERSIONS=%s scripts/build "
+                                            "builds that version alone)\n" % (ver, ver)))
+        open(os.path.join(package, "sheetvellum.so"), "w").close()
+        self.assertEqual(run(argv), (0, "ran\n", ""))
+
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
     def test_demo_build_is_quiet_and_quick_when_up_to_date(self):
