@@ -53,8 +53,10 @@ def attempt(what, call, *args):
         raise DemoError("%s: %s" % (what, describe(e)))
 
 
-# One JSON value at an index of a text: (value, index after it).
+# One JSON value at an index of a text: (value, index after it); the scanner under it
+# raises StopIteration where no value starts.
 _decode = json.JSONDecoder().raw_decode
+_scan = json.JSONDecoder().scan_once
 _SPACE = re.compile(r"[ \t\n\r]*")
 # A list that holds no list or map (numbers, literals and strings only).
 _FLAT_LIST = re.compile(r'\[[^\[\]{}"]*(?:"[^"\\]*(?:\\.[^"\\]*)*"[^\[\]{}"]*)*\]')
@@ -66,11 +68,14 @@ class JsonText(object):
     """A JSON text read in place, one value at a time: what is not needed is stepped over
     without being built, so that a large workbook's JSON is never held twice. Malformed
     text raises ValueError (or IndexError at its end)."""
-    __slots__ = ("text", "pos")
+    __slots__ = ("text", "pos", "spans")
 
     def __init__(self, text):
         self.text = text
         self.pos = 0
+        # Lists and maps of plain values already read through: their start -> (end,
+        # number of items), so that a later reading can step over the rest in one jump.
+        self.spans = {}
 
     def peek(self):
         """The next character after any whitespace, which is stepped over."""
@@ -100,6 +105,58 @@ class JsonText(object):
                 self.skip()
         else:
             self.value()
+
+    def skip_counting(self):
+        """skip(), keeping the span of a list, or of a map of plain values. The items are
+        stepped over in a tight loop: a sheet's map of formulas can be as long as its rows."""
+        c = self.peek()
+        if c not in "[{":
+            self.value()
+            return
+        text, scan, start, after = self.text, _scan, self.pos, self._after
+        close = "]" if c == "[" else "}"
+        pos, count, plain = after(start + 1), 0, True
+        if text[pos] == close:
+            pos += 1
+        else:
+            while True:
+                if close == "}":
+                    key, pos = scan(text, pos)
+                    if text[pos] != ":":
+                        pos = after(pos)
+                        if text[pos] != ":":
+                            raise ValueError("expected ':' at %d" % pos)
+                    pos += 1
+                    if text[pos] in " \t\n\r":
+                        pos = after(pos)
+                if text[pos] in "[{":
+                    plain = False
+                    self.pos = pos
+                    self.skip()
+                    pos = self.pos
+                else:
+                    pos = scan(text, pos)[1]
+                count += 1
+                c = text[pos]
+                if c in " \t\n\r":
+                    pos = after(pos)
+                    c = text[pos]
+                pos += 1
+                if c == close:
+                    break
+                if c != ",":
+                    raise ValueError("expected ',' or %r at %d" % (close, pos - 1))
+                if text[pos] in " \t\n\r":
+                    pos = after(pos)
+        self.pos = pos
+        if plain or close == "]":
+            self.spans[start] = (pos, count)
+
+    def _after(self, pos):
+        """`pos`, or the index after the whitespace there."""
+        if self.text[pos] in " \t\n\r":
+            return _SPACE.match(self.text, pos).end()
+        return pos
 
     def _open(self, bracket, close):
         if self.peek() != bracket:
@@ -157,6 +214,7 @@ def _format_map(doc, full, ascii_only, indent, whole=False):
     # A map holding only plain values is cut after MAX_ROWS entries; one holding a list or
     # map is printed whole (`whole`: known to hold one, read again from its start).
     start, inner = doc.pos, indent + "  "
+    span = doc.spans.get(start)
     items, count, nested, cutting = [], 0, whole, False
     for key in doc.members():
         count += 1
@@ -167,6 +225,9 @@ def _format_map(doc, full, ascii_only, indent, whole=False):
                 return _format_map(doc, full, ascii_only, indent, whole=True)
         if count > MAX_ROWS and not (full or nested):
             cutting = True
+            if span:
+                doc.pos, count = span
+                break
             doc.skip()
             continue
         if key == "data" and not full and doc.peek() == '"':
@@ -188,6 +249,7 @@ def _format_list(doc, full, ascii_only, indent):
     # A list of plain values is one line; one holding a list or map has a line per item,
     # cut after MAX_ROWS items.
     inner = indent + "  "
+    span = doc.spans.get(doc.pos)
     lines, values, count = [], [], 0
     for _ in doc.items():
         count += 1
@@ -196,6 +258,9 @@ def _format_list(doc, full, ascii_only, indent):
             values = None
             if shown:
                 lines.append(inner + format_json(doc, full, ascii_only, inner))
+            elif span:
+                doc.pos, count = span
+                break
             else:
                 doc.skip()
             continue
@@ -261,11 +326,14 @@ class EditChoice(object):
 
     def __init__(self):
         self.last_row = -1
+        self.top_end = 0        # 1 + the last column holding a cell in the first row
         self.in_a = bytearray(MAX_SHEET_ROWS)
         self.width = 0          # columns [0, width) hold a number in some row below the header
         self.seen = set()       # more columns holding a cell below the header
         self.other = set()      # columns holding a cell below the header that is not a number
-        self.kinds = set()      # type rows already counted (rows of one table mostly repeat)
+        # rows of types already counted (those of a table mostly repeat) -> (a cell in
+        # the row, one in column A)
+        self.kinds = {}
 
     def cell(self, r, c, value):
         if value is None:
@@ -273,7 +341,9 @@ class EditChoice(object):
         self.last_row = max(self.last_row, r)
         if c == 0 and r < MAX_SHEET_ROWS:
             self.in_a[r] = 1
-        if r > 0:
+        if r == 0:
+            self.top_end = max(self.top_end, c + 1)
+        else:
             self.seen.add(c)
             if not isinstance(value, (int, float)) or isinstance(value, bool):
                 self.other.add(c)
@@ -285,31 +355,36 @@ class EditChoice(object):
             self.in_a[r] = 1
         if r > 0:
             self.width = max(self.width, count)
+        else:
+            self.top_end = count
 
     def row(self, r, values):
         kinds = tuple(map(type, values))
-        if len(kinds) == kinds.count(_NONE):
+        known = self.kinds.get(kinds)
+        if known is None:
+            for c, value in enumerate(values):
+                self.cell(r, c, value)
+            if r > 0 and len(self.kinds) < 4096:
+                self.kinds[kinds] = (len(kinds) > kinds.count(_NONE),
+                                     bool(kinds) and kinds[0] is not _NONE)
             return
-        if r > 0 and kinds in self.kinds:
-            # The columns are already counted: only the row's place matters.
+        # A row of the same types as one already counted: only its place matters.
+        has_cell, in_a = known
+        if has_cell:
             self.last_row = r
-            if kinds[0] is not _NONE and r < MAX_SHEET_ROWS:
-                self.in_a[r] = 1
-            return
-        for c, value in enumerate(values):
-            self.cell(r, c, value)
-        if r > 0 and len(self.kinds) < 4096:
-            self.kinds.add(kinds)
+        if in_a and r < MAX_SHEET_ROWS:
+            self.in_a[r] = 1
 
     def edit(self, name):
         """Below the data, a SUM of the first column whose cells under the header are all
-        numbers; a note in column A when there is none or the data reaches the sheet's last
-        row (then in the first free cell of column A)."""
+        numbers; a note in column A when there is none. When the data reaches the sheet's
+        last row, the note goes into the first free cell of column A, or with column A full,
+        into the first row after its last cell."""
         below = self.last_row + 2    # 1-based row under the last one
         if below > MAX_SHEET_ROWS:
             free = self.in_a.find(0, 1)
-            free = MAX_SHEET_ROWS if free < 0 else free
-            return {"sheet": name, "cell": "A%d" % (free + 1), "value": "edited by scripts/demo"}
+            cell = "A%d" % (free + 1) if free > 0 else column_letters(self.top_end) + "1"
+            return {"sheet": name, "cell": cell, "value": "edited by scripts/demo"}
         columns = (self.seen | set(range(self.width))) - self.other
         if columns:
             letter = column_letters(min(columns))
@@ -320,30 +395,65 @@ class EditChoice(object):
 
 def choose_edit(doc):
     """The demo's edit of the sheet that `doc` reads next, from one pass over its dense
-    "rows" (a row of numbers in one match) or, for a sheet with few cells for its extent,
-    its "cells" map."""
-    choice, name, text = EditChoice(), None, doc.text
-    number_row = _NUMBER_ROW.match
+    "rows" or, for a sheet with few cells for its extent, its "cells" map. The spans of
+    the sheet's lists and maps are kept, for the printing to step over."""
+    choice, name = EditChoice(), None
     for key in doc.members():
+        c = doc.peek()
         if key == "name":
             name = doc.value()
-        elif key == "rows" and doc.peek() == "[":
-            for r, _ in enumerate(doc.items()):
-                m = number_row(text, doc.pos)
-                if m is None:
-                    choice.row(r, doc.value())
-                else:
-                    choice.numbers(r, text.count(",", doc.pos, m.end()) + 1)
-                    doc.pos = m.end()
-        elif key == "cells" and doc.peek() == "{":
+        elif key == "rows" and c == "[":
+            _read_rows(doc, choice)
+        elif key == "cells" and c == "{":
+            start, count, plain = doc.pos, 0, True
             for ref in doc.members():
                 value = doc.value()
+                count += 1
+                plain = plain and not isinstance(value, (list, dict))
                 m = _A1.match(ref)
                 if m:
                     choice.cell(int(m.group(2)) - 1, column_index(m.group(1)), value)
+            if plain:
+                doc.spans[start] = (doc.pos, count)
         else:
-            doc.skip()
+            doc.skip_counting()
     return choice.edit(name)
+
+
+def _read_rows(doc, choice):
+    # The dense rows in a tight loop, as they are most of a large workbook's JSON: a row
+    # of numbers in one match, any other row built alone.
+    text, start = doc.text, doc.pos
+    number_row, scan, space = _NUMBER_ROW.match, _scan, _SPACE.match
+    pos, r = space(text, start + 1).end(), 0
+    if text[pos] == "]":
+        pos += 1
+    else:
+        while True:
+            m = number_row(text, pos)
+            if m is None:
+                try:
+                    row, pos = scan(text, pos)
+                except StopIteration:
+                    raise ValueError("no value at %d" % pos)
+                choice.row(r, row)
+            else:
+                choice.numbers(r, text.count(",", pos, m.end()) + 1)
+                pos = m.end()
+            r += 1
+            c = text[pos]
+            if c in " \t\n\r":
+                pos = space(text, pos).end()
+                c = text[pos]
+            pos += 1
+            if c == "]":
+                break
+            if c != ",":
+                raise ValueError("expected ',' or ']' at %d" % (pos - 1))
+            if text[pos] in " \t\n\r":
+                pos = space(text, pos).end()
+    doc.pos = pos
+    doc.spans[start] = (pos, r)
 
 
 def output_paths(source, out_dir):
@@ -400,13 +510,14 @@ def run(args, ascii_only):
         source, first = outline(doc)
         if first is None:
             raise DemoError("cannot import %s: the workbook has no sheets" % path)
+        # The edit's pass over the first sheet keeps the spans the printing steps over.
+        doc.pos = first
+        edit = json.dumps(choose_edit(doc), ensure_ascii=ascii_only)
         print("Imported %s as %s, uid %s." % (path, source["format"], source["uid"]))
         print("JSON for the browser control:")
         doc.pos = 0
         print(format_json(doc, args.full, ascii_only))
-        doc.pos = first
-        edit = json.dumps(choose_edit(doc), ensure_ascii=ascii_only)
-    except (ValueError, IndexError, KeyError, TypeError) as e:
+    except (ValueError, IndexError, KeyError, TypeError, StopIteration) as e:
         raise DemoError("cannot read the JSON of %s: %s" % (path, one_line(e)))
     del doc
     answer = attempt("update_cell failed", wb.update_cell, edit, source["uid"])

@@ -195,6 +195,7 @@ class DemoTest(HandleAccounting, unittest.TestCase):
             ("empty", '"rows":[]', "A1", note),
             ("sparse", '"cells":{"A1":"h","C5":1,"C9":2,"B3":null}', "C10", "=SUM(C2:C9)"),
             ("reaches the last row", '"cells":{"A1":"h","A2":1,"B3":2,"A1048576":3}', "A3", note),
+            ("fills column A", '"rows":[["h",null,"x"]%s]' % (",[1]" * 1048575), "D1", note),
         ]
         for name, body, cell, value in cases:
             with self.subTest(name):
