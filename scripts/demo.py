@@ -121,7 +121,7 @@ class JsonText(object):
         else:
             while True:
                 if close == "}":
-                    key, pos = scan(text, pos)
+                    pos = scan(text, pos)[1]
                     if text[pos] != ":":
                         pos = after(pos)
                         if text[pos] != ":":
