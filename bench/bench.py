@@ -6,7 +6,8 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       loop (the managed-transition floor);
   (b) an overloaded method resolved at a later overload against an earlier one, with
       identical managed work;
-  (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size;
+  (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size, or against an
+      allocation and copy of it for rows whose result is a new buffer;
   (d) creating and freeing wrapper objects.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
@@ -227,6 +228,7 @@ def build(tmp):
         sink = io.BytesIO(bytes(size))
         keep.extend((stream, target, source, sink))
         bulk.add("c.memcpy." + tag, lambda n, size=size: _svbench.memcpy_loop(size, n))
+        bulk.add("c.alloc_copy." + tag, lambda n, size=size: _svbench.alloc_copy_loop(size, n))
         bulk.add("c.pycopy." + tag, python_loop("bytes(t)", t=target), True)
         bulk.add("c.read." + tag, python_loop("s.seek(0); s.read()", s=stream), True)
         bulk.add("c.read_n." + tag, python_loop("s.seek(0); s.read(z)", s=stream, z=size), True)
@@ -297,19 +299,22 @@ def rows_of(r, spread):
     bulk = []
     for size in BULK_SIZES:
         tag = "%dMiB" % (size // MIB)
-        memcpy = size / r["c.memcpy." + tag] / 1e6
-        pycopy = size / r["c.pycopy." + tag] / 1e6
-        for key, what, fresh in (("read", "_StreamWrapper.read()", True),
-                                 ("read_n", "_StreamWrapper.read(n)", True),
-                                 ("readinto", "_StreamWrapper.readinto(bytearray)", False),
-                                 ("row_read", "raw I/O read row, 80 KiB chunks", False),
-                                 ("row_read1", "raw I/O read row, one chunk", False),
-                                 ("row_write", "raw I/O write row, 80 KiB chunks", False),
-                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", False)):
+        # A new bytes object cannot come faster than allocating and copying one, nor a
+        # cache entry that keeps its own copy of the payload faster than a fresh buffer
+        # filled with it.
+        floors = {"memcpy": size / r["c.memcpy." + tag] / 1e6,
+                  "bytes()": size / r["c.pycopy." + tag] / 1e6,
+                  "alloc+copy": size / r["c.alloc_copy." + tag] / 1e6}
+        for key, what, label in (("read", "_StreamWrapper.read()", "bytes()"),
+                                 ("read_n", "_StreamWrapper.read(n)", "bytes()"),
+                                 ("readinto", "_StreamWrapper.readinto(bytearray)", "memcpy"),
+                                 ("row_read", "raw I/O read row, 80 KiB chunks", "memcpy"),
+                                 ("row_read1", "raw I/O read row, one chunk", "memcpy"),
+                                 ("row_write", "raw I/O write row, 80 KiB chunks", "memcpy"),
+                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", "alloc+copy")):
             k = "c.%s.%s" % (key, tag)
             rate = size / r[k] / 1e6
-            # A new bytes object cannot come faster than allocating and copying one.
-            label, floor = ("bytes()", pycopy) if fresh else ("memcpy", memcpy)
+            floor = floors[label]
             bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
                          "value": rate, "spread": spread[k], "parts": [(label, floor)],
                          "floor": floor, "ratio": floor / rate, "added": None})
@@ -317,7 +322,8 @@ def rows_of(r, spread):
         row["id"] = "c%d" % (i + 1)
     out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "
                 "for results that are new bytes objects bytes(bytearray) of the same size "
-                "(allocation + copy); ratio = the floor's speed over the row's", bulk))
+                "(allocation + copy), or for saves into the cache malloc of the size + memcpy "
+                "(C++, a fresh buffer each time); ratio = the floor's speed over the row's", bulk))
 
     out.append(("(d) wrapper objects, ns per create + free", [
         call_row("d1", "VellumWorkbook() + del", "d.workbook",

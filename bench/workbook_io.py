@@ -1,8 +1,16 @@
-"""Import and export of a large xlsx through orlask.sheetvellum: a 200,000 x 5 workbook
-(numbers, shared-string text, booleans and a formula column) is imported, exported to JSON
-and saved as xlsx, each timed, in a child process whose peak resident memory is reported.
+"""Import and export of large xlsx files through orlask.sheetvellum, and the main job on one:
+
+  - a 200,000 x 5 workbook (numbers, shared-string text, booleans and a formula column) is
+    imported, exported to JSON and saved as xlsx, each timed, in a child process whose peak
+    resident memory is reported; then scripts/demo.py runs on the same file in a child
+    process of its own (its time and peak memory);
+  - the same for a 1,048,576 x 10 workbook of numbers, the largest sheet a spreadsheet
+    application writes (skipped when SV_BENCH_SKIP_LARGE=1; a failure is printed as the
+    row's result).
+
 Run through scripts/bench; not a test.
 """
+import json
 import os
 import subprocess
 import sys
@@ -10,79 +18,167 @@ import tempfile
 import time
 import zipfile
 
-ROWS = 200000
-COLS = 5
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO = os.path.join(ROOT, "scripts", "demo.py")
+SKIP_LARGE = "SV_BENCH_SKIP_LARGE"
 
 CHILD = r"""
 import json, resource, sys, time
-import orlask.sheetvellum as sv
-src, out = sys.argv[1], sys.argv[2]
-wb = sv.VellumWorkbook()
-t0 = time.perf_counter()
-wb.import_excel_file(src)
-t1 = time.perf_counter()
-text = wb.export_to_json()
-t2 = time.perf_counter()
-wb.save_to_xlsx(out)
-t3 = time.perf_counter()
-del text
+steps, step, keep = {}, "load", []
+try:
+    import orlask.sheetvellum as sv
+    src, out = sys.argv[1], sys.argv[2]
+    wb = sv.VellumWorkbook()
+    for step, call, args in (("import", wb.import_excel_file, (src,)),
+                             ("json", wb.export_to_json, ()),
+                             ("xlsx", wb.save_to_xlsx, (out,))):
+        t0 = time.perf_counter()
+        keep.append(call(*args))    # the JSON stays alive through the save
+        steps[step] = time.perf_counter() - t0
+except Exception as e:
+    steps["failed"] = "%s: %s" % (step, " ".join(str(e).split()))
 use = resource.getrusage(resource.RUSAGE_SELF)
-print(json.dumps({"import": t1 - t0, "json": t2 - t1, "xlsx": t3 - t2,
-                  "cpu": use.ru_utime + use.ru_stime, "peak_mb": use.ru_maxrss / 1024.0}))
+steps.update(cpu=use.ru_utime + use.ru_stime, peak_mb=use.ru_maxrss / 1024.0)
+print(json.dumps(steps))
 """
 
+WORDS = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
+NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+NS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+NS_PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+CT_SHEETML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
 
-def write_xlsx(path, rows=ROWS):
-    """A plain package as spreadsheet applications write it (shared strings, row/cell refs)."""
-    words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
-    sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
-    for r in range(1, rows + 1):
-        sheet.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c>'
-                     '<c r="C%d"><v>%s</v></c><c r="D%d" t="b"><v>%d</v></c>'
-                     '<c r="E%d"><f>A%d*2</f><v>%d</v></c></row>'
-                     % (r, r, r, r, r % len(words), r, r * 0.25, r, r & 1, r, r, 2 * r))
-    sheet.append("</sheetData></worksheet>")
-    sst = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">%s</sst>'
-           % "".join("<si><t>%s</t></si>" % w for w in words))
+
+def write_package(path, rows, shared_strings=None):
+    """A package as spreadsheet applications write it: content types with an override per
+    part, the relations, a workbook of one sheet, a minimal style sheet and, when given, the
+    shared strings. `rows` yields the sheet's <row> elements as text."""
+    parts = [("xl/workbook.xml", "sheet.main+xml"), ("xl/worksheets/sheet1.xml", "worksheet+xml"),
+             ("xl/styles.xml", "styles+xml")]
+    relations = [("worksheet", "worksheets/sheet1.xml"), ("styles", "styles.xml")]
+    if shared_strings is not None:
+        parts.append(("xl/sharedStrings.xml", "sharedStrings+xml"))
+        relations.append(("sharedStrings", "sharedStrings.xml"))
+    head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("[Content_Types].xml",
+        z.writestr("[Content_Types].xml", head +
                    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/></Types>')
-        z.writestr("_rels/.rels",
-                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
-                   'relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-        z.writestr("xl/workbook.xml",
-                   '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-                   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
-                   '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels",
-                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
-                   'relationships/worksheet" Target="worksheets/sheet1.xml"/>'
-                   '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
-                   'relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
-        z.writestr("xl/sharedStrings.xml", sst)
-        z.writestr("xl/worksheets/sheet1.xml", "".join(sheet))
+                   '<Default Extension="xml" ContentType="application/xml"/>%s</Types>'
+                   % "".join('<Override PartName="/%s" ContentType="%s%s"/>' % (name, CT_SHEETML, kind)
+                             for name, kind in parts))
+        z.writestr("_rels/.rels", head +
+                   '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                   'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
+        z.writestr("xl/workbook.xml", head +
+                   '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Data" sheetId="1" '
+                   'r:id="rId1"/></sheets></workbook>' % (NS_MAIN, NS_REL))
+        z.writestr("xl/_rels/workbook.xml.rels", head +
+                   '<Relationships xmlns="%s">%s</Relationships>'
+                   % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>'
+                                          % (i + 1, NS_REL, kind, target)
+                                          for i, (kind, target) in enumerate(relations))))
+        z.writestr("xl/styles.xml", head +
+                   '<styleSheet xmlns="%s"><fonts count="1"><font><sz val="11"/><name val="Calibri"/>'
+                   '</font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill>'
+                   '<fill><patternFill patternType="gray125"/></fill></fills><borders count="1">'
+                   '<border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+                   '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>'
+                   '</cellStyleXfs><cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" '
+                   'borderId="0" xfId="0"/></cellXfs><cellStyles count="1"><cellStyle name="Normal" '
+                   'xfId="0" builtinId="0"/></cellStyles></styleSheet>' % NS_MAIN)
+        if shared_strings is not None:
+            z.writestr("xl/sharedStrings.xml", head +
+                       '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>'
+                       % (NS_MAIN, len(shared_strings), len(shared_strings),
+                          "".join("<si><t>%s</t></si>" % w for w in shared_strings)))
+        # The sheet is streamed into the archive, a block of rows at a time.
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+            f.write((head + '<worksheet xmlns="%s"><sheetData>' % NS_MAIN).encode("ascii"))
+            block = []
+            for row in rows:
+                block.append(row)
+                if len(block) == 4096:
+                    f.write("".join(block).encode("utf-8"))
+                    block = []
+            f.write(("".join(block) + "</sheetData></worksheet>").encode("utf-8"))
+
+
+def mixed_rows(count):
+    """Numbers, shared-string text, booleans and a formula with its value."""
+    words = len(WORDS)
+    for r in range(1, count + 1):
+        yield ('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c>'
+               '<c r="C%d"><v>%s</v></c><c r="D%d" t="b"><v>%d</v></c>'
+               '<c r="E%d"><f>A%d*2</f><v>%d</v></c></row>'
+               % (r, r, r, r, r % words, r, r * 0.25, r, r & 1, r, r, 2 * r))
+
+
+def number_rows(count, columns):
+    letters = [chr(ord("A") + c) for c in range(columns)]
+    for r in range(1, count + 1):
+        yield '<row r="%d">%s</row>' % (r, "".join('<c r="%s%d"><v>%s</v></c>' % (l, r, r * (c + 1) * 0.5)
+                                                    for c, l in enumerate(letters)))
+
+
+def write_xlsx(path, rows=200000):
+    """The 200,000 x 5 workbook of mixed cells (or `rows` rows of it)."""
+    write_package(path, mixed_rows(rows), WORDS)
+
+
+def measure(label, src, tmp):
+    """Runs the import, JSON export and xlsx save of `src` in a child process and prints
+    the row: its times and peak memory, or what failed."""
+    proc = subprocess.run([sys.executable, "-c", CHILD, src, os.path.join(tmp, "out.xlsx")],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+    lines = proc.stdout.strip().splitlines()
+    if proc.returncode != 0 or not lines:
+        err = " ".join(proc.stderr.split())[-300:]
+        print("%s: failed (exit %d) %s" % (label, proc.returncode, err))
+        return
+    r = json.loads(lines[-1])
+    done = ", ".join("%s %.2f s" % (what, r[key]) for key, what in
+                     (("import", "import"), ("json", "export JSON"), ("xlsx", "save xlsx")) if key in r)
+    if "failed" in r:
+        print("%s: failed in %s%s; peak memory %.0f MB"
+              % (label, r["failed"], " (after %s)" % done if done else "", r["peak_mb"]))
+        return
+    print("%s: %s, total %.2f s (process CPU %.2f s), peak memory %.0f MB"
+          % (label, done, r["import"] + r["json"] + r["xlsx"], r["cpu"], r["peak_mb"]))
+
+
+def measure_demo(src, tmp):
+    """Runs scripts/demo.py on `src` in a child process of its own and prints its wall time
+    and peak memory (the child's own, from wait4)."""
+    out_dir = os.path.join(tmp, "demo-out")
+    t0 = time.perf_counter()
+    proc = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = proc.stderr.read().decode("utf-8", "replace")
+    _, status, use = os.wait4(proc.pid, 0)
+    proc.returncode = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+    proc.stderr.close()
+    took = time.perf_counter() - t0
+    if proc.returncode != 0:
+        print("  main job (scripts/demo.py) on it: failed (exit %d) %s"
+              % (proc.returncode, " ".join(err.split())))
+        return
+    print("  main job (scripts/demo.py) on it: %.2f s, peak memory %.0f MB"
+          % (took, use.ru_maxrss / 1024.0))
 
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "big.xlsx")
         write_xlsx(src)
-        proc = subprocess.run([sys.executable, "-c", CHILD, src, os.path.join(tmp, "out.xlsx")],
-                              stdout=subprocess.PIPE, universal_newlines=True)
-        if proc.returncode != 0:
-            print("xlsx %d x %d: failed (exit %d)" % (ROWS, COLS, proc.returncode))
-            return 1
-        import json
-        r = json.loads(proc.stdout.strip().splitlines()[-1])
-        print("xlsx %d x %d: import %.2f s, export JSON %.2f s, save xlsx %.2f s, "
-              "total %.2f s (process CPU %.2f s), peak memory %.0f MB"
-              % (ROWS, COLS, r["import"], r["json"], r["xlsx"],
-                 r["import"] + r["json"] + r["xlsx"], r["cpu"], r["peak_mb"]))
+        measure("xlsx 200000 x 5", src, tmp)
+        measure_demo(src, tmp)
+        os.unlink(src)
+        if os.environ.get(SKIP_LARGE) == "1":
+            print("xlsx 1048576 x 10 (numbers): skipped (%s=1)" % SKIP_LARGE)
+            return 0
+        write_package(src, number_rows(1048576, 10))
+        measure("xlsx 1048576 x 10 (numbers)", src, tmp)
     return 0
 
 

@@ -3,15 +3,18 @@
 Imports FILE (default: samples/sample.csv) with VellumWorkbook().import_excel_file, prints
 its JSON for the browser control, applies one cell update, and saves the workbook as xlsx,
 html and pdf into an output folder. Run it through scripts/demo (which builds first) or
-`scripts/python 3.X scripts/demo.py`. Failures are one line on stderr and exit status 1.
-Runs on CPython 3.6 and later.
+`scripts/python 3.X scripts/demo.py`. Failures are one line on stderr and exit status 1;
+Ctrl-C ends it with the line "interrupted" and exit status 130. Runs on CPython 3.6 and
+later.
 """
 import argparse
 import io
 import json
 import os
 import re
+import signal
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_FILE = os.path.join(ROOT, "samples", "sample.csv")
@@ -50,40 +53,249 @@ def attempt(what, call, *args):
         raise DemoError("%s: %s" % (what, describe(e)))
 
 
-def format_json(value, full, ascii_only=False, indent=""):
-    """Indented JSON that keeps each row (a list of plain values) on one line; without
-    `full`, long sheets, long maps of cells or formulas and long base64 data are cut and
-    the cut is said in place."""
+# One JSON value at an index of a text: (value, index after it); the scanner under it
+# raises StopIteration where no value starts.
+_decode = json.JSONDecoder().raw_decode
+_scan = json.JSONDecoder().scan_once
+_SPACE = re.compile(r"[ \t\n\r]*")
+# A list that holds no list or map (numbers, literals and strings only).
+_FLAT_LIST = re.compile(r'\[[^\[\]{}"]*(?:"[^"\\]*(?:\\.[^"\\]*)*"[^\[\]{}"]*)*\]')
+# A list of numbers only, as the library writes a row of numbers.
+_NUMBER_ROW = re.compile(r"\[-?[0-9][-+.eE0-9]*(?:,-?[0-9][-+.eE0-9]*)*\]")
+
+
+class JsonText(object):
+    """A JSON text read in place, one value at a time: what is not needed is stepped over
+    without being built, so that a large workbook's JSON is never held twice. Malformed
+    text raises ValueError (or IndexError at its end)."""
+    __slots__ = ("text", "pos", "spans")
+
+    def __init__(self, text):
+        self.text = text
+        self.pos = 0
+        # Lists and maps of plain values already read through: their start -> (end,
+        # number of items), so that a later reading can step over the rest in one jump.
+        self.spans = {}
+
+    def peek(self):
+        """The next character after any whitespace, which is stepped over."""
+        text, pos = self.text, self.pos
+        if text[pos] in " \t\n\r":
+            pos = self.pos = _SPACE.match(text, pos).end()
+        return text[pos]
+
+    def value(self):
+        """The next value, built."""
+        self.peek()
+        value, self.pos = _decode(self.text, self.pos)
+        return value
+
+    def skip(self):
+        """Steps over the next value without building it (a flat list in one match)."""
+        c = self.peek()
+        if c == "[":
+            m = _FLAT_LIST.match(self.text, self.pos)
+            if m:
+                self.pos = m.end()
+                return
+            for _ in self.items():
+                self.skip()
+        elif c == "{":
+            for _ in self.members():
+                self.skip()
+        else:
+            self.value()
+
+    def skip_counting(self):
+        """skip(), keeping the span of a list, or of a map of plain values. The items are
+        stepped over in a tight loop: a sheet's map of formulas can be as long as its rows."""
+        c = self.peek()
+        if c not in "[{":
+            self.value()
+            return
+        text, scan, start, after = self.text, _scan, self.pos, self._after
+        close = "]" if c == "[" else "}"
+        pos, count, plain = after(start + 1), 0, True
+        if text[pos] == close:
+            pos += 1
+        else:
+            while True:
+                if close == "}":
+                    pos = scan(text, pos)[1]
+                    if text[pos] != ":":
+                        pos = after(pos)
+                        if text[pos] != ":":
+                            raise ValueError("expected ':' at %d" % pos)
+                    pos += 1
+                    if text[pos] in " \t\n\r":
+                        pos = after(pos)
+                if text[pos] in "[{":
+                    plain = False
+                    self.pos = pos
+                    self.skip()
+                    pos = self.pos
+                else:
+                    pos = scan(text, pos)[1]
+                count += 1
+                c = text[pos]
+                if c in " \t\n\r":
+                    pos = after(pos)
+                    c = text[pos]
+                pos += 1
+                if c == close:
+                    break
+                if c != ",":
+                    raise ValueError("expected ',' or %r at %d" % (close, pos - 1))
+                if text[pos] in " \t\n\r":
+                    pos = after(pos)
+        self.pos = pos
+        if plain or close == "]":
+            self.spans[start] = (pos, count)
+
+    def _after(self, pos):
+        """`pos`, or the index after the whitespace there."""
+        if self.text[pos] in " \t\n\r":
+            return _SPACE.match(self.text, pos).end()
+        return pos
+
+    def _open(self, bracket, close):
+        if self.peek() != bracket:
+            raise ValueError("expected %r at %d" % (bracket, self.pos))
+        self.pos += 1
+        if self.peek() == close:
+            self.pos += 1
+            return False
+        return True
+
+    def _more(self, close):
+        c = self.peek()
+        self.pos += 1
+        if c == ",":
+            return True
+        if c != close:
+            raise ValueError("expected ',' or %r at %d" % (close, self.pos - 1))
+        return False
+
+    def items(self):
+        """Steps into the list that follows: yields once per item, which the caller must
+        then read (value, skip or its own reading)."""
+        more = self._open("[", "]")
+        while more:
+            yield
+            more = self._more("]")
+
+    def members(self):
+        """Steps into the map that follows: yields each key, whose value the caller must
+        then read."""
+        more = self._open("{", "}")
+        while more:
+            key = self.value()
+            if self.peek() != ":":
+                raise ValueError("expected ':' at %d" % self.pos)
+            self.pos += 1
+            yield key
+            more = self._more("}")
+
+
+def format_json(doc, full, ascii_only=False, indent=""):
+    """The value that `doc` reads next as indented JSON that keeps each row (a list of
+    plain values) on one line; without `full`, long sheets, long maps of cells or formulas
+    and long base64 data are cut, the cut said in place, and what is cut is stepped over
+    unread."""
+    c = doc.peek()
+    if c == "{":
+        return _format_map(doc, full, ascii_only, indent)
+    if c == "[":
+        return _format_list(doc, full, ascii_only, indent)
+    return json.dumps(doc.value(), ensure_ascii=ascii_only)
+
+
+def _format_map(doc, full, ascii_only, indent, whole=False):
+    # A map holding only plain values is cut after MAX_ROWS entries; one holding a list or
+    # map is printed whole (`whole`: known to hold one, read again from its start).
+    start, inner = doc.pos, indent + "  "
+    span = doc.spans.get(start)
+    items, count, nested, cutting = [], 0, whole, False
+    for key in doc.members():
+        count += 1
+        if not nested and doc.peek() in "[{":
+            nested = True
+            if cutting:
+                doc.pos = start
+                return _format_map(doc, full, ascii_only, indent, whole=True)
+        if count > MAX_ROWS and not (full or nested):
+            cutting = True
+            if span:
+                doc.pos, count = span
+                break
+            doc.skip()
+            continue
+        if key == "data" and not full and doc.peek() == '"':
+            item = doc.value()
+            if len(item) > MAX_DATA:
+                item = item[:MAX_DATA] + "... (%d characters)" % len(item)
+            text = json.dumps(item, ensure_ascii=ascii_only)
+        else:
+            text = format_json(doc, full, ascii_only, inner)
+        items.append("%s%s: %s" % (inner, json.dumps(key, ensure_ascii=ascii_only), text))
+    if not count:
+        return "{}"
+    if cutting:
+        items.append("%s... %d more (--full prints them)" % (inner, count - MAX_ROWS))
+    return "{\n%s\n%s}" % (",\n".join(items), indent)
+
+
+def _format_list(doc, full, ascii_only, indent):
+    # A list of plain values is one line; one holding a list or map has a line per item,
+    # cut after MAX_ROWS items.
     inner = indent + "  "
-    ensure_ascii = ascii_only
-    if isinstance(value, dict):
-        if not value:
-            return "{}"
-        items = []
-        entries = list(value.items())
-        flat = not any(isinstance(v, (dict, list)) for v in value.values())
-        cut = 0
-        if flat and not full and len(entries) > MAX_ROWS:
-            cut = len(entries) - MAX_ROWS
-            entries = entries[:MAX_ROWS]
-        for key, item in entries:
-            if key == "data" and not full and isinstance(item, str) and len(item) > MAX_DATA:
-                text = json.dumps(item[:MAX_DATA] + "... (%d characters)" % len(item))
+    span = doc.spans.get(doc.pos)
+    lines, values, count = [], [], 0
+    for _ in doc.items():
+        count += 1
+        shown = full or count <= MAX_ROWS
+        if doc.peek() in "[{":
+            values = None
+            if shown:
+                lines.append(inner + format_json(doc, full, ascii_only, inner))
+            elif span:
+                doc.pos, count = span
+                break
             else:
-                text = format_json(item, full, ascii_only, inner)
-            items.append("%s%s: %s" % (inner, json.dumps(key, ensure_ascii=ensure_ascii), text))
-        if cut:
-            items.append("%s... %d more (--full prints them)" % (inner, cut))
-        return "{\n%s\n%s}" % (",\n".join(items), indent)
-    if isinstance(value, list):
-        if not any(isinstance(v, (dict, list)) for v in value):
-            return json.dumps(value, ensure_ascii=ensure_ascii)
-        shown = value if full or len(value) <= MAX_ROWS else value[:MAX_ROWS]
-        lines = [inner + format_json(v, full, ascii_only, inner) for v in shown]
-        if len(shown) < len(value):
-            lines.append("%s... %d more (--full prints them)" % (inner, len(value) - len(shown)))
-        return "[\n%s\n%s]" % (",\n".join(lines), indent)
-    return json.dumps(value, ensure_ascii=ensure_ascii)
+                doc.skip()
+            continue
+        value = doc.value()
+        if values is not None:
+            values.append(value)
+        if shown:
+            lines.append(inner + json.dumps(value, ensure_ascii=ascii_only))
+    if values is not None:
+        return json.dumps(values, ensure_ascii=ascii_only)
+    if count > len(lines):
+        lines.append("%s... %d more (--full prints them)" % (inner, count - len(lines)))
+    return "[\n%s\n%s]" % (",\n".join(lines), indent)
+
+
+def outline(doc):
+    """(the "source" map, the index of the first sheet or None) of a workbook's JSON; stops
+    reading as soon as it has both."""
+    source, first = None, None
+    for key in doc.members():
+        if key == "source":
+            source = doc.value()
+            if first is not None:
+                break
+        elif key == "sheets" and first is None:
+            for _ in doc.items():
+                if first is None:
+                    doc.peek()
+                    first = doc.pos
+                    if source is not None:
+                        return source, first
+                doc.skip()
+        else:
+            doc.skip()
+    return source, first
 
 
 def column_letters(col):
@@ -97,6 +309,7 @@ def column_letters(col):
 
 MAX_SHEET_ROWS = 1048576
 _A1 = re.compile(r"([A-Z]+)([0-9]+)$")
+_NONE = type(None)
 
 
 def column_index(letters):
@@ -106,46 +319,141 @@ def column_index(letters):
     return col - 1
 
 
-def sheet_cells(sheet):
-    """The sheet's cells as ((row, col), value), 0-based, in row order: from its dense
-    "rows" or, for a sheet with few cells for its extent, from its "cells" map."""
-    if sheet.get("cells") is not None:
-        for ref, value in sheet["cells"].items():
-            m = _A1.match(ref)
-            if m and value is not None:
-                yield (int(m.group(2)) - 1, column_index(m.group(1))), value
-        return
-    for r, row in enumerate(sheet.get("rows") or []):
-        for c, value in enumerate(row):
-            if value is not None:
-                yield (r, c), value
+class EditChoice(object):
+    """What the demo's edit depends on, gathered cell by cell or row by row: the last row
+    holding a cell, the rows holding one in column A, the columns with a cell under the
+    header and those with one that is not a number."""
 
+    def __init__(self):
+        self.last_row = -1
+        self.top_end = 0        # 1 + the last column holding a cell in the first row
+        self.in_a = bytearray(MAX_SHEET_ROWS)
+        self.width = 0          # columns [0, width) hold a number in some row below the header
+        self.seen = set()       # more columns holding a cell below the header
+        self.other = set()      # columns holding a cell below the header that is not a number
+        # rows of types already counted (those of a table mostly repeat) -> (a cell in
+        # the row, one in column A)
+        self.kinds = {}
 
-def choose_edit(sheet):
-    """The demo's edit of the first sheet: below the data, a SUM of the first column whose
-    cells under the header are all numbers; a note in column A when there is none. One pass
-    over the cells present, however far apart they lie."""
-    last_row = -1
-    numeric = {}            # column -> all cells under the header are numbers so far
-    in_a = set()            # rows holding a cell in column A
-    for (r, c), value in sheet_cells(sheet):
-        last_row = max(last_row, r)
-        if c == 0:
-            in_a.add(r)
+    def cell(self, r, c, value):
+        if value is None:
+            return
+        self.last_row = max(self.last_row, r)
+        if c == 0 and r < MAX_SHEET_ROWS:
+            self.in_a[r] = 1
+        if r == 0:
+            self.top_end = max(self.top_end, c + 1)
+        else:
+            self.seen.add(c)
+            if not isinstance(value, (int, float)) or isinstance(value, bool):
+                self.other.add(c)
+
+    def numbers(self, r, count):
+        """A row of `count` numbers."""
+        self.last_row = r
+        if r < MAX_SHEET_ROWS:
+            self.in_a[r] = 1
         if r > 0:
-            number = isinstance(value, (int, float)) and not isinstance(value, bool)
-            numeric[c] = numeric.get(c, True) and number
-    below = last_row + 2    # 1-based row under the last one
-    if below > MAX_SHEET_ROWS:
-        # The data reaches the sheet's last row: a note in the first free cell of column A.
-        free = next(r for r in range(1, MAX_SHEET_ROWS + 1) if r not in in_a)
-        return {"sheet": sheet["name"], "cell": "A%d" % (free + 1), "value": "edited by scripts/demo"}
-    columns = sorted(c for c, ok in numeric.items() if ok)
-    if columns:
-        letter = column_letters(columns[0])
-        return {"sheet": sheet["name"], "cell": "%s%d" % (letter, below),
-                "value": "=SUM(%s2:%s%d)" % (letter, letter, below - 1)}
-    return {"sheet": sheet["name"], "cell": "A%d" % below, "value": "edited by scripts/demo"}
+            self.width = max(self.width, count)
+        else:
+            self.top_end = count
+
+    def row(self, r, values):
+        kinds = tuple(map(type, values))
+        known = self.kinds.get(kinds)
+        if known is None:
+            for c, value in enumerate(values):
+                self.cell(r, c, value)
+            if r > 0 and len(self.kinds) < 4096:
+                self.kinds[kinds] = (len(kinds) > kinds.count(_NONE),
+                                     bool(kinds) and kinds[0] is not _NONE)
+            return
+        # A row of the same types as one already counted: only its place matters.
+        has_cell, in_a = known
+        if has_cell:
+            self.last_row = r
+        if in_a and r < MAX_SHEET_ROWS:
+            self.in_a[r] = 1
+
+    def edit(self, name):
+        """Below the data, a SUM of the first column whose cells under the header are all
+        numbers; a note in column A when there is none. When the data reaches the sheet's
+        last row, the note goes into the first free cell of column A, or with column A full,
+        into the first row after its last cell."""
+        below = self.last_row + 2    # 1-based row under the last one
+        if below > MAX_SHEET_ROWS:
+            free = self.in_a.find(0, 1)
+            cell = "A%d" % (free + 1) if free > 0 else column_letters(self.top_end) + "1"
+            return {"sheet": name, "cell": cell, "value": "edited by scripts/demo"}
+        columns = (self.seen | set(range(self.width))) - self.other
+        if columns:
+            letter = column_letters(min(columns))
+            return {"sheet": name, "cell": "%s%d" % (letter, below),
+                    "value": "=SUM(%s2:%s%d)" % (letter, letter, below - 1)}
+        return {"sheet": name, "cell": "A%d" % below, "value": "edited by scripts/demo"}
+
+
+def choose_edit(doc):
+    """The demo's edit of the sheet that `doc` reads next, from one pass over its dense
+    "rows" or, for a sheet with few cells for its extent, its "cells" map. The spans of
+    the sheet's lists and maps are kept, for the printing to step over."""
+    choice, name = EditChoice(), None
+    for key in doc.members():
+        c = doc.peek()
+        if key == "name":
+            name = doc.value()
+        elif key == "rows" and c == "[":
+            _read_rows(doc, choice)
+        elif key == "cells" and c == "{":
+            start, count, plain = doc.pos, 0, True
+            for ref in doc.members():
+                value = doc.value()
+                count += 1
+                plain = plain and not isinstance(value, (list, dict))
+                m = _A1.match(ref)
+                if m:
+                    choice.cell(int(m.group(2)) - 1, column_index(m.group(1)), value)
+            if plain:
+                doc.spans[start] = (doc.pos, count)
+        else:
+            doc.skip_counting()
+    return choice.edit(name)
+
+
+def _read_rows(doc, choice):
+    # The dense rows in a tight loop, as they are most of a large workbook's JSON: a row
+    # of numbers in one match, any other row built alone.
+    text, start = doc.text, doc.pos
+    number_row, scan, space = _NUMBER_ROW.match, _scan, _SPACE.match
+    pos, r = space(text, start + 1).end(), 0
+    if text[pos] == "]":
+        pos += 1
+    else:
+        while True:
+            m = number_row(text, pos)
+            if m is None:
+                try:
+                    row, pos = scan(text, pos)
+                except StopIteration:
+                    raise ValueError("no value at %d" % pos)
+                choice.row(r, row)
+            else:
+                choice.numbers(r, text.count(",", pos, m.end()) + 1)
+                pos = m.end()
+            r += 1
+            c = text[pos]
+            if c in " \t\n\r":
+                pos = space(text, pos).end()
+                c = text[pos]
+            pos += 1
+            if c == "]":
+                break
+            if c != ",":
+                raise ValueError("expected ',' or ']' at %d" % (pos - 1))
+            if text[pos] in " \t\n\r":
+                pos = space(text, pos).end()
+    doc.pos = pos
+    doc.spans[start] = (pos, r)
 
 
 def output_paths(source, out_dir):
@@ -159,12 +467,31 @@ def output_paths(source, out_dir):
     return paths
 
 
+def prepare_out_dir(out_dir):
+    """Makes the output folder if needed and checks that a file can be made in it, so that
+    a folder that cannot take the results is said before any work is done."""
+    if os.path.exists(out_dir) and not os.path.isdir(out_dir):
+        raise DemoError("cannot write to the output folder %s: it is not a folder" % out_dir)
+    try:
+        if not os.path.isdir(out_dir):
+            os.makedirs(out_dir)
+        fd, probe = tempfile.mkstemp(prefix=".demo-", dir=out_dir)
+        try:
+            os.close(fd)
+        finally:
+            os.unlink(probe)
+    except OSError as e:
+        raise DemoError("cannot write to the output folder %s: %s" % (out_dir, describe(e)))
+
+
 def run(args, ascii_only):
     path = args.file
     if os.path.isdir(path):
         raise DemoError("cannot import %s: it is a directory" % path)
     if not os.path.exists(path):
         raise DemoError("cannot import %s: no such file" % path)
+    out_dir = os.path.abspath(args.out)
+    prepare_out_dir(out_dir)
     try:
         import orlask.sheetvellum as sv
     except ImportError as e:
@@ -176,26 +503,28 @@ def run(args, ascii_only):
 
     wb = sv.VellumWorkbook()
     attempt("cannot import %s" % path, wb.import_excel_file, path)
-    exported = json.loads(attempt("cannot export %s to JSON" % path, wb.export_to_json))
-    source = exported["source"]
-    if not exported.get("sheets"):
-        raise DemoError("cannot import %s: the workbook has no sheets" % path)
-    print("Imported %s as %s, uid %s." % (path, source["format"], source["uid"]))
-    print("JSON for the browser control:")
-    print(format_json(exported, args.full, ascii_only))
-
-    edit = json.dumps(choose_edit(exported["sheets"][0]), ensure_ascii=ascii_only)
+    # The JSON is read in place: only the source, the printed part and what the edit
+    # depends on are built as Python values.
+    doc = JsonText(attempt("cannot export %s to JSON" % path, wb.export_to_json))
+    try:
+        source, first = outline(doc)
+        if first is None:
+            raise DemoError("cannot import %s: the workbook has no sheets" % path)
+        # The edit's pass over the first sheet keeps the spans the printing steps over.
+        doc.pos = first
+        edit = json.dumps(choose_edit(doc), ensure_ascii=ascii_only)
+        print("Imported %s as %s, uid %s." % (path, source["format"], source["uid"]))
+        print("JSON for the browser control:")
+        doc.pos = 0
+        print(format_json(doc, args.full, ascii_only))
+    except (ValueError, IndexError, KeyError, TypeError, StopIteration) as e:
+        raise DemoError("cannot read the JSON of %s: %s" % (path, one_line(e)))
+    del doc
     answer = attempt("update_cell failed", wb.update_cell, edit, source["uid"])
     print("")
     print("update_cell %s" % edit)
     print("answer: %s" % answer)
 
-    out_dir = os.path.abspath(args.out)
-    try:
-        if not os.path.isdir(out_dir):
-            os.makedirs(out_dir)
-    except OSError as e:
-        raise DemoError("cannot create the output folder %s: %s" % (out_dir, describe(e)))
     paths = output_paths(path, out_dir)
     saves = (("xlsx", wb.save_to_xlsx), ("html", wb.save_to_html), ("pdf", wb.save_to_pdf))
     for ext, save in saves:
@@ -234,14 +563,23 @@ def main(argv=None):
                         help="output folder (default: $%s, else build/demo-out)" % OUT_ENV)
     parser.add_argument("--full", action="store_true",
                         help="print every row and all picture data")
-    args = parser.parse_args(argv)
-    utf = tolerant_stdout()
     try:
-        run(args, ascii_only=not utf)
+        args = parser.parse_args(argv)
+        run(args, ascii_only=not tolerant_stdout())
     except DemoError as e:
         sys.stdout.flush()
         sys.stderr.write("scripts/demo: %s\n" % e)
         return 1
+    except KeyboardInterrupt:
+        # Python sees Ctrl-C once the running .NET call returns (managed code cannot be
+        # stopped from here); what was saved before is whole, as every save is.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            pass
+        sys.stderr.write("interrupted\n")
+        return 130
     return 0
 
 

@@ -1,13 +1,16 @@
 """The main job (scripts/demo.py) in a child interpreter: the sample through JSON, a cell
 update and the three saved files, which are checked here and the xlsx re-imported through
-the module; and bad inputs, which must end in one line on stderr and exit status 1. The
-scripts/demo wrapper itself runs once, on the newest interpreter (the one it picks)."""
+the module; bad inputs and output folders, which must end in one line on stderr and exit
+status 1 before any work; Ctrl-C, which must end in "interrupted" and status 130. The
+scripts/demo wrapper itself runs once, on the newest interpreter (the one it picks); the
+cell the demo edits is chosen from the JSON text for a table of sheet shapes."""
 import csv
 import io
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -57,6 +60,15 @@ def saved_paths(out):
     return dict(re.findall(r"^  (xlsx|html|pdf) +(.+)$", out, re.M))
 
 
+def load_demo():
+    """scripts/demo.py as a module, for its pure functions."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("demo_script", DEMO)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def newest_staged():
     versions = [tuple(int(n) for n in d[2:].split("."))
                 for d in os.listdir(os.path.join(ROOT, "build", "stage")) if d.startswith("py")]
@@ -104,6 +116,20 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         out_dir = os.path.join(self.tmp, "made", "by", "demo")
         self.check_output(*run([sys.executable, DEMO, "--out", out_dir, SAMPLE]), out_dir=out_dir)
 
+    def test_long_sheet_is_cut_unless_full(self):
+        src = os.path.join(self.tmp, "long.csv")
+        with open(src, "w") as f:
+            f.write("n,t\n" + "".join('%d,"a,[b]%d"\n' % (i, i) for i in range(1, 41)))
+        rows = [["n", "t"]] + [[i, "a,[b]%d" % i] for i in range(1, 41)]
+        status, out, err = run([sys.executable, DEMO, "--out", self.tmp, src])
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("\n" + "\n".join("        %s," % json.dumps(r) for r in rows[:30])
+                      + "\n        ... 11 more (--full prints them)\n", out)
+        self.assertIn('update_cell {"sheet": "long", "cell": "A42", "value": "=SUM(A2:A41)"}', out)
+        status, out, err = run([sys.executable, DEMO, "--full", "--out", self.tmp, src])
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(printed_json(out)["sheets"][0]["rows"], rows)
+
     def test_bad_inputs_give_one_line(self):
         def write(name, data):
             path = os.path.join(self.tmp, name)
@@ -131,6 +157,96 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertTrue(err.startswith("scripts/demo: cannot import %s: " % path), err)
                 self.assertTrue(err.rstrip("\n").endswith(text.replace("%s", path)), err)
+
+    def test_output_folder_that_cannot_take_files_is_said_before_the_work(self):
+        blocker = os.path.join(self.tmp, "a-file")
+        with open(blocker, "w") as f:
+            f.write("x")
+        read_only = os.path.join(self.tmp, "read-only")
+        os.mkdir(read_only, 0o555)
+        self.addCleanup(os.chmod, read_only, 0o755)
+        cases = [
+            ("a file", blocker, "it is not a folder"),
+            ("under a file", os.path.join(blocker, "out"), "Not a directory"),
+            ("read-only folder", read_only, "Permission denied"),
+        ]
+        for name, out_dir, text in cases:
+            with self.subTest(name):
+                if out_dir == read_only and os.access(read_only, os.W_OK):
+                    self.skipTest("this user can write to a read-only folder")
+                status, out, err = run([sys.executable, DEMO, "--out", out_dir, SAMPLE])
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(err, "scripts/demo: cannot write to the output folder %s: %s\n"
+                                 % (out_dir, text))
+        self.assertEqual(os.listdir(read_only), [])
+
+    def test_edited_cell_for_sheet_shapes(self):
+        demo = load_demo()
+        note = "edited by scripts/demo"
+        cases = [
+            ("numbers", '"rows":[["h","v"],[1,2.5],[3,-4e2]]', "A4", "=SUM(A2:A3)"),
+            ("text and gaps", '"rows":[["h","v"],["a",2],["b",null],[],["c",3]]', "B6", "=SUM(B2:B5)"),
+            ("booleans are not numbers",
+             '"rows":[["h","b","n"],[1,true,2],[1,true,2],["x",false,3]]', "C5", "=SUM(C2:C4)"),
+            ("a later row breaks a column",
+             '"rows":[["h"],[1],[1,2,3],[1,2,3],["a","b",3]]', "C6", "=SUM(C2:C5)"),
+            ("no numbers", '"rows":[["a"],["b"]]', "A3", note),
+            ("header only", '"rows":[[1,2]]', "A2", note),
+            ("empty", '"rows":[]', "A1", note),
+            ("sparse", '"cells":{"A1":"h","C5":1,"C9":2,"B3":null}', "C10", "=SUM(C2:C9)"),
+            ("reaches the last row", '"cells":{"A1":"h","A2":1,"B3":2,"A1048576":3}', "A3", note),
+            ("fills column A", '"rows":[["h",null,"x"]%s]' % (",[1]" * 1048575), "D1", note),
+        ]
+        for name, body, cell, value in cases:
+            with self.subTest(name):
+                text = ('{"source":{"uid":"u"},"sheets":[{"name":"S","lazy":false,%s,'
+                        '"formulas":{"Z1":"=1"}},{"name":"T","rows":[[1]]}],"images":[]}' % body)
+                doc = demo.JsonText(text)
+                source, first = demo.outline(doc)
+                doc.pos = first
+                self.assertEqual(demo.choose_edit(doc), {"sheet": "S", "cell": cell, "value": value})
+
+    @unittest.skipUnless(os.path.isdir("/proc/self"), "needs /proc to see the library loaded")
+    def test_ctrl_c_during_a_long_call_ends_in_one_line_and_status_130(self):
+        src = os.path.join(self.tmp, "long.csv")
+        with open(src, "w") as f:
+            f.write("n,x,t\n")
+            f.writelines("%d,%d.5,t%d\n" % (i, i, i) for i in range(300000))
+        out_dir = os.path.join(self.tmp, "out")
+        p = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src], env=child_env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(p.wait)
+        self.addCleanup(p.kill)
+        # Once the spreadsheet library is loaded the demo is a moment from importing the
+        # file, which takes about a second: the signal lands inside that call.
+        deadline = time.monotonic() + 60
+        while p.poll() is None and time.monotonic() < deadline:
+            with open("/proc/%d/maps" % p.pid) as f:
+                if "Orlask.SheetVellum.dll" in f.read():
+                    break
+            time.sleep(0.01)
+        time.sleep(0.1)
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
+        self.assertEqual(os.listdir(out_dir), [])
+
+    def test_python_script_says_to_build_when_the_module_is_not_staged(self):
+        # A tree of its own: the scripts, and a stage folder without the module in it, as
+        # scripts/demo leaves it for the interpreters it does not build.
+        scripts = os.path.join(self.tmp, "scripts")
+        os.mkdir(scripts)
+        for name in ("python", "lib.sh"):
+            shutil.copy2(os.path.join(ROOT, "scripts", name), scripts)
+        ver = "%d.%d" % sys.version_info[:2]
+        package = os.path.join(self.tmp, "build", "stage", "py" + ver, "orlask")
+        os.makedirs(package)
+        argv = [os.path.join(scripts, "python"), ver, "-c", "print('ran')"]
+        self.assertEqual(run(argv), (2, "", "orlask.sheetvellum is not built for CPython %s: "
+                                            "run scripts/build (SV_VERSIONS=%s scripts/build "
+                                            "builds that version alone)\n" % (ver, ver)))
+        open(os.path.join(package, "sheetvellum.so"), "w").close()
+        self.assertEqual(run(argv), (0, "ran\n", ""))
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
