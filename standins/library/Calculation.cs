@@ -19,6 +19,10 @@ namespace Orlask.SheetVellum
     /// </summary>
     public class WeftCalculationData
     {
+        /// <summary>Most cells a reference may name: whole columns of the largest sheet
+        /// (1,048,576 rows) up to 16 of them; a larger range is refused rather than copied.</summary>
+        internal const long MaxRangeCells = 16L * 1_048_576;
+
         private readonly List<object?> _params;
         private readonly List<string> _paramTexts;
 
@@ -102,7 +106,7 @@ namespace Orlask.SheetVellum
             if (r2 < r1) (r1, r2) = (r2, r1);
             if (c2 < c1) (c1, c2) = (c2, c1);
             long count = (long)(r2 - r1 + 1) * (c2 - c1 + 1);
-            if (count > 1_000_000) throw new NotSupportedException($"The range {refText} is too large for the basic engine.");
+            if (count > MaxRangeCells) throw new NotSupportedException($"The range {refText} is too large for the basic engine.");
             var values = new object?[r2 - r1 + 1, c2 - c1 + 1];
             for (int r = r1; r <= r2; r++)
                 for (int c = c1; c <= c2; c++)
