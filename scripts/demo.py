@@ -580,6 +580,12 @@ def main(argv=None):
             pass
         sys.stderr.write("interrupted\n")
         return 130
+    except BrokenPipeError:
+        # Whoever read the output stopped reading (`scripts/demo | head`): end quietly, and
+        # keep the interpreter's final flush from failing on the closed pipe again.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        return 1
     return 0
 
 

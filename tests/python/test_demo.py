@@ -130,6 +130,21 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(printed_json(out)["sheets"][0]["rows"], rows)
 
+    def test_reader_that_stops_reading_ends_it_quietly(self):
+        # As `scripts/demo --full book.csv | head -1`: more output than a pipe holds, and
+        # the reader closes after the first line.
+        src = os.path.join(self.tmp, "wide.csv")
+        with open(src, "w") as f:
+            f.write("n\n" + "".join("%d\n" % i for i in range(20000)))
+        env = dict(child_env(), PYTHONIOENCODING="utf-8")
+        p = subprocess.Popen([sys.executable, DEMO, "--full", "--out", self.tmp, src], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdout.readline()
+        p.stdout.close()
+        err = p.stderr.read().decode("utf-8")
+        p.stderr.close()
+        self.assertEqual((p.wait(), err), (1, ""))
+
     def test_bad_inputs_give_one_line(self):
         def write(name, data):
             path = os.path.join(self.tmp, name)
