@@ -77,12 +77,11 @@ void in_child() {
 }  // namespace
 
 bool fn_clr_raise_forked_child() {
-    PyErr_SetString(PyExc_RuntimeError,
-                    "the .NET runtime cannot be used in a forked child process; start child "
-                    "processes with the \"spawn\" or \"forkserver\" start method, and with "
-                    "\"forkserver\" import " SV_MODULE_NAME
-                    " in the child, not in the "
-                    "server's preload");
+    static const char text[] =
+        "the .NET runtime cannot be used in a forked child process; start child processes with the \"spawn\" or "
+        "\"forkserver\" start method, and with \"forkserver\" import " SV_MODULE_NAME
+        " in the child, not in the server's preload";
+    PyErr_SetString(PyExc_RuntimeError, text);
     return true;
 }
 

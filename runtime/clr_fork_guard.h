@@ -28,10 +28,10 @@ inline bool fn_clr_refuse_in_forked_child() {
 [[noreturn]] void fn_clr_end_forked_child();
 constexpr int kClrForkedChildStatus = 70;
 
-// Declared first in every function that the managed side calls: a process forked while
-// the callback ran (Python code it called forked) ends before the callback returns into
-// managed code. The child may run Python code, exec or exit as it likes until then; the
-// parent is untouched. A flag test on the way out, nothing else.
+// Held around every call that the managed side makes into the module (the thunk of
+// SV_CALLBACK_ROW): a process forked while the callback ran (Python code it called forked)
+// ends before the callback returns into managed code. The child may run Python code, exec
+// or exit as it likes until then; the parent is untouched. A flag test on the way out.
 class PyShCallbackScope {
 public:
     PyShCallbackScope() = default;

@@ -126,31 +126,15 @@ struct RefusedText {
 };
 RefusedText g_refused = {nullptr, nullptr};
 
-// `data` with each lone surrogate written as its \uXXXX escape. New reference, or null.
-PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) noexcept try {
-    std::u16string text;
-    text.reserve(static_cast<size_t>(count));
-    for (Py_ssize_t k = 0; k < count; ++k) {
-        const char16_t unit = data[k];
-        const bool high = (unit & 0xFC00) == 0xD800;
-        if (high && k + 1 < count && (data[k + 1] & 0xFC00) == 0xDC00) {
-            text.push_back(unit);
-            text.push_back(data[++k]);
-        } else if (high || (unit & 0xFC00) == 0xDC00) {
-            static const char16_t digits[] = u"0123456789abcdef";
-            text.append(u"\\u");
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                text.push_back(digits[(unit >> shift) & 0xF]);
-            }
-        } else {
-            text.push_back(unit);
-        }
-    }
+// `data` with each lone surrogate written as its \uXXXX escape, by the interpreter's own
+// codecs: decoded keeping the surrogates, then UTF-8 with backslashreplace. New reference,
+// or null.
+PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
     int byte_order = -1;
-    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()), static_cast<Py_ssize_t>(text.size() * 2),
-                                 "strict", &byte_order);
-} catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
+    PyShRef kept = PyShRef::steal(
+        PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), count * 2, "surrogatepass", &byte_order));
+    PyShRef utf8 = PyShRef::steal(kept ? PyUnicode_AsEncodedString(kept.get(), "utf-8", "backslashreplace") : nullptr);
+    return utf8 ? PyUnicode_FromStringAndSize(PyBytes_AS_STRING(utf8.get()), PyBytes_GET_SIZE(utf8.get())) : nullptr;
 }
 
 // Keeps the escaped text of a refused (data, count) with the exception now pending, which

@@ -2,8 +2,8 @@
 #include "runtime/py_rawio.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
-#include <vector>
 
 #include "runtime/py_base.h"
 #include "runtime/py_compat.h"
@@ -134,38 +134,27 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
 // bytes than asked, and the managed side asks again.
 constexpr int32_t kScratchBytes = 64 * 1024;
 
+// A scratch buffer with the link of the list of those not in use.
+struct ScratchBuffer {
+    ScratchBuffer* next;
+    char data[kScratchBytes];
+};
+ScratchBuffer* g_free_scratch = nullptr;  // buffers not in use (none is ever freed)
+
 class ScratchLease {
 public:
-    ScratchLease() {
-        static std::vector<Slot*>* pool = new std::vector<Slot*>();  // never freed, see above
-        for (Slot* s : *pool) {
-            if (!s->busy) {
-                m_slot = s;
-                break;
-            }
+    ScratchLease() : m_buffer(g_free_scratch) {
+        if (m_buffer != nullptr) {
+            g_free_scratch = m_buffer->next;
+        } else {
+            m_buffer = new (std::nothrow) ScratchBuffer();  // zeroed
         }
-        if (m_slot == nullptr) {
-            char* data = new (std::nothrow) char[kScratchBytes]();
-            Slot* slot = data != nullptr ? new (std::nothrow) Slot{data, false} : nullptr;
-            if (slot == nullptr) {
-                delete[] data;
-                return;
-            }
-            try {
-                pool->push_back(slot);
-            } catch (const std::bad_alloc&) {
-                delete[] data;
-                delete slot;
-                return;
-            }
-            m_slot = slot;
-        }
-        m_slot->busy = true;
     }
     ~ScratchLease() {
-        if (m_slot != nullptr) {
-            std::memset(m_slot->data, 0, kScratchBytes);
-            m_slot->busy = false;
+        if (m_buffer != nullptr) {
+            std::memset(m_buffer->data, 0, sizeof m_buffer->data);
+            m_buffer->next = g_free_scratch;
+            g_free_scratch = m_buffer;
         }
     }
     ScratchLease(const ScratchLease&) = delete;
@@ -173,19 +162,15 @@ public:
 
     // The buffer, or null (with MemoryError set) when none could be had.
     char* data() const {
-        if (m_slot == nullptr) {
+        if (m_buffer == nullptr) {
             PyErr_NoMemory();
             return nullptr;
         }
-        return m_slot->data;
+        return m_buffer->data;
     }
 
 private:
-    struct Slot {
-        char* data;
-        bool busy;
-    };
-    Slot* m_slot = nullptr;
+    ScratchBuffer* m_buffer;
 };
 
 // file.write(b) over (data, count): the memory itself, a read-only memoryview over a bytes

@@ -31,8 +31,8 @@ sv_in_ci() {
 }
 
 # Sets SV_FOUND (versions present) and SV_FOUND_PYTHONS ("<version>|<path>;..."), and
-# prints which are missing. Under CI (CI set and not "false") a missing one fails the scan:
-# every interpreter must be built and tested there.
+# prints which are missing. Under CI (sv_in_ci) a missing one fails the scan: every
+# interpreter must be built and tested there.
 sv_scan_pythons() {
   SV_FOUND=""
   SV_FOUND_PYTHONS=""
