@@ -82,6 +82,10 @@ namespace Orlask.SheetVellum
 
         public string Name { get; set; }
 
+        /// <summary>Codes the file defined itself that a built-in format id also has (a custom
+        /// "yyyy-mm-dd"): saved again as the file's own codes, not as the built-in id.</summary>
+        internal IReadOnlySet<string>? OwnFormatCodes { get; init; }
+
         /// <summary>False while the sheet still waits for its first use.</summary>
         public bool IsLoaded => _loader is null;
 
@@ -223,9 +227,16 @@ namespace Orlask.SheetVellum
         };
     }
 
-    /// <summary>A picture kept as bytes, anchored at a cell.</summary>
+    /// <summary>A picture kept as bytes, anchored at a cell. One placement of a picture is
+    /// one <see cref="WorkbookImage"/>: a picture shown several times is several of them.</summary>
     public sealed class WorkbookImage
     {
+        /// <summary>The roles a picture has in a file: floating on a sheet (a drawing picture),
+        /// the sheet's background, a header or footer picture, a picture in a cell, or none the
+        /// library knows (a picture no sheet shows, or one a chart or shape fill uses).</summary>
+        public const string DrawingRole = "drawing", BackgroundRole = "background", HeaderFooterRole = "headerFooter",
+                            CellRole = "cell", OtherRole = "other";
+
         public WorkbookImage(string picId, byte[] data, string? sheet, int row, int col, string? contentType = null)
         {
             PicId = picId ?? throw new ArgumentNullException(nameof(picId));
@@ -243,6 +254,14 @@ namespace Orlask.SheetVellum
         public int Col { get; }
         public string ContentType { get; }
 
+        /// <summary>What the picture is in the workbook: <see cref="DrawingRole"/> unless it
+        /// came from a file where it is something else.</summary>
+        public string Role { get; init; } = DrawingRole;
+
+        /// <summary>The SVG of a picture stored as an xlsx stores one: <see cref="Data"/> is its
+        /// PNG (what every reader shows), this the SVG (what newer ones show instead).</summary>
+        public byte[]? Svg { get; init; }
+
         public static string Sniff(byte[] data)
         {
             ReadOnlySpan<byte> d = data;
@@ -250,7 +269,22 @@ namespace Orlask.SheetVellum
             if (d.StartsWith(new byte[] { 0xFF, 0xD8, 0xFF })) return "image/jpeg";
             if (d.StartsWith("GIF8"u8)) return "image/gif";
             if (d.StartsWith("BM"u8)) return "image/bmp";
+            if (d.Length >= 12 && d.StartsWith("RIFF"u8) && d.Slice(8, 4).SequenceEqual("WEBP"u8)) return "image/webp";
+            if (IsSvg(d)) return "image/svg+xml";
             return "application/octet-stream";
+        }
+
+        /// <summary>SVG text: an svg element first, after an optional byte order mark, XML
+        /// declaration, comments or doctype, within the first KiB.</summary>
+        private static bool IsSvg(ReadOnlySpan<byte> d)
+        {
+            string head = System.Text.Encoding.UTF8.GetString(d.Slice(0, Math.Min(d.Length, 1024))).TrimStart('\uFEFF', ' ', '\t', '\r', '\n');
+            if (!head.StartsWith("<", StringComparison.Ordinal)) return false;
+            int svg = head.IndexOf("<svg", StringComparison.Ordinal);
+            if (svg < 0) return false;
+            for (int i = head.IndexOf('<'); i < svg; i = head.IndexOf('<', i + 1))
+                if (head[i + 1] != '?' && head[i + 1] != '!') return false;
+            return true;
         }
     }
 

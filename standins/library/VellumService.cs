@@ -128,7 +128,7 @@ namespace Orlask.SheetVellum
             VellumWorkbook wb = Workbook(uid);
             byte[] bytes = Path.GetExtension(filename).ToLowerInvariant() switch
             {
-                ".xlsx" => wb.ToXlsx(),
+                ".xlsx" => wb.ToXlsx(filename),
                 ".csv" => wb.ToDelimited(','),
                 ".tsv" => wb.ToDelimited('\t'),
                 ".html" => Encoding.UTF8.GetBytes(wb.ToHtml()),

@@ -348,7 +348,17 @@ namespace Orlask.SheetVellum
 
         // ---- export ------------------------------------------------------------------------
 
-        public byte[] ToXlsx() => Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles);
+        public byte[] ToXlsx() => ToXlsx(null);
+
+        /// <summary>The xlsx package; pictures it cannot hold are left out, each said in a line
+        /// on standard error naming <paramref name="target"/> (where the package goes).</summary>
+        internal byte[] ToXlsx(string? target)
+        {
+            var leftOut = new List<string>();
+            byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
+            Xlsx.Warn(target, leftOut);
+            return bytes;
+        }
 
         public byte[] ToPdf() => Pdf.Write(_source, _data.Sheets, Settings?.Author, Date1904);
 
@@ -375,7 +385,7 @@ namespace Orlask.SheetVellum
         public void SaveToExcelFile(Stream stream)
         {
             if (stream is null) throw new ArgumentNullException(nameof(stream));
-            StreamBytes.Write(stream, ToXlsx());
+            StreamBytes.Write(stream, ToXlsx((stream as FileStream)?.Name));
         }
 
         /// <summary>Saves by the path's extension: .xlsx/.xlsm, .csv, or .tsv/.tab (text formats take the first sheet).</summary>
@@ -385,7 +395,7 @@ namespace Orlask.SheetVellum
             string ext = Path.GetExtension(path).ToLowerInvariant();
             Func<byte[]> content = ext switch
             {
-                ".xlsx" or ".xlsm" => ToXlsx,
+                ".xlsx" or ".xlsm" => () => ToXlsx(path),
                 ".csv" => () => ToDelimited(','),
                 ".tsv" or ".tab" => () => ToDelimited('\t'),
                 _ => throw new NotSupportedException(
@@ -398,9 +408,10 @@ namespace Orlask.SheetVellum
 
         public void SaveToPdf(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToPdf());
 
-        public void SaveToXlsx(string path) => SafeFile.Write(path, ToXlsx);
+        public void SaveToXlsx(string path) => SafeFile.Write(path, () => ToXlsx(path));
 
-        public void SaveToXlsx(Stream stream) => StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToXlsx());
+        public void SaveToXlsx(Stream stream) =>
+            StreamBytes.Write(stream ?? throw new ArgumentNullException(nameof(stream)), ToXlsx((stream as FileStream)?.Name));
 
         public void SaveToHtml(string path) => SafeFile.Write(path, () => Encoding.UTF8.GetBytes(ToHtml()));
 
@@ -415,7 +426,7 @@ namespace Orlask.SheetVellum
         {
             WeftCacheForStream cache = CacheImp ?? throw new InvalidOperationException("No cache is set (VellumWorkbook.CacheImp is null).");
             string key = uid ?? _source.Uid ?? throw new ArgumentNullException(nameof(uid), "The workbook has no uid; one must be given.");
-            using (var ms = new MemoryStream(ToXlsx(), writable: false))
+            using (var ms = new MemoryStream(ToXlsx("cache entry " + key), writable: false))
                 cache.SaveStream(ms, key);
             string? previous = _source.Uid;
             _source.Uid = key;
@@ -522,7 +533,10 @@ namespace Orlask.SheetVellum
             WorkbookImage src = wb._data.Images.Find(i => i.PicId == from)
                                 ?? throw new KeyNotFoundException($"The workbook has no picture '{from}'.");
             string picId = wb.NewPicId();
-            wb._data.Images.Add(new WorkbookImage(picId, (byte[])src.Data.Clone(), sheet ?? src.Sheet, row ?? src.Row, col ?? src.Col, src.ContentType));
+            wb._data.Images.Add(new WorkbookImage(picId, (byte[])src.Data.Clone(), sheet ?? src.Sheet, row ?? src.Row, col ?? src.Col, src.ContentType)
+            {
+                Svg = src.Svg,
+            });
             return Json.Object(("picId", picId), ("from", from), ("uid", uid),
                                ("url", wb.Uid is null ? null : GetImageUrl(wb.Uid, picId, "/")));
         }

@@ -102,12 +102,15 @@ namespace Orlask.SheetVellum.Formats
         /// to 200 records, blank ones skipped, quotes read as the reader reads them) into fields,
         /// and counts the records with its most frequent number of fields above one. Title lines
         /// and notes around the table split differently from it, so they do not count. The most
-        /// such records win, then the most fields, then the order ',', tab, ';', '|'; ',' when no
-        /// candidate splits any record.</summary>
+        /// such records win, then the most fields, then the split that keeps numbers whole (see
+        /// <see cref="Wholeness"/>: a semicolon table of decimal-comma numbers splits into as
+        /// many fields on its commas), then the order ',', tab, ';', '|'; ',' when no candidate
+        /// splits any record.</summary>
         public static char DetectSeparator(string text)
         {
             char best = ',';
             int bestRecords = 0, bestFields = 0;
+            int? bestWholeness = null;
             var counts = new Dictionary<int, int>();
             foreach (char sep in Separators)
             {
@@ -117,11 +120,39 @@ namespace Orlask.SheetVellum.Formats
                 foreach (var kv in counts)
                     if (kv.Key > 1 && (kv.Value > records || (kv.Value == records && kv.Key > fields)))
                         (fields, records) = (kv.Key, kv.Value);
-                if (records > bestRecords || (records == bestRecords && fields > bestFields))
-                    (best, bestRecords, bestFields) = (sep, records, fields);
+                bool tie = records > 0 && records == bestRecords && fields == bestFields;
+                int? wholeness = null;
+                if (tie)
+                {
+                    bestWholeness ??= Wholeness(text, best);
+                    wholeness = Wholeness(text, sep);
+                }
+                if (records > bestRecords || (records == bestRecords && fields > bestFields) || (tie && wholeness > bestWholeness))
+                    (best, bestRecords, bestFields, bestWholeness) = (sep, records, fields, wholeness);
             }
             return best;
         }
+
+        /// <summary>How well a separator's split of the sample keeps numbers whole: the unquoted
+        /// fields that are decimal-comma numbers ("1,5", kept whole) less the separators standing
+        /// between two digits (each cuts a run of digits apart).</summary>
+        private static int Wholeness(string text, char sep)
+        {
+            int limit = Math.Min(text.Length, SampleChars), score = 0, start = 0;
+            bool quoted = false;
+            for (int i = 0; i <= limit; i++)
+            {
+                char ch = i < limit ? text[i] : '\n';
+                if (ch == '"') quoted = !quoted;
+                if (quoted || (ch != sep && ch != '\r' && ch != '\n')) continue;
+                if (DecimalComma.IsMatch(text.AsSpan(start, i - start))) score++;
+                if (ch == sep && i > 0 && i + 1 < limit && char.IsAsciiDigit(text[i - 1]) && char.IsAsciiDigit(text[i + 1])) score--;
+                start = i + 1;
+            }
+            return score;
+        }
+
+        private static readonly Regex DecimalComma = new Regex(@"^\s*[+-]?\d+,\d+\s*$", RegexOptions.CultureInvariant);
 
         /// <summary>How many records of the sample have each number of fields with this separator.
         /// A quote opens a field only at its start, as in <see cref="Read"/>; a record where the

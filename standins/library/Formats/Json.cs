@@ -14,6 +14,8 @@ namespace Orlask.SheetVellum.Formats
     /// {"source":{"uid":…,"fileName":…,"format":"CSV","passwordSupplied":false},
     ///  "sheets":[{"name":"Sheet1","lazy":false,"rows":[["a",1,true,null]],"formulas":{"D3":"=SUM(B1:B2)"}}],
     ///  "images":[{"picId":"pic1","sheet":"Sheet1","row":0,"col":0,"contentType":"image/png","data":"base64"}],
+    ///  (a picture that is not a drawing picture adds "role": "background", "headerFooter", "cell" or
+    ///  "other"; one with an SVG beside its PNG adds "svg": base64)
     ///  "oles":[{"sheet":"Sheet1","id":1,"label":"x","data":"base64"}]}
     /// </code>
     /// Rows are 0-based and dense up to each row's last cell; null is an empty cell and ""
@@ -47,7 +49,9 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteNumber("row", img.Row);
                     w.WriteNumber("col", img.Col);
                     w.WriteString("contentType", img.ContentType);
+                    if (img.Role != WorkbookImage.DrawingRole) w.WriteString("role", img.Role);
                     w.WriteBase64String("data", img.Data);
+                    if (img.Svg != null) w.WriteBase64String("svg", img.Svg);
                     w.WriteEndObject();
                 }
                 w.WriteEndArray();
@@ -236,7 +240,11 @@ namespace Orlask.SheetVellum.Formats
             if (root.TryGetProperty("images", out JsonElement imgs) && imgs.ValueKind == JsonValueKind.Array)
                 foreach (JsonElement i in imgs.EnumerateArray())
                     data.Images.Add(new WorkbookImage(ReqString(i, "picId"), Bytes(i), OptString(i, "sheet"),
-                                                      OptInt(i, "row"), OptInt(i, "col"), OptString(i, "contentType")));
+                                                      OptInt(i, "row"), OptInt(i, "col"), OptString(i, "contentType"))
+                    {
+                        Role = OptString(i, "role") ?? WorkbookImage.DrawingRole,
+                        Svg = i.TryGetProperty("svg", out JsonElement svg) && svg.ValueKind != JsonValueKind.Null ? Bytes(i, "svg") : null,
+                    });
             if (root.TryGetProperty("oles", out JsonElement oles) && oles.ValueKind == JsonValueKind.Array)
                 foreach (JsonElement o in oles.EnumerateArray())
                     data.Oles.Add(new OleObject(ReqString(o, "sheet"), OptInt(o, "id"), OptString(o, "label"), Bytes(o)));
@@ -320,17 +328,17 @@ namespace Orlask.SheetVellum.Formats
             return i;
         }
 
-        private static byte[] Bytes(JsonElement e)
+        private static byte[] Bytes(JsonElement e, string name = "data")
         {
-            if (!e.TryGetProperty("data", out JsonElement d) || d.ValueKind != JsonValueKind.String)
-                throw new JsonException("\"data\" (base64) is required.");
+            if (!e.TryGetProperty(name, out JsonElement d) || d.ValueKind != JsonValueKind.String)
+                throw new JsonException($"\"{name}\" (base64) is required.");
             try
             {
                 return d.GetBytesFromBase64();
             }
             catch (FormatException ex)
             {
-                throw new JsonException("\"data\" is not valid base64.", ex);
+                throw new JsonException($"\"{name}\" is not valid base64.", ex);
             }
         }
     }

@@ -68,7 +68,7 @@ namespace Orlask.SheetVellum.Formats
             string? sstPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sharedStrings", StringComparison.Ordinal)).Target;
             IReadOnlyList<string> shared = SharedStrings(zip, sstPath ?? Combine(workbookPath, "sharedStrings.xml"));
             string? stylesPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/styles", StringComparison.Ordinal)).Target;
-            string?[]? styles = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
+            (string?[]? styles, HashSet<string>? ownCodes) = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
             var ctx = new SheetContext(shared, styles, date1904);
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
@@ -82,7 +82,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)) { OwnFormatCodes = ownCodes });
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -91,10 +91,21 @@ namespace Orlask.SheetVellum.Formats
             string? creator = core?.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "creator")?.Value;
             if (!string.IsNullOrEmpty(creator)) data.Author = creator;
 
-            // Pictures: every media part, at the cell of the first drawing anchor showing it
-            // (else at A1 of the first sheet); embedded objects: every embeddings part.
-            Dictionary<string, (string Sheet, int Row, int Col)> anchors = Anchors(zip, data.Sheets, sheetParts);
+            // Pictures: one per place a media part is shown (each drawing anchor, a sheet's
+            // background, a header or footer, a cell), by media part, then sheet, then place;
+            // a media part shown nowhere the reader knows is kept once in the "other" role.
+            // Embedded objects: every embeddings part.
+            Dictionary<string, List<Placement>> places = Placements(zip, sheetParts);
+            var svgParts = new HashSet<string>(places.Values.SelectMany(l => l).Select(p => p.Svg).OfType<string>(), StringComparer.OrdinalIgnoreCase);
             Dictionary<string, string> types = ContentTypes(zip);
+            var svgs = new Dictionary<string, byte[]?>(StringComparer.OrdinalIgnoreCase);
+            byte[]? Svg(string? part)
+            {
+                if (part is null) return null;
+                if (!svgs.TryGetValue(part, out byte[]? bytes))
+                    svgs[part] = bytes = zip.Entry(part) is ZipArchiveEntry e ? ReadEntry(e, part) : null;
+                return bytes;
+            }
             int pic = 0, ole = 0;
             foreach ((string name, ZipArchiveEntry e) in zip.Parts)
             {
@@ -102,13 +113,20 @@ namespace Orlask.SheetVellum.Formats
                 string file = name.Substring(name.LastIndexOf('/') + 1);
                 if (name.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase))
                 {
+                    bool shown = places.TryGetValue(name, out List<Placement>? mine);
+                    if (!shown && svgParts.Contains(name)) continue;   // kept with the picture it stands beside
                     byte[] bytes = ReadEntry(e, name);
                     string type = WorkbookImage.Sniff(bytes);
                     if (type == "application/octet-stream" && PackageType(types, name) is string declared &&
                         declared.StartsWith("image/", StringComparison.OrdinalIgnoreCase))
                         type = declared;
-                    var at = anchors.TryGetValue(name, out var a) ? a : (data.Sheets[0].Name, 0, 0);
-                    data.Images.Add(new WorkbookImage("pic" + (++pic).ToString(CultureInfo.InvariantCulture), bytes, at.Item1, at.Item2, at.Item3, type));
+                    foreach (Placement at in mine ?? new List<Placement> { new Placement(-1, 0, 0, WorkbookImage.OtherRole, null) })
+                        data.Images.Add(new WorkbookImage("pic" + (++pic).ToString(CultureInfo.InvariantCulture), bytes,
+                                                          at.Sheet < 0 ? null : data.Sheets[at.Sheet].Name, at.Row, at.Col, type)
+                        {
+                            Role = at.Role,
+                            Svg = Svg(at.Svg),
+                        });
                 }
                 else if (name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
                     data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, ReadEntry(e, name)));
@@ -116,31 +134,75 @@ namespace Orlask.SheetVellum.Formats
             return data;
         }
 
-        /// <summary>Media part to (sheet, row, col) from the sheets' drawings, first anchor first.</summary>
-        private static Dictionary<string, (string Sheet, int Row, int Col)> Anchors(Package zip, List<Sheet> sheets, List<string> parts)
+        /// <summary>Where a media part is shown: sheet index (-1: none), cell, role, and the SVG
+        /// part stored beside it (the asvg:svgBlip extension of its blip), if any.</summary>
+        private sealed record Placement(int Sheet, int Row, int Col, string Role, string? Svg);
+
+        private const string SvgBlipUri = "{96DAC541-7B7A-43D3-8B79-37D633B846F1}";
+
+        /// <summary>Media part to the places showing it, in sheet order and, within a sheet, in
+        /// the order of its relationships and drawing anchors: drawing pictures at their anchor's
+        /// cell, backgrounds and header/footer pictures (those of a sheet's VML drawing) at A1 of
+        /// their sheet, pictures in cells (rich values) without a sheet.</summary>
+        private static Dictionary<string, List<Placement>> Placements(Package zip, List<string> sheetParts)
         {
-            var map = new Dictionary<string, (string, int, int)>(StringComparer.OrdinalIgnoreCase);
-            for (int i = 0; i < parts.Count; i++)
+            var map = new Dictionary<string, List<Placement>>(StringComparer.OrdinalIgnoreCase);
+            void Add(string media, Placement p)
             {
-                foreach (var rel in Relationships(zip, parts[i]).Values)
+                if (!map.TryGetValue(media, out List<Placement>? list)) map[media] = list = new List<Placement>();
+                list.Add(p);
+            }
+            void AddImages(string part, int sheet, string role)
+            {
+                foreach (var rel in Relationships(zip, part).Values)
+                    if (rel.Type.EndsWith("/image", StringComparison.Ordinal)) Add(rel.Target, new Placement(sheet, 0, 0, role, null));
+            }
+            for (int i = 0; i < sheetParts.Count; i++)
+            {
+                foreach (var rel in Relationships(zip, sheetParts[i]).Values)
                 {
-                    if (!rel.Type.EndsWith("/drawing", StringComparison.Ordinal)) continue;
-                    XDocument? drawing = LoadPart(zip, rel.Target);
-                    if (drawing?.Root is null) continue;
-                    var media = Relationships(zip, rel.Target);
-                    foreach (XElement anchor in drawing.Root.Elements())
-                    {
-                        XElement? from = anchor.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
-                        int row = Coordinate(from, "row"), col = Coordinate(from, "col");
-                        foreach (XElement blip in anchor.Descendants().Where(e => e.Name.LocalName == "blip"))
-                        {
-                            string? id = blip.Attributes().FirstOrDefault(a => a.Name.LocalName == "embed" && a.Name.NamespaceName.Length > 0)?.Value;
-                            if (id != null && media.TryGetValue(id, out var target)) map.TryAdd(target.Target, (sheets[i].Name, row, col));
-                        }
-                    }
+                    if (rel.Type.EndsWith("/image", StringComparison.Ordinal))
+                        Add(rel.Target, new Placement(i, 0, 0, WorkbookImage.BackgroundRole, null));
+                    else if (rel.Type.EndsWith("/vmlDrawing", StringComparison.Ordinal))
+                        AddImages(rel.Target, i, WorkbookImage.HeaderFooterRole);
+                    else if (rel.Type.EndsWith("/drawing", StringComparison.Ordinal))
+                        DrawingPlacements(zip, rel.Target, i, Add);
                 }
             }
+            foreach ((string name, _) in zip.Parts)
+                if ((name.StartsWith("xl/richData/", StringComparison.OrdinalIgnoreCase) && !name.Contains("/_rels/", StringComparison.Ordinal)) ||
+                    name.Equals("xl/cellimages.xml", StringComparison.OrdinalIgnoreCase))
+                    AddImages(name, -1, WorkbookImage.CellRole);
             return map;
+        }
+
+        /// <summary>The pictures of a drawing: every blip of every anchor (a group holds several)
+        /// at the anchor's top-left cell, with the SVG of its svgBlip extension.</summary>
+        private static void DrawingPlacements(Package zip, string drawingPart, int sheet, Action<string, Placement> add)
+        {
+            XDocument? drawing = LoadPart(zip, drawingPart);
+            if (drawing?.Root is null) return;
+            var media = Relationships(zip, drawingPart);
+            string? Target(XElement e)
+            {
+                string? id = e.Attributes().FirstOrDefault(a => a.Name.LocalName == "embed" && a.Name.NamespaceName.Length > 0)?.Value;
+                return id != null && media.TryGetValue(id, out var t) ? t.Target : null;
+            }
+            foreach (XElement element in drawing.Root.Elements())
+            {
+                // An anchor in markup compatibility form: its first choice holds it.
+                XElement? anchor = element.Name.LocalName != "AlternateContent" ? element
+                    : element.Elements().FirstOrDefault()?.Elements().FirstOrDefault();
+                XElement? from = anchor?.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
+                int row = Coordinate(from, "row"), col = Coordinate(from, "col");
+                foreach (XElement blip in anchor?.Descendants().Where(e => e.Name.LocalName == "blip") ?? Enumerable.Empty<XElement>())
+                {
+                    if (Target(blip) is not string target) continue;
+                    XElement? svg = blip.Descendants().FirstOrDefault(e => e.Name.LocalName == "svgBlip" &&
+                                                                           (string?)e.Parent?.Attribute("uri") == SvgBlipUri);
+                    add(target, new Placement(sheet, row, col, WorkbookImage.DrawingRole, svg is null ? null : Target(svg)));
+                }
+            }
         }
 
         private static int Coordinate(XElement? from, string name)
@@ -621,30 +683,40 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The number format code of each cell style (cellXfs), from the styles part:
-        /// built-in ids and the part's own numFmts; null when no style has a format.</summary>
-        private static string?[]? CellFormats(Package zip, string path)
+        /// built-in ids and the part's own numFmts; null when no style has a format. Also the
+        /// codes the part defines itself that a built-in id also has (a custom "yyyy-mm-dd"),
+        /// so they are written back as the file's own codes; a code some style takes by its
+        /// built-in id is not among them (the built-in id is kept).</summary>
+        private static (string?[]? Formats, HashSet<string>? Own) CellFormats(Package zip, string path)
         {
             XDocument? doc = LoadPart(zip, path);
-            if (doc?.Root is null) return null;
+            if (doc?.Root is null) return (null, null);
             var custom = new Dictionary<int, string>();
             foreach (XElement f in doc.Root.Elements().Where(e => e.Name.LocalName == "numFmts").Elements().Where(e => e.Name.LocalName == "numFmt"))
                 if (int.TryParse((string?)f.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) &&
                     (string?)f.Attribute("formatCode") is string code)
                     custom[id] = code;
             XElement? xfs = doc.Root.Elements().FirstOrDefault(e => e.Name.LocalName == "cellXfs");
-            if (xfs is null) return null;
+            if (xfs is null) return (null, null);
             var formats = new List<string?>();
+            var ownCodes = new HashSet<string>(StringComparer.Ordinal);
+            var builtinCodes = new HashSet<string>(StringComparer.Ordinal);
             bool any = false;
             foreach (XElement xf in xfs.Elements().Where(e => e.Name.LocalName == "xf"))
             {
                 string? code = null;
                 if (int.TryParse((string?)xf.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) && id != 0)
+                {
                     code = custom.TryGetValue(id, out string? own) ? own : NumberFormats.BuiltinCode(id);
+                    if (code != null && NumberFormats.BuiltinId(code) is int builtin && builtin >= 0)
+                        (builtin == id ? builtinCodes : ownCodes).Add(code);
+                }
                 if (code != null && code.Equals("General", StringComparison.OrdinalIgnoreCase)) code = null;
                 any |= code != null;
                 formats.Add(code);
             }
-            return any ? formats.ToArray() : null;
+            ownCodes.ExceptWith(builtinCodes);
+            return (any ? formats.ToArray() : null, ownCodes.Count > 0 ? ownCodes : null);
         }
 
         private static string OfficeDocumentPath(Package zip)
@@ -723,23 +795,41 @@ namespace Orlask.SheetVellum.Formats
         private const string DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
         private const string DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
         private const string OleType = "application/vnd.openxmlformats-officedocument.oleObject";
+        private const string BackgroundId = "rIdBackground";
 
-        /// <summary>The picture formats a drawing can show, by content type, with the extension of their part.</summary>
+        /// <summary>The picture formats a drawing can show, by content type, with the extension
+        /// of their part. WebP is read by current spreadsheet applications (Microsoft 365,
+        /// LibreOffice 7.4 and later); SVG is not among them, as a drawing shows it only
+        /// beside a PNG (see <see cref="WorkbookImage.Svg"/>).</summary>
         private static readonly Dictionary<string, string> PictureExtensions = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase)
         {
             ["image/png"] = "png", ["image/jpeg"] = "jpeg", ["image/gif"] = "gif", ["image/bmp"] = "bmp",
-            ["image/tiff"] = "tiff", ["image/x-emf"] = "emf", ["image/x-wmf"] = "wmf",
+            ["image/tiff"] = "tiff", ["image/x-emf"] = "emf", ["image/x-wmf"] = "wmf", ["image/webp"] = "webp",
         };
 
-        private sealed record PicturePart(WorkbookImage Image, string Media);
+        private const string SvgType = "image/svg+xml";
+
+        /// <summary>A picture as written: its media part and, for one with an SVG, the SVG's part.</summary>
+        private sealed record PicturePart(WorkbookImage Image, string Media, string? SvgMedia);
 
         private sealed record OlePart(OleObject Object, string Name);
 
-        /// <summary>Where each picture and embedded object goes: per sheet, its part names. A
-        /// picture that cannot be written (a format a drawing cannot show, a sheet the
-        /// workbook does not have, an anchor outside the sheet) refuses the save, naming it.</summary>
-        private static (List<PicturePart>[] Pictures, List<OlePart>[] Oles) Embedded(
-            IReadOnlyList<Sheet> sheets, int n, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles)
+        /// <summary>What a sheet holds besides its cells: its drawing's pictures, its background
+        /// and its embedded objects.</summary>
+        private sealed class SheetParts
+        {
+            public readonly List<PicturePart> Pictures = new List<PicturePart>();
+            public PicturePart? Background;
+            public readonly List<OlePart> Oles = new List<OlePart>();
+        }
+
+        /// <summary>Where each picture and embedded object goes, per sheet, with its part names;
+        /// pictures sharing their bytes (one picture shown in several places) share a media part.
+        /// A picture the package cannot hold in its role (a format no drawing shows, a role the
+        /// library does not write, a sheet the workbook does not have, an anchor outside the
+        /// sheet) is left out, and said in <paramref name="leftOut"/>.</summary>
+        private static (SheetParts[] Sheets, List<(string Name, byte[] Data)> Media) Embedded(
+            IReadOnlyList<Sheet> sheets, int n, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut)
         {
             int SheetIndex(string? name)
             {
@@ -748,30 +838,48 @@ namespace Orlask.SheetVellum.Formats
                     if (string.Equals(sheets[i].Name, name, StringComparison.Ordinal)) return i;
                 return -1;
             }
-            var pictures = new List<PicturePart>[n];
-            var objects = new List<OlePart>[n];
-            for (int i = 0; i < n; i++)
-            {
-                pictures[i] = new List<PicturePart>();
-                objects[i] = new List<OlePart>();
-            }
-            var refused = new List<string>();
+            var parts = new SheetParts[n];
+            for (int i = 0; i < n; i++) parts[i] = new SheetParts();
+            var media = new List<(string, byte[])>();
+            var named = new Dictionary<byte[], string>(ReferenceEqualityComparer.Instance);
             string digits = new string('0', images.Count.ToString(CultureInfo.InvariantCulture).Length);
+            string Media(int k, byte[] data, string ext)
+            {
+                if (named.TryGetValue(data, out string? name)) return name;
+                name = "image" + (k + 1).ToString(digits, CultureInfo.InvariantCulture) + "." + ext;
+                named.Add(data, name);
+                media.Add((name, data));
+                return name;
+            }
             for (int k = 0; k < images.Count; k++)
             {
                 WorkbookImage img = images[k];
                 int sheet = SheetIndex(img.Sheet);
-                if (!PictureExtensions.TryGetValue(img.ContentType, out string? ext))
-                    refused.Add($"{img.PicId} ({img.ContentType} is not a picture format an xlsx drawing shows)");
-                else if (sheet < 0)
-                    refused.Add($"{img.PicId} (on sheet '{img.Sheet}', which the workbook does not have)");
-                else if (img.Row < 0 || img.Row >= CellRef.MaxRows || img.Col < 0 || img.Col >= CellRef.MaxColumns)
-                    refused.Add($"{img.PicId} (anchored outside the sheet, row {img.Row}, column {img.Col})");
-                else
-                    pictures[sheet].Add(new PicturePart(img, "image" + (k + 1).ToString(digits, CultureInfo.InvariantCulture) + "." + ext));
+                bool drawing = img.Role == WorkbookImage.DrawingRole, background = img.Role == WorkbookImage.BackgroundRole;
+                string? why = img.Role switch
+                {
+                    WorkbookImage.HeaderFooterRole => "a header or footer picture, which the library does not write",
+                    WorkbookImage.CellRole => "a picture in a cell, which the library does not write",
+                    WorkbookImage.OtherRole => "a picture the file showed on no sheet (such as a chart's or shape's fill), which the library does not write",
+                    _ when !drawing && !background => $"a picture in the role '{img.Role}', which the library does not write",
+                    _ when img.ContentType.Equals(SvgType, StringComparison.OrdinalIgnoreCase) =>
+                        "an SVG picture without the PNG that an xlsx drawing shows in its place",
+                    _ when !PictureExtensions.ContainsKey(img.ContentType) => $"{img.ContentType} is not a picture format an xlsx drawing shows",
+                    _ when sheet < 0 => $"on sheet '{img.Sheet}', which the workbook does not have",
+                    _ when img.Row < 0 || img.Row >= CellRef.MaxRows || img.Col < 0 || img.Col >= CellRef.MaxColumns =>
+                        $"anchored outside the sheet, row {img.Row}, column {img.Col}",
+                    _ when background && parts[sheet].Background != null => $"a second background of sheet '{sheets[sheet].Name}'",
+                    _ => null,
+                };
+                if (why != null)
+                {
+                    leftOut?.Add($"{img.PicId} ({why})");
+                    continue;
+                }
+                var part = new PicturePart(img, Media(k, img.Data, PictureExtensions[img.ContentType]), img.Svg is null ? null : Media(k, img.Svg, "svg"));
+                if (background) parts[sheet].Background = part;
+                else parts[sheet].Pictures.Add(part);
             }
-            if (refused.Count > 0)
-                throw new NotSupportedException("The workbook cannot be saved as xlsx without losing pictures: " + string.Join(", ", refused) + ".");
             // Embedded objects keep their label as part name where it is one, so they read back under it.
             var used = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
             for (int k = 0; k < oles.Count; k++)
@@ -780,19 +888,32 @@ namespace Orlask.SheetVellum.Formats
                 string name = o.Label != null && SafePartName.IsMatch(o.Label) && used.Add(o.Label) ? o.Label : "";
                 for (int j = k + 1; name.Length == 0; j++)
                     if (used.Add("oleObject" + j.ToString(CultureInfo.InvariantCulture) + ".bin")) name = "oleObject" + j.ToString(CultureInfo.InvariantCulture) + ".bin";
-                objects[Math.Max(0, SheetIndex(o.Sheet))].Add(new OlePart(o, name));
+                parts[Math.Max(0, SheetIndex(o.Sheet))].Oles.Add(new OlePart(o, name));
             }
-            return (pictures, objects);
+            return (parts, media);
+        }
+
+        /// <summary>Where tests send the lines saying what a save left out; null: standard error.</summary>
+        [ThreadStatic] internal static TextWriter? WarningsTo;
+
+        /// <summary>Says on standard error, one line each, what a save to <paramref name="target"/>
+        /// left out of the package. The module has no channel for managed warnings, and the
+        /// line reaches both a program's user and an API user.</summary>
+        internal static void Warn(string? target, IEnumerable<string> leftOut)
+        {
+            TextWriter w = WarningsTo ?? Console.Error;
+            foreach (string item in leftOut)
+                w.WriteLine($"warning: the xlsx {(target is null ? "package" : "'" + target + "'")} leaves out {item}; it stays in the workbook.");
         }
 
         private static readonly Regex SafePartName = new Regex(@"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\.[A-Za-z0-9]{1,8}$", RegexOptions.CultureInvariant);
 
         public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings,
-                                   IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles)
+                                   IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut = null)
         {
             List<string> names = SheetNames(sheets);
             int n = Math.Max(1, sheets.Count);
-            var (pictures, objects) = Embedded(sheets, n, images, oles);
+            var (parts, media) = Embedded(sheets, n, images, oles, leftOut);
             var ms = new MemoryStream();
             using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
             {
@@ -808,8 +929,8 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteStartElement("Types", ct);
                     Default(w, ct, "rels", "application/vnd.openxmlformats-package.relationships+xml");
                     Default(w, ct, "xml", "application/xml");
-                    foreach (var kv in PictureExtensions)
-                        if (pictures.Any(l => l.Exists(p => p.Media.EndsWith("." + kv.Value, StringComparison.Ordinal))))
+                    foreach (var kv in PictureExtensions.Append(new KeyValuePair<string, string>(SvgType, "svg")))
+                        if (media.Exists(m => m.Name.EndsWith("." + kv.Value, StringComparison.Ordinal)))
                             Default(w, ct, kv.Value, kv.Key);
                     Override(w, ct, "/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
@@ -817,9 +938,9 @@ namespace Orlask.SheetVellum.Formats
                     for (int i = 1; i <= n; i++)
                     {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-                        if (pictures[i - 1].Count > 0)
+                        if (parts[i - 1].Pictures.Count > 0)
                             Override(w, ct, $"/xl/drawings/drawing{i}.xml", "application/vnd.openxmlformats-officedocument.drawing+xml");
-                        foreach (OlePart o in objects[i - 1])
+                        foreach (OlePart o in parts[i - 1].Oles)
                             Override(w, ct, "/xl/embeddings/" + o.Name, o.Name.EndsWith(".bin", StringComparison.OrdinalIgnoreCase) ? OleType : "application/octet-stream");
                     }
                     w.WriteEndElement();
@@ -866,27 +987,30 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteEndElement();
                     w.WriteEndElement();
                 });
-                var styles = new Dictionary<string, int>(StringComparer.Ordinal);
+                var styles = new Dictionary<(string Code, bool Own), int>();
                 for (int i = 0; i < n; i++)
                 {
                     Sheet? sheet = i < sheets.Count ? sheets[i] : null;
-                    bool drawing = pictures[i].Count > 0;
-                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, drawing));
-                    if (drawing || objects[i].Count > 0)
+                    SheetParts own = parts[i];
+                    bool drawing = own.Pictures.Count > 0;
+                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, drawing, own.Background != null));
+                    if (drawing || own.Background != null || own.Oles.Count > 0)
                         Part(zip, $"xl/worksheets/_rels/sheet{i + 1}.xml.rels", w =>
                         {
                             w.WriteStartElement("Relationships", PkgRelNs);
                             if (drawing) Rel(w, "rId1", RelNs + "/drawing", $"../drawings/drawing{i + 1}.xml");
+                            if (own.Background != null) Rel(w, BackgroundId, RelNs + "/image", "../media/" + own.Background.Media);
                             int id = 1;
-                            foreach (OlePart o in objects[i])
+                            foreach (OlePart o in own.Oles)
                                 Rel(w, "rId" + (++id).ToString(CultureInfo.InvariantCulture),
                                     RelNs + (o.Name.EndsWith(".bin", StringComparison.OrdinalIgnoreCase) ? "/oleObject" : "/package"), "../embeddings/" + o.Name);
                             w.WriteEndElement();
                         });
-                    if (drawing) WriteDrawing(zip, i + 1, pictures[i]);
-                    foreach (OlePart o in objects[i]) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
+                    if (drawing) WriteDrawing(zip, i + 1, own.Pictures);
+                    foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
+                foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
             return ms.ToArray();
         }
@@ -927,6 +1051,18 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteStartElement("xdr", "blipFill", DrawingNs);
                     w.WriteStartElement("a", "blip", DrawingMainNs);
                     w.WriteAttributeString("r", "embed", RelNs, rid);
+                    if (pictures[k].SvgMedia != null)
+                    {
+                        // The SVG beside its PNG, as current applications store it.
+                        w.WriteStartElement("a", "extLst", DrawingMainNs);
+                        w.WriteStartElement("a", "ext", DrawingMainNs);
+                        w.WriteAttributeString("uri", SvgBlipUri);
+                        w.WriteStartElement("asvg", "svgBlip", "http://schemas.microsoft.com/office/drawing/2016/SVG/main");
+                        w.WriteAttributeString("r", "embed", RelNs, rid + "s");
+                        w.WriteEndElement();
+                        w.WriteEndElement();
+                        w.WriteEndElement();
+                    }
                     w.WriteEndElement();
                     w.WriteStartElement("a", "stretch", DrawingMainNs);
                     w.WriteStartElement("a", "fillRect", DrawingMainNs);
@@ -958,10 +1094,13 @@ namespace Orlask.SheetVellum.Formats
             {
                 w.WriteStartElement("Relationships", PkgRelNs);
                 for (int k = 0; k < pictures.Count; k++)
-                    Rel(w, "rId" + (k + 1).ToString(CultureInfo.InvariantCulture), RelNs + "/image", "../media/" + pictures[k].Media);
+                {
+                    string rid = "rId" + (k + 1).ToString(CultureInfo.InvariantCulture);
+                    Rel(w, rid, RelNs + "/image", "../media/" + pictures[k].Media);
+                    if (pictures[k].SvgMedia is string svg) Rel(w, rid + "s", RelNs + "/image", "../media/" + svg);
+                }
                 w.WriteEndElement();
             });
-            foreach (PicturePart p in pictures) Blob(zip, "xl/media/" + p.Media, p.Image.Data);
         }
 
         private static void Extent(XmlWriter w, string prefix, string ns, long cx, long cy)
@@ -972,8 +1111,8 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        /// <summary>A picture's size in EMU (9525 per pixel at 96 dpi) from its PNG, GIF, BMP
-        /// or JPEG header; 96 by 96 pixels when the header does not tell.</summary>
+        /// <summary>A picture's size in EMU (9525 per pixel at 96 dpi) from its PNG, GIF, BMP,
+        /// WebP or JPEG header; 96 by 96 pixels when the header does not tell.</summary>
         internal static (long Cx, long Cy) PictureSize(byte[] d)
         {
             static int Be(byte[] b, int i, int n) { int v = 0; for (int k = 0; k < n; k++) v = (v << 8) | b[i + k]; return v; }
@@ -981,6 +1120,13 @@ namespace Orlask.SheetVellum.Formats
             if (d.Length >= 24 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') (w, h) = (Be(d, 16, 4), Be(d, 20, 4));
             else if (d.Length >= 10 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F') (w, h) = (d[6] | d[7] << 8, d[8] | d[9] << 8);
             else if (d.Length >= 26 && d[0] == 'B' && d[1] == 'M') (w, h) = (BitConverter.ToInt32(d, 18), Math.Abs(BitConverter.ToInt32(d, 22)));
+            else if (d.Length >= 30 && d[0] == 'R' && d[8] == 'W' && d[12] == 'V' && d[13] == 'P' && d[14] == '8')
+                (w, h) = d[15] switch
+                {
+                    (byte)'X' => (1 + (d[24] | d[25] << 8 | d[26] << 16), 1 + (d[27] | d[28] << 8 | d[29] << 16)),
+                    (byte)'L' => (1 + ((d[21] | d[22] << 8) & 0x3FFF), 1 + ((d[22] >> 6 | d[23] << 2 | d[24] << 10) & 0x3FFF)),
+                    _ => ((d[26] | d[27] << 8) & 0x3FFF, (d[28] | d[29] << 8) & 0x3FFF),
+                };
             else if (d.Length >= 4 && d[0] == 0xFF && d[1] == 0xD8)
             {
                 for (int i = 2; i + 9 < d.Length && d[i] == 0xFF;)
@@ -1007,10 +1153,11 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<string, int> styles, bool drawing)
+        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string Code, bool Own), int> styles, bool drawing,
+                                       bool background)
         {
             w.WriteStartElement("worksheet", MainNs);
-            if (drawing) w.WriteAttributeString("xmlns", "r", null, RelNs);
+            if (drawing || background) w.WriteAttributeString("xmlns", "r", null, RelNs);
             w.WriteStartElement("sheetData", MainNs);
             if (sheet != null)
             {
@@ -1038,8 +1185,11 @@ namespace Orlask.SheetVellum.Formats
                     }
                     if (f != null && rename != null) f = "=" + Formulas.RenameSheets(f.Substring(1), rename);
                     int style = 0;
-                    if (formats != null && formats.TryGetValue(key, out string? code) && !styles.TryGetValue(code, out style))
-                        styles.Add(code, style = styles.Count + 1);
+                    if (formats != null && formats.TryGetValue(key, out string? code))
+                    {
+                        var format = (code, sheet.OwnFormatCodes?.Contains(code) == true);
+                        if (!styles.TryGetValue(format, out style)) styles.Add(format, style = styles.Count + 1);
+                    }
                     WriteCell(w, key.Row, key.Col, value, f, style);
                 }
                 if (openRow >= 0) w.WriteEndElement();
@@ -1049,6 +1199,12 @@ namespace Orlask.SheetVellum.Formats
             {
                 w.WriteStartElement("drawing", MainNs);
                 w.WriteAttributeString("id", RelNs, "rId1");
+                w.WriteEndElement();
+            }
+            if (background)
+            {
+                w.WriteStartElement("picture", MainNs);
+                w.WriteAttributeString("id", RelNs, BackgroundId);
                 w.WriteEndElement();
             }
             w.WriteEndElement();
@@ -1091,16 +1247,17 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The styles part: one cell style per number format the cells use (style k
-        /// for the format numbered k in <paramref name="formats"/>), custom codes numbered from 164.</summary>
-        private static void WriteStyles(XmlWriter w, Dictionary<string, int> formats)
+        /// for the format numbered k in <paramref name="formats"/>); codes that are no built-in
+        /// format, and a file's own codes, get numFmts numbered from 164.</summary>
+        private static void WriteStyles(XmlWriter w, Dictionary<(string Code, bool Own), int> formats)
         {
             w.WriteStartElement("styleSheet", MainNs);
             var ids = new int[formats.Count + 1];
             var custom = new List<(int Id, string Code)>();
             foreach (var kv in formats)
             {
-                int id = NumberFormats.BuiltinId(kv.Key);
-                if (id < 0) custom.Add((id = 164 + custom.Count, kv.Key));
+                int id = kv.Key.Own ? -1 : NumberFormats.BuiltinId(kv.Key.Code);
+                if (id < 0) custom.Add((id = 164 + custom.Count, kv.Key.Code));
                 ids[kv.Value] = id;
             }
             if (custom.Count > 0)
