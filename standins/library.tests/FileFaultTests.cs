@@ -279,6 +279,8 @@ namespace Orlask.SheetVellum.Tests
         [InlineData("rent;1200;\"a, b, c, d\"\nfood;300;\"e, f, g, h\"\n", "CSV", 0, "a, b, c, d")]
         // a semicolon table whose texts hold commas in most rows
         [InlineData("name;amount;note\nrent;1200;\nfood;300;a, b\nfuel;50;c, d, e\ngas;7;f, g\n", "CSV", 1)]
+        // as many fields on the commas as on the semicolons: the split keeping digits together wins
+        [InlineData("rent;1200;0,5,7\nfood;300;1,5,9\n", "CSV", 0, "0,5,7")]
         public void DelimiterIsDetected(string text, string format, int row, string? third = null)
         {
             VellumWorkbook wb = Package.Load(Encoding.UTF8.GetBytes(text));
@@ -287,6 +289,21 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal("rent", s[row, 0]);
             Assert.Equal(1200.0, s[row, 1]);
             Assert.Equal(third, s[row, 2]);
+        }
+
+        // No header line, decimal commas: a tie between ',' and ';' in every record.
+        [Theory]
+        [InlineData("2024-01-01;1,5;2,5\n2024-01-02;3,25;-4,5\n", "2024-01-01|1,5|2,5")]
+        [InlineData("a;1,5\nb;2,5\n", "a|1,5")]
+        [InlineData("1,5;x\n2,5;y\n", "1,5|x")]
+        [InlineData("1,2;3\n4,5;6\n", "1,2|3")]
+        [InlineData("a,b;c\nd,e;f\n", "a|b;c")]
+        [InlineData("\"1,5\",\"2;5\"\n\"3,5\",\"4;5\"\n", "1,5|2;5")]
+        [InlineData("x,12;34\ny,56;78\n", "x|12;34")]
+        public void DecimalCommasDecideATie(string text, string firstRow)
+        {
+            Sheet s = Package.Load(Encoding.UTF8.GetBytes(text), WeftLoadFormat.Csv).Sheets[0];
+            Assert.Equal(firstRow, string.Join("|", s.ToRows()[0].Select(CellValues.Text)));
         }
 
         [Theory]

@@ -105,7 +105,7 @@ namespace Orlask.SheetVellum.Tests
 
     public class PictureTests
     {
-        private static byte[] Png(int w, int h)
+        internal static byte[] Png(int w, int h)
         {
             var b = new byte[33];
             new byte[] { 0x89, (byte)'P', (byte)'N', (byte)'G', 13, 10, 26, 10, 0, 0, 0, 13, (byte)'I', (byte)'H', (byte)'D', (byte)'R' }.CopyTo(b, 0);
@@ -153,18 +153,20 @@ namespace Orlask.SheetVellum.Tests
         }
 
         [Fact]
-        public void APictureThatCannotBeWrittenRefusesTheSaveNamingIt()
+        public void APictureThePackageCannotHoldIsLeftOutWithAWarningNamingIt()
         {
             VellumWorkbook wb = TwoSheets();
             wb.InsertImage(null, null, new MemoryStream(Encoding.ASCII.GetBytes("not a picture")), null);
             wb.ImportExcelFileFromJson(wb.ExportToJson().Replace("\"sheet\":\"B\",\"row\":4", "\"sheet\":\"Gone\",\"row\":4"));
-            var e = Assert.Throws<NotSupportedException>(() => wb.ToXlsx());
-            Assert.Contains("pic1 (on sheet 'Gone'", e.Message);
-            Assert.Contains("pic3 (application/octet-stream", e.Message);
-            Assert.DoesNotContain("pic2", e.Message);
             var ms = new MemoryStream();
-            Assert.Throws<NotSupportedException>(() => wb.SaveToXlsx(ms));
-            Assert.Equal(0, ms.Length);
+            string[] warnings = Warnings.Of(() => wb.SaveToXlsx(ms));
+            Assert.Equal(new[]
+            {
+                "warning: the xlsx package leaves out pic1 (on sheet 'Gone', which the workbook does not have); it stays in the workbook.",
+                "warning: the xlsx package leaves out pic3 (application/octet-stream is not a picture format an xlsx drawing shows); it stays in the workbook.",
+            }, warnings);
+            Assert.Equal(new[] { "image/gif" }, Package.Load(ms.ToArray()).Images.Select(i => i.ContentType));
+            Assert.Equal(3, wb.Images.Count);
         }
 
         [Fact]
