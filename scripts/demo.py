@@ -230,7 +230,7 @@ def _format_map(doc, full, ascii_only, indent, whole=False):
                 break
             doc.skip()
             continue
-        if key == "data" and not full and doc.peek() == '"':
+        if key in ("data", "svg") and not full and doc.peek() == '"':
             item = doc.value()
             if len(item) > MAX_DATA:
                 item = item[:MAX_DATA] + "... (%d characters)" % len(item)

@@ -1,7 +1,8 @@
 """Workbooks as other software writes them, through the module and the main job: a shared
-formula, ISO date cells, date-formatted cells and a picture kept through saving, a semicolon
-CSV in Windows-1252, a sheet holding only its far corners (A1 and XFD1048576) and a cell
-nested 200,000 elements deep. Each fixture is written here, a few cells large."""
+formula, ISO date cells, date-formatted cells and a picture kept through saving, an SVG
+(beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
+holding only its far corners (A1 and XFD1048576) and a cell nested 200,000 elements deep.
+Each fixture is written here, a few cells large."""
 import base64
 import io
 import json
@@ -24,8 +25,11 @@ DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def write_xlsx(path, sheet_data, workbook_pr="", styles=None):
+def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
+    """An xlsx of one sheet, "Data"; parts are further (name, text or bytes) pairs."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in parts:
+            z.writestr(name, content)
         z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="r1" Type="%s/officeDocument" '
                    'Target="xl/workbook.xml"/></Relationships>' % (PKGREL, DOCREL))
         z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s">%s<sheets><sheet name="Data" '
@@ -39,6 +43,54 @@ def write_xlsx(path, sheet_data, workbook_pr="", styles=None):
         z.writestr("xl/worksheets/sheet1.xml",
                    '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, sheet_data))
     return path
+
+
+def child_stderr(script, *args):
+    """What a script run by a child interpreter writes to stderr, where the library says what
+    a save left out (the runtime writes to its own copy of the descriptor, so this process
+    cannot catch it)."""
+    env = dict(child_env(), PYTHONIOENCODING="utf-8")
+    p = subprocess.Popen([sys.executable, "-c", script] + list(args), env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate(timeout=300)
+    return p.returncode, err.decode("utf-8")
+
+
+def drawn_xlsx(path):
+    """A sheet with an SVG beside its PNG at D8, a WebP picture at B2 and a lone SVG at C3,
+    stored as current spreadsheet applications store them."""
+    svg_ns = "http://schemas.microsoft.com/office/drawing/2016/SVG/main"
+
+    def anchor(row, col, rid, svg_rid=None):
+        ext = ("" if svg_rid is None else
+               '<a:extLst><a:ext uri="{96DAC541-7B7A-43D3-8B79-37D633B846F1}"><asvg:svgBlip '
+               'xmlns:asvg="%s" r:embed="%s"/></a:ext></a:extLst>' % (svg_ns, svg_rid))
+        return ('<xdr:twoCellAnchor><xdr:from><xdr:col>%d</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d'
+                '</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:pic><xdr:blipFill><a:blip r:embed="%s">'
+                '%s</a:blip></xdr:blipFill></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>' % (col, row, rid, ext))
+
+    def rels(*targets):
+        return '<Relationships xmlns="%s">%s</Relationships>' % (PKGREL, "".join(
+            '<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % (i, DOCREL, t, target) for i, t, target in targets))
+
+    drawing = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+               'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s">%s%s%s</xdr:wsDr>'
+               % (DOCREL, anchor(7, 3, "p", "s"), anchor(1, 1, "w"), anchor(2, 2, "v")))
+    return write_xlsx(path, '<row r="1"><c r="A1"><v>1</v></c></row>', parts=[
+        ("xl/worksheets/_rels/sheet1.xml.rels", rels(("d", "drawing", "../drawings/drawing1.xml"))),
+        ("xl/drawings/drawing1.xml", drawing),
+        ("xl/drawings/_rels/drawing1.xml.rels", rels(("p", "image", "../media/image1.png"),
+                                                     ("s", "image", "../media/image1.svg"),
+                                                     ("w", "image", "../media/image2.webp"),
+                                                     ("v", "image", "../media/image3.svg"))),
+        ("xl/media/image1.png", PNG), ("xl/media/image1.svg", SVG), ("xl/media/image2.webp", WEBP),
+        ("xl/media/image3.svg", SVG)])
+
+
+PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03rest"
+SVG = b'<svg xmlns="http://www.w3.org/2000/svg" width="2" height="3"/>'
+WEBP = b"RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\x04\0\0\x02\0\0"
+LONE_SVG = "pic3 (an SVG picture without the PNG that an xlsx drawing shows in its place)"
 
 
 def run_demo(args):
@@ -82,7 +134,7 @@ class WorkbookFilesTest(unittest.TestCase):
         wb.save_to_html(html)
         with io.open(html, encoding="utf-8") as f:
             self.assertIn('<tr><td class="n">2021-01-01</td><td class="n">44197</td></tr>', f.read())
-        png = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03rest"
+        png = PNG
         wb.insert_image(None, '{"row": 3, "col": 1}', io.BytesIO(png), None)
         saved = os.path.join(self.tmp, "saved.xlsx")
         wb.save_to_xlsx(saved)
@@ -92,14 +144,44 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertEqual(again["sheets"][0]["formats"], {"A1": "yyyy-mm-dd"})
         self.assertEqual([(i["sheet"], i["row"], i["col"], i["contentType"], base64.b64decode(i["data"]))
                           for i in again["images"]], [("Data", 3, 1, "image/png", png)])
-        # A picture xlsx cannot hold refuses the save, by name, and nothing is written.
-        pic = json.loads(wb.insert_image(None, None, io.BytesIO(b"not a picture"), None))["picId"]
-        refused = os.path.join(self.tmp, "refused.xlsx")
-        with self.assertRaises(RuntimeError) as cm:
-            wb.save_to_xlsx(refused)
-        self.assertIn("NotSupportedException", str(cm.exception))
-        self.assertIn(pic + " (application/octet-stream", str(cm.exception))
-        self.assertFalse(os.path.exists(refused))
+        # A picture xlsx cannot hold is left out, said by name on stderr; the rest is saved
+        # and the picture stays in the workbook.
+        partial = os.path.join(self.tmp, "partial.xlsx")
+        status, err = child_stderr(
+            "import io, json, sys, orlask.sheetvellum as sv\n"
+            "wb = sv.VellumWorkbook()\n"
+            "wb.import_excel_file(sys.argv[1])\n"
+            "wb.insert_image(None, None, io.BytesIO(b'not a picture'), None)\n"
+            "wb.save_to_xlsx(sys.argv[2])\n"
+            "assert len(json.loads(wb.export_to_json())['images']) == 2\n",
+            saved, partial)
+        self.assertEqual((status, err), (0, "warning: the xlsx '%s' leaves out pic2 (application/octet-stream is not "
+                                            "a picture format an xlsx drawing shows); it stays in the workbook.\n"
+                                         % partial))
+        kept = json.loads(self.exported(partial)[0].export_to_json())["images"]
+        self.assertEqual([i["contentType"] for i in kept], ["image/png"])
+
+    def test_svg_and_webp_pictures_through_the_main_job(self):
+        path = drawn_xlsx(os.path.join(self.tmp, "drawn.xlsx"))
+        out_dir = os.path.join(self.tmp, "out")
+        status, out, err, _ = run_demo(["--out", out_dir, path])
+        saved = os.path.join(out_dir, "drawn.xlsx")
+        self.assertEqual((status, err), (0, "warning: the xlsx '%s' leaves out %s; it stays in the workbook.\n"
+                                         % (saved, LONE_SVG)), out)
+        for ext, head in (("xlsx", b"PK\x03\x04"), ("html", b"<"), ("pdf", b"%PDF-")):
+            self.assertIn("  %-4s %s" % (ext, os.path.join(out_dir, "drawn." + ext)), out)
+            with open(os.path.join(out_dir, "drawn." + ext), "rb") as f:
+                self.assertTrue(f.read().lstrip().startswith(head), ext)
+        # The JSON the demo printed keeps all three; the saved xlsx the two it can hold.
+        printed = out[out.index("{"):]
+        for text in ('"contentType": "image/svg+xml"', '"contentType": "image/webp"', '"svg": '):
+            self.assertIn(text, printed)
+        back = sv.VellumWorkbook()
+        back.import_excel_file(saved)
+        images = json.loads(back.export_to_json())["images"]
+        self.assertEqual([(i["row"], i["col"], i["contentType"], base64.b64decode(i["data"]),
+                           base64.b64decode(i["svg"]) if "svg" in i else None) for i in images],
+                         [(7, 3, "image/png", PNG, SVG), (1, 1, "image/webp", WEBP, None)])
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")
