@@ -708,8 +708,8 @@ namespace Orlask.SheetVellum.Formats
                 if (int.TryParse((string?)xf.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) && id != 0)
                 {
                     code = custom.TryGetValue(id, out string? own) ? own : NumberFormats.BuiltinCode(id);
-                    if (code != null && NumberFormats.BuiltinId(code) is int builtin && builtin >= 0)
-                        (builtin == id ? builtinCodes : ownCodes).Add(code);
+                    int builtin = code is null ? -1 : NumberFormats.BuiltinId(code);
+                    if (builtin >= 0) (builtin == id ? builtinCodes : ownCodes).Add(code!);
                 }
                 if (code != null && code.Equals("General", StringComparison.OrdinalIgnoreCase)) code = null;
                 any |= code != null;
@@ -876,7 +876,9 @@ namespace Orlask.SheetVellum.Formats
                     leftOut?.Add($"{img.PicId} ({why})");
                     continue;
                 }
-                var part = new PicturePart(img, Media(k, img.Data, PictureExtensions[img.ContentType]), img.Svg is null ? null : Media(k, img.Svg, "svg"));
+                // Only a drawing's blip carries an SVG beside its picture.
+                var part = new PicturePart(img, Media(k, img.Data, PictureExtensions[img.ContentType]),
+                                           img.Svg is null || !drawing ? null : Media(k, img.Svg, "svg"));
                 if (background) parts[sheet].Background = part;
                 else parts[sheet].Pictures.Add(part);
             }
