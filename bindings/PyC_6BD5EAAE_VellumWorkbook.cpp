@@ -92,9 +92,10 @@ PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_6BD5EAAE(PyOb
                                                                             PyObject* kwds) {
     return M::instance(
         self, args, kwds,
-        overload<res::Void, arg::Str, arg::Str, arg::Str>(&T::call_000_ImportExcelFile, "uid", "file_name", "password"),
-        overload<res::Void, arg::Str, arg::Str>(&T::call_001_ImportExcelFile, "uid", "file_name"),
-        overload<res::Void, arg::Str>(&T::call_002_ImportExcelFile, "file_name"),
+        overload<res::Void, arg::Str, arg::Path, arg::Str>(&T::call_000_ImportExcelFile, "uid", "file_name",
+                                                           "password"),
+        overload<res::Void, arg::Str, arg::Path>(&T::call_001_ImportExcelFile, "uid", "file_name"),
+        overload<res::Void, arg::Path>(&T::call_002_ImportExcelFile, "file_name"),
         overload<res::Void, arg::Str, arg::Stream, Format, arg::Str>(&T::call_003_ImportExcelFile, "uid", "filestream",
                                                                      "format", "password"),
         overload<res::Void, arg::Str, arg::Stream, Format>(&T::call_004_ImportExcelFile, "uid", "filestream", "format"),
@@ -113,21 +114,21 @@ PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_export_to_json_6BD5EAAE(PyObjec
 PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_excel_file_6BD5EAAE(PyObject* self, PyObject* args,
                                                                              PyObject* kwds) {
     return M::instance(self, args, kwds, overload<res::Void, arg::Stream>(&T::call_000_SaveToExcelFile, "stream"),
-                       overload<res::Void, arg::Str>(&T::call_001_SaveToExcelFile, "path"));
+                       overload<res::Void, arg::Path>(&T::call_001_SaveToExcelFile, "path"));
 }
 
 PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_pdf_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToPdf, "path"),
+    return M::instance(self, args, kwds, overload<res::Void, arg::Path>(&T::call_000_SaveToPdf, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToPdf, "stream"));
 }
 
 PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_xlsx_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToXlsx, "path"),
+    return M::instance(self, args, kwds, overload<res::Void, arg::Path>(&T::call_000_SaveToXlsx, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToXlsx, "stream"));
 }
 
 PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_html_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SaveToHtml, "path"),
+    return M::instance(self, args, kwds, overload<res::Void, arg::Path>(&T::call_000_SaveToHtml, "path"),
                        overload<res::Void, arg::Stream>(&T::call_001_SaveToHtml, "stream"));
 }
 

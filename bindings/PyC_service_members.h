@@ -10,6 +10,7 @@ template <class T, class W, const char* kSheetKeyword, const char* kRefKeyword>
 struct SvServiceMembers {
     using M = pyht::Methods<W>;
     using Str = pyht::arg::Str;
+    using Path = pyht::arg::Path;
     using Stream = pyht::arg::Stream;
     using Obj = pyht::res::Obj;
 
@@ -22,13 +23,13 @@ struct SvServiceMembers {
     }
     static PyObject* detail_stream_json_with_uid(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Str, Str>(&T::call_000_DetailStreamJsonWithUid,
-                                                                             "stream", "file_path", "uid"));
+                           pyht::overload<pyht::res::Void, Stream, Path, Str>(&T::call_000_DetailStreamJsonWithUid,
+                                                                              "stream", "file_path", "uid"));
     }
     static PyObject* detail_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(
             self, args, kwds,
-            pyht::overload<pyht::res::Void, Stream, Str>(&T::call_000_DetailStreamJson, "stream", "file_path"));
+            pyht::overload<pyht::res::Void, Stream, Path>(&T::call_000_DetailStreamJson, "stream", "file_path"));
     }
     static PyObject* lazy_loading_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
@@ -43,7 +44,7 @@ struct SvServiceMembers {
         return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_CopyImage, "p", "uid"));
     }
     static PyObject* load(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_Load, "uid", "filename"));
+        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Path>(&T::call_000_Load, "uid", "filename"));
     }
     static PyObject* image(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,

@@ -21,6 +21,38 @@ PyObject* fn_generated_object_result(PyObject* result, const char* what) {
     return result;
 }
 
+namespace {
+
+template <class Unit>
+bool holds_surrogate(const void* data, int32_t length) {
+    const Unit* units = static_cast<const Unit*>(data);
+    for (int32_t i = 0; i < length; ++i) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool fn_admit_clr_file_name(const PyStringArg* name) {
+    const bool refused = name->width == 2 ? holds_surrogate<uint16_t>(name->data, name->length)
+                                          : name->width == 4 && holds_surrogate<uint32_t>(name->data, name->length);
+    if (!refused) {
+        return true;
+    }
+    PyObject* text = PyUnicode_FromKindAndData(name->width, name->data, name->length);
+    if (text != nullptr) {
+        PyErr_Format(PyExc_ValueError,
+                     "cannot use the file name %R: it holds a lone surrogate (a byte that is not UTF-8, "
+                     "as os.fsdecode gives it), and .NET can only open file names that are valid UTF-8",
+                     text);
+        Py_DECREF(text);
+    }
+    return false;
+}
+
 namespace res {
 
 PyObject* ObjByRef::push(PyTrPyObjStack<2>& stack, PyObject* list) {

@@ -199,6 +199,10 @@ using Converter = int (*)(PyObject*, void*);
 // record, or the same error).
 using Pre = PyShArgClass;
 
+// True for a str record without a surrogate code point; else false with ValueError naming
+// the file (the records of kinds 2 and 4 only: a 1-byte str cannot hold one).
+bool fn_admit_clr_file_name(const PyStringArg* name);
+
 namespace arg {
 
 // str or None (a null string).
@@ -215,6 +219,13 @@ struct Str {
     static Pre precheck(PyObject* o) { return fn_classify_py_string_arg(o); }
     static constexpr bool shared = true;
     static const PyStringArg* pass(Record& r) { return &r; }
+};
+
+// A file path: a str or None, as Str, but refused before the managed call when the str
+// holds a surrogate code point (os.fsdecode's escape for a byte that is not UTF-8). .NET
+// encodes a path to UTF-8 with U+FFFD for such a code point, so it would open another file.
+struct Path : Str {
+    static bool admit(const Record& r) { return r.width == 1 || r.length <= 0 || fn_admit_clr_file_name(&r); }
 };
 
 // A signed 32-bit int.
@@ -642,6 +653,22 @@ struct IsShared : std::false_type {};
 template <class K>
 struct IsShared<K, std::enable_if_t<K::shared>> : std::true_type {};
 
+// Whether a kind checks its converted record before the managed call (its
+// `static bool admit(const Record&)`, false with the error set); a kind without one admits all.
+template <class K, class = void>
+struct HasAdmit : std::false_type {};
+template <class K>
+struct HasAdmit<K, std::void_t<decltype(K::admit(std::declval<const typename K::Record&>()))>> : std::true_type {};
+template <class K>
+inline bool fn_admit(const typename K::Record& r) {
+    if constexpr (HasAdmit<K>::value) {
+        return K::admit(r);
+    } else {
+        (void)r;
+        return true;
+    }
+}
+
 // Whether `name` may be among the keys of `kwds` (a dict with at least one key): false only
 // when every key is an exact str and none equals it, so that no key's code can run.
 bool fn_keyword_may_be_given(PyObject* kwds, const char* name);
@@ -694,6 +721,9 @@ public:
         return true;
     }
 
+    // Whether every converted record may go to the managed side; false with the error set.
+    bool admit() { return admit(std::index_sequence_for<K...>{}); }
+
     // Calls f with what the entry point receives for each record, in order.
     template <class F>
     decltype(auto) apply(F&& f) {
@@ -709,6 +739,11 @@ private:
     template <size_t... I>
     void prepare(std::index_sequence<I...>) {
         (Kind<I>::prepare(std::get<I>(records)), ...);
+    }
+
+    template <size_t... I>
+    bool admit(std::index_sequence<I...>) {
+        return (fn_admit<Kind<I>>(std::get<I>(records)) && ...);
     }
 
     // The interpreter's parser against the copy of the keywords, passing over an overload
@@ -886,6 +921,9 @@ struct Methods {
     // Makes the managed call of one parsed overload and forms its result.
     template <bool Static, class Res, class A, class Entry>
     static PyObject* invoke(A& a, Entry entry, PyObject* self) {
+        if (!a.admit()) {
+            return nullptr;
+        }
         const Table* table = Table::get_instance();
         if constexpr (Static) {
             return Res::finish(

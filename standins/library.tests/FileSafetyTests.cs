@@ -101,6 +101,26 @@ namespace Orlask.SheetVellum.Tests
         }
 
         [Fact]
+        public void ANameWithALoneSurrogateIsRefusedBeforeAnyFileIsTouched()
+        {
+            // .NET would write such a name as U+FFFD (bytes ef bf bd): the file below.
+            string other = Write("\ufffd.xlsx", Encoding.ASCII.GetBytes("unrelated"));
+            string bad = PathOf("\udcfe.xlsx");
+            VellumWorkbook wb = Sample();
+            foreach (Action act in new Action[] { () => wb.SaveToXlsx(bad), () => wb.SaveToPdf(bad), () => wb.ImportExcelFile(bad) })
+            {
+                var e = Assert.Throws<ArgumentException>(act);
+                Assert.StartsWith($"Cannot use the file name '{Dir}/\\udcfe.xlsx': it holds a lone surrogate (\\udcfe), and .NET can only " +
+                                  "open file names that are valid UTF-8.", e.Message);
+            }
+            Assert.Equal("unrelated", File.ReadAllText(other));
+            Assert.Equal(new[] { "\ufffd.xlsx" }, Names());
+            // A pair of surrogates is one character, and a valid name.
+            wb.SaveToXlsx(PathOf("\U0001F600.xlsx"));
+            Assert.Equal(new[] { "\ufffd.xlsx", "\U0001F600.xlsx" }.OrderBy(n => n), Names());
+        }
+
+        [Fact]
         public void ALinkKeepsPointingAtTheSavedFile()
         {
             string real = Write("real.xlsx", new byte[] { 1 });

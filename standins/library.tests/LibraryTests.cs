@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using System.IO.Compression;
@@ -69,7 +70,7 @@ namespace Orlask.SheetVellum.Tests
             File.WriteAllText(path, "a,b\n1,2\n");
             var wb = new VellumWorkbook();
             wb.ImportExcelFile(path);
-            Assert.Equal(VellumWorkbook.GetUidForFile(path), wb.Uid);
+            Assert.StartsWith(VellumWorkbook.GetUidForFile(path) + "-", wb.Uid);
             Assert.Equal("budget", wb.Sheets[0].Name);
             wb.ImportExcelFile("u-1", path, "secret");
             JsonElement src = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("source");
@@ -329,6 +330,47 @@ namespace Orlask.SheetVellum.Tests
             Assert.Throws<ArgumentException>(() => wb.UpdateCell("{\"sheet\":\"nope\",\"cell\":\"A1\",\"value\":1}", null));
             Assert.Throws<KeyNotFoundException>(() => wb.UpdateCell("{\"cell\":\"A1\",\"value\":1}", "no-such-uid"));
             Assert.ThrowsAny<JsonException>(() => wb.UpdateCell("{\"value\":1}", null));
+        }
+
+        [Fact]
+        public void WorkbooksFromOneFileOrTheSameBytesKeepTheirOwnEdits()
+        {
+            string dir = Directory.CreateTempSubdirectory("svlib").FullName;
+            string path = Path.Combine(dir, "same.csv");
+            byte[] bytes = Encoding.UTF8.GetBytes("a,b\n1,2\n");
+            File.WriteAllBytes(path, bytes);
+            var loads = new (string Basis, Action<VellumWorkbook> Load)[]
+            {
+                (VellumWorkbook.GetUidForFile(path) + "-", wb => wb.ImportExcelFile(path)),
+                ("stream-", wb => wb.ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv)),
+                // Given the same uid, each workbook's own uid still names itself; others find the last.
+                ("dup", wb => wb.ImportExcelFile("dup", new MemoryStream(bytes), WeftLoadFormat.Csv)),
+            };
+            foreach ((string basis, Action<VellumWorkbook> load) in loads)
+            {
+                VellumWorkbook a = new VellumWorkbook(), b = new VellumWorkbook();
+                load(a);
+                load(b);
+                Assert.StartsWith(basis, a.Uid);
+                Assert.Equal(basis == "dup", a.Uid == b.Uid);
+                a.UpdateCell("{\"cell\":\"A2\",\"value\":999}", a.Uid);
+                Assert.Equal(999.0, a.Sheets[0][1, 0]);
+                Assert.Equal(1.0, b.Sheets[0][1, 0]);
+                Assert.Same(b, VellumWorkbook.FindOpen(b.Uid!));
+                Assert.Contains("999", a.GetJsonStrByUid(a.Uid!, null));
+            }
+            Directory.Delete(dir, recursive: true);
+        }
+
+        [Fact]
+        public void TheJournalKeepsTheLatestUpdatesOnly()
+        {
+            var monitor = new JournalUpdateMonitor();
+            for (int i = 0; i < JournalUpdateMonitor.Capacity + 5; i++)
+                monitor.AfterUpdate("update_cell", "u", new ArrayList { "S!A" + i });
+            Assert.Equal(JournalUpdateMonitor.Capacity, monitor.Count);
+            Assert.Equal("update_cell u [S!A5]", monitor.Entries[0]);
+            Assert.Equal($"update_cell u [S!A{JournalUpdateMonitor.Capacity + 4}]", monitor.Entries[^1]);
         }
 
         [Fact]

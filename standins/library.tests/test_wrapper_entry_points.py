@@ -175,9 +175,9 @@ class WrapperEntryPointsTest(unittest.TestCase):
         h = self.new()
         import_path(h, s(p))
         src = json.loads(export(h))["source"]
-        self.assertEqual(src, {"uid": hashlib.sha256(p.encode()).hexdigest()[:32], "fileName": p,
-                               "format": "CSV", "passwordSupplied": False})
-        self.assertEqual(uid_for_file(s(p)), src["uid"])
+        self.assertRegex(src.pop("uid"), "^%s-[0-9]+$" % hashlib.sha256(p.encode()).hexdigest()[:32])
+        self.assertEqual(src, {"fileName": p, "format": "CSV", "passwordSupplied": False})
+        self.assertEqual(uid_for_file(s(p)), hashlib.sha256(p.encode()).hexdigest()[:32])
         import_path3(h, s("u-\u4e2d"), s(p), s("pw"))
         self.assertEqual(json.loads(export_named(h, s(None)))["source"],
                          {"uid": "u-\u4e2d", "fileName": None, "format": "CSV", "passwordSupplied": True})

@@ -60,6 +60,48 @@ namespace Orlask.SheetVellum
     }
 
     /// <summary>
+    /// File names that the runtime can open as given. It encodes a path to UTF-8 with U+FFFD
+    /// for a lone surrogate (which a name made from bytes that are not UTF-8 holds), so such a
+    /// name would open or replace another file: it is refused before anything is opened.
+    /// </summary>
+    internal static class FileNames
+    {
+        public static void RequireUtf8(string path, string paramName)
+        {
+            int bad = LoneSurrogate(path);
+            if (bad >= 0)
+                throw new ArgumentException(
+                    $"Cannot use the file name '{Escaped(path)}': it holds a lone surrogate (\\u{(int)path[bad]:x4}), and .NET " +
+                    "can only open file names that are valid UTF-8.", paramName);
+        }
+
+        /// <summary>The index of the first surrogate that is not half of a pair, or -1.</summary>
+        private static int LoneSurrogate(string s)
+        {
+            for (int i = 0; i < s.Length; i++)
+            {
+                if (!char.IsSurrogate(s[i])) continue;
+                if (char.IsHighSurrogate(s[i]) && i + 1 < s.Length && char.IsLowSurrogate(s[i + 1])) i++;
+                else return i;
+            }
+            return -1;
+        }
+
+        /// <summary>The name with each lone surrogate written as \uXXXX, so the message itself is valid text.</summary>
+        private static string Escaped(string s)
+        {
+            var b = new StringBuilder(s.Length + 8);
+            for (int i = 0; i < s.Length; i++)
+            {
+                if (char.IsHighSurrogate(s[i]) && i + 1 < s.Length && char.IsLowSurrogate(s[i + 1])) b.Append(s, i++, 2);
+                else if (char.IsSurrogate(s[i])) b.Append("\\u").Append(((int)s[i]).ToString("x4"));
+                else b.Append(s[i]);
+            }
+            return b.ToString();
+        }
+    }
+
+    /// <summary>
     /// Saves to a path without ever leaving a partial file under its name: the bytes go to a
     /// temporary file in the same folder, which is flushed to disk and then renamed over the
     /// target; on failure the temporary file is removed and an earlier file stays as it was. A
@@ -79,6 +121,7 @@ namespace Orlask.SheetVellum
         public static void Write(string path, Func<byte[]> content)
         {
             if (path is null) throw new ArgumentNullException(nameof(path));
+            FileNames.RequireUtf8(path, nameof(path));
             string target = Path.GetFullPath(path);
             var info = new FileInfo(target);
             if (info.LinkTarget != null) target = info.ResolveLinkTarget(returnFinalTarget: true)?.FullName ?? target;
@@ -109,11 +152,14 @@ namespace Orlask.SheetVellum
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {
-                try { File.Delete(temp); }
-                catch (IOException) { }                 // the save's own error is the one to report
-                catch (UnauthorizedAccessException) { }
-                // The user knows the file by its own name, not by the temporary one.
+                // The user knows the file by its own name, not by the temporary one; one that
+                // cannot be removed (an append-only folder) is named, as it stays behind.
                 string text = e.Message.Replace(temp, target);
+                try { File.Delete(temp); }
+                catch (Exception d) when (d is IOException || d is UnauthorizedAccessException)
+                {
+                    text += $" The temporary file '{temp}' was left behind: it could not be removed ({d.Message}).";
+                }
                 throw e switch
                 {
                     UnauthorizedAccessException => new UnauthorizedAccessException(text, e),

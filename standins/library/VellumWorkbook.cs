@@ -1,10 +1,12 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Security.Cryptography;
 using System.Text;
 using System.Text.Json;
+using System.Threading;
 using Orlask.SheetVellum.Formats;
 
 namespace Orlask.SheetVellum
@@ -20,6 +22,7 @@ namespace Orlask.SheetVellum
     {
         private static readonly object StoreGate = new object();
         private static readonly Dictionary<string, VellumWorkbook> OpenWorkbooks = new Dictionary<string, VellumWorkbook>(StringComparer.Ordinal);
+        private static long _uidSequence;
         private static string _imageUrlBase = "/vellum/image/";
 
         private WorkbookData _data = WorkbookData.NewEmpty();
@@ -81,9 +84,17 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>This workbook for a null uid, else the open workbook with that uid.</summary>
+        /// <summary>This workbook for a null uid or its own uid (which another workbook may have
+        /// been given too), else the open workbook with that uid.</summary>
         private VellumWorkbook Resolve(string? uid) =>
-            uid is null ? this : FindOpen(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+            uid is null || uid == _source.Uid ? this
+            : FindOpen(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+
+        /// <summary>The uid of an import not given one: what it was loaded from (the file name's
+        /// or the content's hash) and a number of this process, so that two workbooks loaded
+        /// from one file or the same bytes never share a uid.</summary>
+        private static string NewUid(string from) =>
+            from + "-" + Interlocked.Increment(ref _uidSequence).ToString(CultureInfo.InvariantCulture);
 
         private void Adopt(WorkbookData data, WorkbookSource source)
         {
@@ -103,6 +114,7 @@ namespace Orlask.SheetVellum
         public void ImportExcelFile(string? uid, string fileName, string? password)
         {
             if (fileName is null) throw new ArgumentNullException(nameof(fileName));
+            FileNames.RequireUtf8(fileName, nameof(fileName));
             PathKind.RequireRegular(fileName, "load");
             WeftLoadFormat format = LoadFormats.FromExtension(Path.GetExtension(fileName));
             if (format == WeftLoadFormat.Unknown)
@@ -110,7 +122,7 @@ namespace Orlask.SheetVellum
                     $"The format of '{fileName}' is unknown from its extension; .csv, .tsv, .tab, .txt and .xlsx files can be loaded.");
             CheckLoadable(format);
             byte[] bytes = File.ReadAllBytes(fileName);
-            Load(bytes, format, uid ?? GetUidForFile(fileName), fileName, password, Path.GetFileNameWithoutExtension(fileName));
+            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName));
         }
 
         public void ImportExcelFile(string? uid, string fileName) => ImportExcelFile(uid, fileName, null);
@@ -122,7 +134,7 @@ namespace Orlask.SheetVellum
             if (filestream is null) throw new ArgumentNullException(nameof(filestream));
             CheckLoadable(format);
             byte[] bytes = StreamBytes.ReadToEnd(filestream);
-            Load(bytes, format, uid ?? "stream-" + Sha256Hex(bytes), null, password, "Sheet1");
+            Load(bytes, format, uid ?? NewUid("stream-" + Sha256Hex(bytes)), null, password, "Sheet1");
         }
 
         public void ImportExcelFile(string? uid, Stream filestream, WeftLoadFormat format) => ImportExcelFile(uid, filestream, format, null);
@@ -308,7 +320,7 @@ namespace Orlask.SheetVellum
         public string? GetJsonStrByUid(string uid, string? filename)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            VellumWorkbook? wb = FindOpen(uid);
+            VellumWorkbook? wb = uid == _source.Uid ? this : FindOpen(uid);
             if (wb is null)
             {
                 using Stream? cached = CacheImp?.LoadStream(uid);

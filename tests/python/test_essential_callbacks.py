@@ -82,10 +82,11 @@ class ManagedExceptionTest(unittest.TestCase):
         self.assertEqual(str(cm.exception), "Proxy error(<unknown>): <unknown>")
 
     def test_file_name_that_is_not_utf8_is_named(self):
+        # Refused before .NET sees it (which would look for another name), naming it escaped.
         import os
         import orlask.sheetvellum as sv
         name = os.fsdecode(b"/nonexistent-folder/report-\xff.csv")
-        with self.assertRaises(RuntimeError) as cm:
+        with self.assertRaises(ValueError) as cm:
             sv.VellumWorkbook().import_excel_file(name)
         self.assertIn("report-\\udcff.csv", str(cm.exception))
 

@@ -55,7 +55,7 @@ assert t.raw_row(keeper, t.ROW_WRITE, 6, 0, buf) == (6, None)
 assert t.raw_row(keeper, t.ROW_READ, 6, 0, buf)[1] is None
 saved = first.export_to_json()
 second = sv.VellumWorkbook()
-second.import_excel_file(io.BytesIO(b"x,y\n3,4\n"), W.CSV)
+second.import_excel_file("u", io.BytesIO(b"x,y\n3,4\n"), W.CSV)
 expected = second.export_to_json()
 for m in keeper.kept:
     if not m.readonly:
@@ -64,7 +64,7 @@ assert buf.raw == b"native\0", buf.raw
 assert first.export_to_json() == saved
 assert second.export_to_json() == expected
 third = sv.VellumWorkbook()
-third.import_excel_file(io.BytesIO(b"x,y\n3,4\n"), W.CSV)
+third.import_excel_file("u", io.BytesIO(b"x,y\n3,4\n"), W.CSV)
 assert third.export_to_json() == expected
 print("OK")
 """
@@ -89,7 +89,7 @@ def keeping(method):
 
 def load(f):
     book = sv.VellumWorkbook()
-    book.import_excel_file(f, W.CSV)
+    book.import_excel_file("u", f, W.CSV)  # one uid: the JSON texts differ only by content
     return book
 
 direct = load(io.BytesIO(CSV)).export_to_json()
@@ -144,12 +144,12 @@ class Source(io.RawIOBase):
         return n
 
 wb = sv.VellumWorkbook()
-wb.import_excel_file(io.BufferedReader(Source(b"a,b\n1,2\n")), sv.WeftLoadFormat.CSV)
+wb.import_excel_file("u", io.BufferedReader(Source(b"a,b\n1,2\n")), sv.WeftLoadFormat.CSV)
 ref = sv.VellumWorkbook()
-ref.import_excel_file(io.BytesIO(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
+ref.import_excel_file("u", io.BytesIO(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
 assert wb.export_to_json() == ref.export_to_json()
 wb2 = sv.VellumWorkbook()
-wb2.import_excel_file(Source(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
+wb2.import_excel_file("u", Source(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
 assert wb2.export_to_json() == ref.export_to_json()
 print("OK")
 """

@@ -20,7 +20,7 @@ finally:
 
 def run(m):
     wb = m.VellumWorkbook()
-    wb.import_excel_file(io.BytesIO(b"a,b\n1,2\n"), m.WeftLoadFormat.CSV)
+    wb.import_excel_file("u", io.BytesIO(b"a,b\n1,2\n"), m.WeftLoadFormat.CSV)
     return wb, wb.export_to_json()
 
 wb1, json1 = run(one)

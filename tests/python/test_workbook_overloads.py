@@ -120,16 +120,22 @@ class OverloadTest(HandleAccounting, unittest.TestCase):
 
     def test_path_overloads_echo_their_arguments(self):
         path = write_temp(self, ".csv", CSV)
-        cases = [((path,), sv.VellumWorkbook.get_uid_for_file(path), False),
+        # Without a uid, the file name's and a number of this process.
+        own = sv.VellumWorkbook.get_uid_for_file(path) + "-"
+        cases = [((path,), own, False),
                  (("u1", path), "u1", False),
                  (("u2", path, "secret"), "u2", True),
-                 ((None, path, None), sv.VellumWorkbook.get_uid_for_file(path), False)]
+                 ((None, path, None), own, False)]
         for args, uid, password in cases:
             with self.subTest(args=args):
                 wb = sv.VellumWorkbook()
                 self.assertIsNone(wb.import_excel_file(*args))
-                self.assertEqual(self.source(wb), {"uid": uid, "fileName": path, "format": "CSV",
-                                                   "passwordSupplied": password})
+                src = self.source(wb)
+                if uid == own:
+                    self.assertRegex(src["uid"], "^" + own + "[0-9]+$")
+                    uid = src["uid"]
+                self.assertEqual(src, {"uid": uid, "fileName": path, "format": "CSV",
+                                       "passwordSupplied": password})
 
     def test_stream_overloads_echo_their_arguments(self):
         cases = [(lambda s: (s, W.CSV), None, False),
@@ -144,7 +150,7 @@ class OverloadTest(HandleAccounting, unittest.TestCase):
                 self.assertEqual(src["passwordSupplied"], password)
                 self.assertEqual(src["fileName"], None)
                 if uid is None:
-                    self.assertTrue(src["uid"].startswith("stream-"), src)
+                    self.assertRegex(src["uid"], "^stream-[0-9a-f]{32}-[0-9]+$")
                 else:
                     self.assertEqual(src["uid"], uid)
 
