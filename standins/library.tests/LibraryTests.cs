@@ -362,6 +362,36 @@ namespace Orlask.SheetVellum.Tests
             Directory.Delete(dir, recursive: true);
         }
 
+        /// <summary>Imports of one file's bytes into workbooks nobody keeps, and one given "kept-uid".</summary>
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        private static void ImportAndDrop(byte[] bytes, int times)
+        {
+            for (int i = 0; i < times; i++)
+                new VellumWorkbook().ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
+            new VellumWorkbook().ImportExcelFile("kept-uid", new MemoryStream(bytes), WeftLoadFormat.Csv);
+        }
+
+        [Fact]
+        public void RepeatedImportsDoNotPileUpInTheStore()
+        {
+            byte[] bytes = Encoding.UTF8.GetBytes("held,dropped\n1,2\n");
+            var held = new VellumWorkbook();
+            held.ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
+            string prefix = held.Uid![..held.Uid!.LastIndexOf('-')];
+            ImportAndDrop(bytes, 300);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            GC.Collect();
+            new VellumWorkbook().ImportExcelFile("sweep", new MemoryStream(bytes), WeftLoadFormat.Csv);
+            // Only the workbook still held answers under a uid an import made; a uid a caller
+            // gave stays open as before.
+            Assert.Equal(new[] { held.Uid }, VellumWorkbook.OpenUids.Where(u => u.StartsWith(prefix)));
+            Assert.Same(held, VellumWorkbook.FindOpen(held.Uid!));
+            Assert.NotNull(VellumWorkbook.FindOpen("kept-uid"));
+            Assert.True(VellumWorkbook.CloseWorkbook("kept-uid"));
+            VellumWorkbook.CloseWorkbook("sweep");
+        }
+
         [Fact]
         public void TheJournalKeepsTheLatestUpdatesOnly()
         {

@@ -144,8 +144,10 @@ namespace Orlask.SheetVellum
         {
             if (filePath is null) throw new ArgumentNullException(nameof(filePath));
             if (_home != null && (uid is null || uid == _home.Uid) && _home.FileName == filePath) return _home;
+            // A file the service opens without a uid is named by the file's own uid, as the
+            // cache names it, and held in the store until it is replaced or closed.
             var wb = new VellumWorkbook();
-            wb.ImportExcelFile(uid, filePath);
+            wb.ImportExcelFile(uid ?? VellumWorkbook.GetUidForFile(filePath), filePath);
             return wb;
         }
 

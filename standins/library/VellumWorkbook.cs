@@ -21,12 +21,14 @@ namespace Orlask.SheetVellum
     public class VellumWorkbook
     {
         private static readonly object StoreGate = new object();
-        private static readonly Dictionary<string, VellumWorkbook> OpenWorkbooks = new Dictionary<string, VellumWorkbook>(StringComparer.Ordinal);
+        private static readonly Dictionary<string, OpenEntry> OpenWorkbooks = new Dictionary<string, OpenEntry>(StringComparer.Ordinal);
+        private static int _sweepAt = 64;  // store size at which entries of collected workbooks are dropped
         private static long _uidSequence;
         private static string _imageUrlBase = "/vellum/image/";
 
         private WorkbookData _data = WorkbookData.NewEmpty();
         private WorkbookSource _source = new WorkbookSource();
+        private bool _uidMadeHere;  // the uid was made by an import, not given by a caller
 
         /// <summary>The process-wide file cache (a memory cache unless replaced; null for none).</summary>
         public static WeftCacheForStream? CacheImp { get; set; } = new MemoryCacheForStream();
@@ -55,22 +57,48 @@ namespace Orlask.SheetVellum
 
         // ---- the store of open workbooks ---------------------------------------------------
 
+        /// <summary>An open workbook in the store. One opened under a uid its caller gave is held
+        /// until it is closed or replaced; one under a uid the library made for an import is held
+        /// only while its owner keeps it, so repeated imports do not pile up in the store.</summary>
+        private sealed class OpenEntry
+        {
+            private readonly VellumWorkbook? _held;
+            private readonly WeakReference<VellumWorkbook>? _weak;
+
+            public OpenEntry(VellumWorkbook wb, bool weak)
+            {
+                if (weak) _weak = new WeakReference<VellumWorkbook>(wb);
+                else _held = wb;
+            }
+
+            public VellumWorkbook? Target => _held ?? (_weak != null && _weak.TryGetTarget(out VellumWorkbook? wb) ? wb : null);
+        }
+
         public static VellumWorkbook? FindOpen(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out VellumWorkbook? wb) ? wb : null;
+            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out OpenEntry? e) ? e.Target : null;
         }
 
         /// <summary>Removes a workbook from the store; true when one was open under the id.</summary>
         public static bool CloseWorkbook(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.Remove(uid);
+            lock (StoreGate) return OpenWorkbooks.Remove(uid, out OpenEntry? e) && e.Target != null;
         }
 
         public static IReadOnlyList<string> OpenUids
         {
-            get { lock (StoreGate) return new List<string>(OpenWorkbooks.Keys); }
+            get
+            {
+                lock (StoreGate)
+                {
+                    var uids = new List<string>();
+                    foreach (KeyValuePair<string, OpenEntry> e in OpenWorkbooks)
+                        if (e.Value.Target != null) uids.Add(e.Key);
+                    return uids;
+                }
+            }
         }
 
         private void Register(string? previousUid)
@@ -78,9 +106,17 @@ namespace Orlask.SheetVellum
             lock (StoreGate)
             {
                 if (previousUid != null && previousUid != _source.Uid &&
-                    OpenWorkbooks.TryGetValue(previousUid, out VellumWorkbook? old) && ReferenceEquals(old, this))
+                    OpenWorkbooks.TryGetValue(previousUid, out OpenEntry? old) && ReferenceEquals(old.Target, this))
                     OpenWorkbooks.Remove(previousUid);
-                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = this;
+                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = new OpenEntry(this, _uidMadeHere);
+                if (OpenWorkbooks.Count >= _sweepAt)
+                {
+                    var gone = new List<string>();
+                    foreach (KeyValuePair<string, OpenEntry> e in OpenWorkbooks)
+                        if (e.Value.Target is null) gone.Add(e.Key);
+                    foreach (string uid in gone) OpenWorkbooks.Remove(uid);
+                    _sweepAt = Math.Max(64, 2 * OpenWorkbooks.Count);
+                }
             }
         }
 
@@ -122,7 +158,8 @@ namespace Orlask.SheetVellum
                     $"The format of '{fileName}' is unknown from its extension; .csv, .tsv, .tab, .txt and .xlsx files can be loaded.");
             CheckLoadable(format);
             byte[] bytes = File.ReadAllBytes(fileName);
-            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName));
+            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName),
+                 uidMadeHere: uid is null);
         }
 
         public void ImportExcelFile(string? uid, string fileName) => ImportExcelFile(uid, fileName, null);
@@ -134,7 +171,7 @@ namespace Orlask.SheetVellum
             if (filestream is null) throw new ArgumentNullException(nameof(filestream));
             CheckLoadable(format);
             byte[] bytes = StreamBytes.ReadToEnd(filestream);
-            Load(bytes, format, uid ?? NewUid("stream-" + Sha256Hex(bytes)), null, password, "Sheet1");
+            Load(bytes, format, uid ?? NewUid("stream-" + Sha256Hex(bytes)), null, password, "Sheet1", uidMadeHere: uid is null);
         }
 
         public void ImportExcelFile(string? uid, Stream filestream, WeftLoadFormat format) => ImportExcelFile(uid, filestream, format, null);
@@ -158,7 +195,8 @@ namespace Orlask.SheetVellum
             }
         }
 
-        private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName)
+        private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName,
+                          bool uidMadeHere = false)
         {
             WeftLoadFormat actual = format switch
             {
@@ -184,6 +222,7 @@ namespace Orlask.SheetVellum
                     _ = data.Sheets[0].Cells;
                     break;
             }
+            _uidMadeHere = uidMadeHere;
             Adopt(data, new WorkbookSource
             {
                 Uid = uid,
@@ -254,6 +293,7 @@ namespace Orlask.SheetVellum
         public void ImportExcelFileFromJson(string json)
         {
             WorkbookData data = Json.Read(json);
+            _uidMadeHere = false;  // the uid the JSON carries is kept, as a caller's
             Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" });
         }
 
@@ -441,6 +481,7 @@ namespace Orlask.SheetVellum
             using (var ms = new MemoryStream(ToXlsx("cache entry " + key), writable: false))
                 cache.SaveStream(ms, key);
             string? previous = _source.Uid;
+            if (uid != null) _uidMadeHere = false;
             _source.Uid = key;
             if (filename != null) _source.FileName = filename;
             if (password != null) _source.PasswordSupplied = true;
