@@ -129,8 +129,9 @@ os.unlink(path + ".xlsx")
 print("OK")
 """
 
-# The usual readinto of a user's raw file: n = len(b); b[:n] = data.
-_SLICE_CHILD = r"""
+# A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
+# n = len(b); b[:n] = data.
+_SOURCE = r"""
 import io
 import orlask.sheetvellum as sv
 
@@ -143,7 +144,9 @@ class Source(io.RawIOBase):
         b[:n] = self.data[:n]
         self.data = self.data[n:]
         return n
+"""
 
+_SLICE_CHILD = _SOURCE + r"""
 wb = sv.VellumWorkbook()
 wb.import_excel_file(io.BufferedReader(Source(b"a,b\n1,2\n")), sv.WeftLoadFormat.CSV)
 ref = sv.VellumWorkbook()
@@ -159,22 +162,10 @@ print("OK")
 # is reading (the buffered code looks it up anew for every raw read, and blocks in between
 # with the GIL released). The replacement keeps every buffer it is handed; the buffers it
 # kept never show a later import's data, and writing through them changes nothing.
-_PIPE_REPLACED_CHILD = r"""
-import fcntl, io, json, os, threading
-import orlask.sheetvellum as sv
+_PIPE_REPLACED_CHILD = _SOURCE + r"""
+import fcntl, json, os, threading
 W = sv.WeftLoadFormat
 F_SETPIPE_SZ, F_GETPIPE_SZ = 1031, 1032
-
-class Later(io.RawIOBase):
-    # Not seekable: read, as the pipe is, through a pooled buffer of the .NET side.
-    def __init__(self, data):
-        self.data = data
-    def readable(self): return True
-    def readinto(self, b):
-        n = min(len(b), len(self.data))
-        b[:n] = self.data[:n]
-        self.data = self.data[n:]
-        return n
 
 def sheets(book):
     return json.loads(book.export_to_json())["sheets"]
@@ -213,7 +204,8 @@ def keeper(b):
 def work():
     try:
         results.append(sheets(load(f)))
-        results.append(sheets(load(Later(LATER))))
+        # Not seekable, as the pipe is: read through a pooled buffer of the .NET side.
+        results.append(sheets(load(Source(LATER))))
     except BaseException as e:
         results.append(e)
 
@@ -234,7 +226,7 @@ for m in kept:
     m[:] = b"Z" * len(m)
 import gc
 gc.collect()
-assert sheets(load(Later(LATER))) == later_expected
+assert sheets(load(Source(LATER))) == later_expected
 assert sheets(load(io.BytesIO(CSV))) == expected
 f.close()
 print("OK")
