@@ -368,9 +368,9 @@ def rows_of(r, spread):
             bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
                          "value": rate, "spread": spread[k], "parts": [(label, floor)],
                          "floor": floor, "ratio": floor / rate, "added": None})
-    # Its floor is the same object read to the end by Python (the same readinto calls
-    # answering the same bytes): the row makes those calls too, then copies into managed
-    # memory, so it cannot be faster.
+    # The raw file answering 64 KiB: its floor is the same object read to its end by Python
+    # (the same readinto calls answering the same bytes). The row makes those calls too,
+    # and copies what they answer into a new managed array, so it cannot be faster.
     rate = SHORT_SIZE / r["c.short"] / 1e6
     floor = SHORT_SIZE / r["c.pyshort"] / 1e6
     bulk.append({"id": "c", "what": "save_stream from raw answering 64KiB, 32MiB", "unit": "MB/s",
