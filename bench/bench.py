@@ -238,7 +238,57 @@ def build(tmp):
         bulk.add("c.row_write." + tag, lambda n, dst=sink, size=size: _svbench.rawio(dst, 1, size, CHUNK, n))
         bulk.add("c.copyto." + tag, python_loop("d.seek(0); c.save_stream(d, u)", d=source, c=cache,
                                                 u="bench-copy"), True)
+    # A seekable raw file of the user's that answers at most 64 KiB a call (as a socket or
+    # a chunked store does), and the same object read to its end by plain Python.
+    short = ShortReader(os.urandom(SHORT_SIZE))
+    into = memoryview(bytearray(SHORT_SIZE))
+    keep.extend((short, into))
+    bulk.add("c.short", python_loop("d.seek(0); c.save_stream(d, u)", d=short, c=cache, u="bench-copy"), True)
+    bulk.add("c.pyshort", python_loop("d.seek(0); read_all_into(d, m)", d=short, m=into,
+                                      read_all_into=read_all_into), True)
     return (b, bulk), keep
+
+
+SHORT_SIZE = 32 * MIB
+
+
+class ShortReader(io.RawIOBase):
+    """A seekable raw file over bytes whose readinto answers at most 64 KiB."""
+
+    def __init__(self, data):
+        self.data = memoryview(data)
+        self.pos = 0
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def seek(self, offset, whence=0):
+        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
+        return self.pos
+
+    def tell(self):
+        return self.pos
+
+    def readinto(self, b):
+        with memoryview(b) as m:
+            chunk = self.data[self.pos:self.pos + min(len(m), 65536)]
+            m[:len(chunk)] = chunk
+        self.pos += len(chunk)
+        return len(chunk)
+
+
+def read_all_into(f, m):
+    """Reads f to its end into the memoryview m, asking each time for the rest, as .NET
+    does for a stream that knows its length."""
+    pos = 0
+    while True:
+        n = f.readinto(m[pos:])
+        if not n:
+            return pos
+        pos += n
 
 
 # ---------------------------------------------------------------------------------------
@@ -318,6 +368,14 @@ def rows_of(r, spread):
             bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
                          "value": rate, "spread": spread[k], "parts": [(label, floor)],
                          "floor": floor, "ratio": floor / rate, "added": None})
+    # The raw file answering 64 KiB: its floor is the same object read to its end by Python
+    # (the same readinto calls answering the same bytes). The row makes those calls too,
+    # and copies what they answer into a new managed array, so it cannot be faster.
+    rate = SHORT_SIZE / r["c.short"] / 1e6
+    floor = SHORT_SIZE / r["c.pyshort"] / 1e6
+    bulk.append({"id": "c", "what": "save_stream from raw answering 64KiB, 32MiB", "unit": "MB/s",
+                 "value": rate, "spread": spread["c.short"], "parts": [("py readinto", floor)],
+                 "floor": floor, "ratio": floor / rate, "added": None})
     for i, row in enumerate(bulk):
         row["id"] = "c%d" % (i + 1)
     out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "

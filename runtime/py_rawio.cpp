@@ -36,14 +36,20 @@ bool end_loan(PyShlBufferView* view) {
     return false;
 }
 
-// Calls file.<name>(view) over (buf, len) lent for the call, and ends the loan. New
-// reference to the result, or null.
+// Calls the type's own <name> with (file, view) over (buf, len) lent for the call, and
+// ends the loan. The method is taken from the type, not the instance, so that one set on
+// the instance by another thread after the row decided to lend cannot receive the memory.
+// New reference to the result, or null.
 PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len, int32_t readonly) {
+    PyShRef own = PyShRef::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(file)), name));
+    if (!own) {
+        return nullptr;
+    }
     PyShRef view = PyShRef::steal(fn_create_shlbuffer_view(buf, len, readonly));
     if (!view) {
         return nullptr;
     }
-    PyShRef result = PyShRef::steal(PyObject_CallMethodObjArgs(file, name, view.get(), nullptr));
+    PyShRef result = PyShRef::steal(PyObject_CallFunctionObjArgs(own.get(), file, view.get(), nullptr));
     if (!end_loan(reinterpret_cast<PyShlBufferView*>(view.get()))) {
         return nullptr;
     }
@@ -72,52 +78,27 @@ bool shadows_method(PyObject* obj, PyObject* method) {
 
 // How a row hands memory to a file object's readinto or write.
 enum class Lend {
-    // The memory itself: the interpreter's own file types with their own method, which
-    // never keep the buffer they are handed.
+    // The memory itself, for the whole request: io.FileIO and io.BytesIO exactly, whose own
+    // readinto and write are C code that never keeps the buffer or hands it on.
     direct,
-    // A memoryview over a copy that the interpreter owns: whatever the file keeps keeps
-    // the copy alive and touches nothing else.
+    // A memoryview over a copy that the interpreter owns, of at most kCopyBytes:
+    // whatever the file keeps keeps the copy alive and touches nothing else.
     copy,
-    // A buffered file of the interpreter (or a subclass) whose raw file may keep what it
-    // is handed: the buffered code hands its raw file bare views that keep no owner alive,
-    // so the memory behind them must outlive every such view. A scratch buffer that is
-    // never freed and is zeroed after each use.
+    // A buffered file of the interpreter (or a subclass). Its C code hands its raw file
+    // bare views that keep no owner alive, and looks up raw.readinto or raw.write anew for
+    // every raw call, between which it may block with the GIL released: what runs with the
+    // memory cannot be known when the row starts. So a scratch buffer that is never freed
+    // and is zeroed after each use stands in for the memory.
     scratch,
 };
 
-// The interpreter's own file types lend directly, and only when `method` (readinto or
-// write) is the type's own, not one replaced on the instance. A buffered file passes the
-// memory on to its raw file's method of that name, so it lends directly only over an
-// io.FileIO or io.BytesIO whose method is likewise its own.
+// Lends directly only to io.FileIO and io.BytesIO whose `method` (readinto or write) is
+// the type's own, not one set on the instance.
 Lend how_to_lend(PyObject* file, PyObject* method) {
     const PyShIoFileTypes& io = fn_io_file_types();
-    static PyObject* raw_name = nullptr;
-    static bool interned = false;
-    if (!interned) {
-        interned = true;
-        PyShErrorScope keep;
-        raw_name = PyUnicode_InternFromString("raw");
-        // Without it no buffered file is lent memory.
-        PyErr_Clear();
-    }
     PyTypeObject* t = Py_TYPE(file);
     if (t == io.file_io || t == io.bytes_io) {
         return shadows_method(file, method) ? Lend::copy : Lend::direct;
-    }
-    const bool exact_buffered = t == io.buffered_reader || t == io.buffered_writer || t == io.buffered_random;
-    if (exact_buffered && raw_name != nullptr && !shadows_method(file, method)) {
-        PyShRef raw = PyShRef::steal(PyObject_GetAttr(file, raw_name));
-        if (!raw) {
-            PyErr_Clear();  // detached: the call itself reports it
-        } else {
-            PyTypeObject* rt = Py_TYPE(raw.get());
-            if ((rt == io.file_io || rt == io.bytes_io) && !shadows_method(raw.get(), method)) {
-                return Lend::direct;
-            }
-        }
-    }
-    if (exact_buffered) {
-        return Lend::scratch;
     }
     for (PyTypeObject* buffered : {io.buffered_reader, io.buffered_writer, io.buffered_random, io.buffered_rw_pair}) {
         if (buffered != nullptr && PyType_IsSubtype(t, buffered)) {
@@ -130,11 +111,19 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
 // Scratch buffers of kScratchBytes, taken by one call at a time (a callback may start
 // another managed call that needs one) and never freed: a bare view kept by a raw file
 // points into one for the life of the process and sees zeros or later data, nothing else.
-// A call through one moves at most kScratchBytes; readinto and write may answer fewer
-// bytes than asked, and the managed side asks again.
 constexpr int32_t kScratchBytes = 64 * 1024;
 
-// A scratch buffer with the link of the list of those not in use.
+// The most a copy (Lend::copy) holds. The managed side asks a stream that knows its length
+// for all the rest at once, again after every short answer: a copy of the whole request
+// would make reading an object that answers a little at a time quadratic.
+constexpr int32_t kCopyBytes = 64 * 1024;
+
+// A call through a scratch buffer or a copy moves at most this many of `count` bytes;
+// readinto and write may answer fewer bytes than asked, and the managed side asks again.
+int32_t bounded(int32_t count, int32_t most) { return count < most ? count : most; }
+
+// A scratch buffer with the link of the list of those not in use. A buffer on the list is
+// all zeros.
 struct ScratchBuffer {
     ScratchBuffer* next;
     char data[kScratchBytes];
@@ -152,7 +141,7 @@ public:
     }
     ~ScratchLease() {
         if (m_buffer != nullptr) {
-            std::memset(m_buffer->data, 0, sizeof m_buffer->data);
+            std::memset(m_buffer->data, 0, static_cast<size_t>(m_lent));
             m_buffer->next = g_free_scratch;
             g_free_scratch = m_buffer;
         }
@@ -160,49 +149,51 @@ public:
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
 
-    // The buffer, or null (with MemoryError set) when none could be had.
-    char* data() const {
+    // The first `n` bytes of the buffer (n at most kScratchBytes), zeroed again when the
+    // lease ends; null (with MemoryError set) when no buffer could be had.
+    char* lend(int32_t n) {
         if (m_buffer == nullptr) {
             PyErr_NoMemory();
             return nullptr;
         }
+        m_lent = n;
         return m_buffer->data;
     }
 
 private:
     ScratchBuffer* m_buffer;
+    int32_t m_lent = 0;
 };
 
-// file.write(b) over (data, count): the memory itself, a read-only memoryview over a bytes
-// copy, or a read-only view over at most kScratchBytes of it copied into a scratch buffer
-// (see Lend). New reference, or null.
+// file.write(b) over (data, count): the memory itself, a read-only view over a copy of at
+// most kScratchBytes in a scratch buffer, or a read-only memoryview over a bytes copy of
+// at most kCopyBytes (see Lend). New reference, or null.
 PyObject* call_write(PyObject* file, const void* data, int32_t count) {
+    PyShRef view;
     switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
         case Lend::direct:
             return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
         case Lend::scratch: {
             ScratchLease lease;
-            char* scratch = lease.data();
+            const int32_t n = bounded(count, kScratchBytes);
+            char* scratch = lease.lend(n);
             if (scratch == nullptr) {
                 return nullptr;
             }
-            const int32_t n = count < kScratchBytes ? count : kScratchBytes;
             std::memcpy(scratch, data, static_cast<size_t>(n));
-            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
+            view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
             return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
         }
         case Lend::copy:
             break;
     }
-    PyShRef copy = PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), count));
+    PyShRef copy =
+        PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), bounded(count, kCopyBytes)));
     if (!copy) {
         return nullptr;
     }
-    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(copy.get()));
-    if (!view) {
-        return nullptr;
-    }
-    return PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr);
+    view = PyShRef::steal(PyMemoryView_FromObject(copy.get()));
+    return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
 }
 
 // Converts a byte count returned by write/readinto and checks it against the request.
@@ -227,9 +218,10 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
 }
 
 // file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.
-// The memory itself, a scratch buffer of at most kScratchBytes (see Lend), or a writable
-// memoryview over a zeroed bytearray; from the last two the first *got bytes are then
-// copied into the buffer. What the file does with a view later touches nothing else.
+// The memory itself, a scratch buffer of at most kScratchBytes, or a writable memoryview
+// over a zeroed bytearray of at most kCopyBytes (see Lend); from the last two the first
+// *got bytes are then copied into the buffer. What the file does with a view later
+// touches nothing else.
 int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
     switch (how_to_lend(file, PyWrpIdRawIo_ReadInto)) {
         case Lend::direct: {
@@ -238,11 +230,11 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
         }
         case Lend::scratch: {
             ScratchLease lease;
-            char* scratch = lease.data();
+            const int32_t n = bounded(count, kScratchBytes);
+            char* scratch = lease.lend(n);
             if (scratch == nullptr) {
                 return 0;
             }
-            const int32_t n = count < kScratchBytes ? count : kScratchBytes;
             PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_WRITE));
             if (!view) {
                 return 0;
@@ -258,11 +250,12 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
         case Lend::copy:
             break;
     }
-    PyShRef bytes = PyShRef::steal(PyByteArray_FromStringAndSize(nullptr, count));
+    const int32_t n = bounded(count, kCopyBytes);
+    PyShRef bytes = PyShRef::steal(PyByteArray_FromStringAndSize(nullptr, n));
     if (!bytes) {
         return 0;
     }
-    std::memset(PyByteArray_AS_STRING(bytes.get()), 0, static_cast<size_t>(count));
+    std::memset(PyByteArray_AS_STRING(bytes.get()), 0, static_cast<size_t>(n));
     PyShRef result;
     {
         PyShRef view = PyShRef::steal(PyMemoryView_FromObject(bytes.get()));
@@ -271,7 +264,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
         }
         result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
     }
-    if (!result || !readinto_count(result.get(), count, got)) {
+    if (!result || !readinto_count(result.get(), n, got)) {
         return 0;
     }
     if (*got > PyByteArray_GET_SIZE(bytes.get())) {

@@ -9,6 +9,7 @@ import sys
 import unittest
 
 import stream_support as t
+from orlask.sheetvellum import VellumWorkbook, WeftLoadFormat
 from support import row_function, run_python
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -128,8 +129,9 @@ os.unlink(path + ".xlsx")
 print("OK")
 """
 
-# The usual readinto of a user's raw file: n = len(b); b[:n] = data.
-_SLICE_CHILD = r"""
+# A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
+# n = len(b); b[:n] = data.
+_SOURCE = r"""
 import io
 import orlask.sheetvellum as sv
 
@@ -142,7 +144,9 @@ class Source(io.RawIOBase):
         b[:n] = self.data[:n]
         self.data = self.data[n:]
         return n
+"""
 
+_SLICE_CHILD = _SOURCE + r"""
 wb = sv.VellumWorkbook()
 wb.import_excel_file("u", io.BufferedReader(Source(b"a,b\n1,2\n")), sv.WeftLoadFormat.CSV)
 ref = sv.VellumWorkbook()
@@ -151,6 +155,80 @@ assert wb.export_to_json() == ref.export_to_json()
 wb2 = sv.VellumWorkbook()
 wb2.import_excel_file("u", Source(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
 assert wb2.export_to_json() == ref.export_to_json()
+print("OK")
+"""
+
+# A buffered file over a pipe, whose raw readinto another thread replaces while the import
+# is reading (the buffered code looks it up anew for every raw read, and blocks in between
+# with the GIL released). The replacement keeps every buffer it is handed; the buffers it
+# kept never show a later import's data, and writing through them changes nothing.
+_PIPE_REPLACED_CHILD = _SOURCE + r"""
+import fcntl, json, os, threading
+W = sv.WeftLoadFormat
+F_SETPIPE_SZ, F_GETPIPE_SZ = 1031, 1032
+
+def sheets(book):
+    return json.loads(book.export_to_json())["sheets"]
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file(f, W.CSV)
+    return book
+
+def send(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
+
+r, w = os.pipe()
+try:
+    fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+except (OSError, ValueError):
+    pass
+capacity = fcntl.fcntl(w, F_GETPIPE_SZ)
+CSV = b"a,b\n"
+i = 0
+while len(CSV) < capacity + 4096:
+    CSV += b"%d,%d\n" % (i, i * i)
+    i += 1
+LATER = b"MARK,LATER\n" * 2000
+expected, later_expected = sheets(load(io.BytesIO(CSV))), sheets(load(io.BytesIO(LATER)))
+
+f = open(r, "rb")
+own, kept, results = f.raw.readinto, [], []
+
+def keeper(b):
+    m = memoryview(b)
+    kept.append(m)
+    return own(m)
+
+def work():
+    try:
+        results.append(sheets(load(f)))
+        # Not seekable, as the pipe is: read through a pooled buffer of the .NET side.
+        results.append(sheets(load(Source(LATER))))
+    except BaseException as e:
+        results.append(e)
+
+thread = threading.Thread(target=work)
+thread.start()
+# More than the pipe holds: this returns once the import has read some of it, so its read
+# row has started and chosen how to hand memory to the file; it then waits for more.
+send(w, CSV[:capacity + 64])
+f.raw.readinto = keeper
+send(w, CSV[capacity + 64:])
+os.close(w)
+thread.join()
+assert results == [expected, later_expected], results
+assert kept, "the replaced readinto was not called"
+for m in kept:
+    assert b"MARK" not in m.tobytes(), "a kept buffer shows a later import"
+for m in kept:
+    m[:] = b"Z" * len(m)
+import gc
+gc.collect()
+assert sheets(load(Source(LATER))) == later_expected
+assert sheets(load(io.BytesIO(CSV))) == expected
+f.close()
 print("OK")
 """
 
@@ -404,6 +482,11 @@ class BufferViewTests(unittest.TestCase):
         status, out, err = run_python(_REPLACED_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "pipe capacity through fcntl")
+    def test_raw_readinto_replaced_by_another_thread_during_a_buffered_read(self):
+        status, out, err = run_python(_PIPE_REPLACED_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
     def test_readinto_with_len_and_slice_assignment(self):
         status, out, err = run_python(_SLICE_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
@@ -475,6 +558,50 @@ class ManagedAdapterTests(unittest.TestCase):
         f.close = lambda: (calls.append(1), real_close())[1]
         self.assertEqual(t.script(f, "close;close"), "ok;ok")
         self.assertEqual(calls, [1])
+
+    def test_objects_answering_a_little_at_a_time_cost_linear_work(self):
+        # .NET asks a stream that knows its length for all the rest at once, and again
+        # after each short answer; what the file object is handed must not grow with the
+        # rest, or reading and writing become quadratic in the size.
+        class Short(RawFile):
+            MOST = 64 * 1024
+
+            def __init__(self, data=b""):
+                RawFile.__init__(self, data)
+                self.handed = 0
+
+            def readinto(self, b):
+                with memoryview(b) as m:
+                    self.handed += len(m)
+                    return RawFile.readinto(self, m[:self.MOST])
+
+            def write(self, b):
+                with memoryview(b) as m:
+                    self.handed += len(m)
+                    return RawFile.write(self, m[:self.MOST])
+
+        handed = {}
+        for mib in (2, 8):
+            size = mib << 20
+            csv = bytearray(b"a,b\n")
+            i = 0
+            while len(csv) < size:
+                csv += b"%d,text %d\n" % (i, i)
+                i += 1
+            source = Short(bytes(csv))
+            book = VellumWorkbook()
+            book.import_excel_file(source, WeftLoadFormat.CSV)
+            direct = VellumWorkbook()
+            direct.import_excel_file(io.BytesIO(bytes(csv)), WeftLoadFormat.CSV)
+            self.assertEqual(book.export_to_json(None), direct.export_to_json(None))
+            sink = Short()
+            book.json_to_stream(sink, None)
+            self.assertEqual(bytes(sink.data), book.export_to_json(None).encode("utf-8"))
+            handed[mib] = (source.handed / float(len(csv)), sink.handed / float(len(sink.data)))
+        # Bytes handed per byte moved: constant when linear, four times as many at four
+        # times the size when quadratic.
+        for small, large in zip(handed[2], handed[8]):
+            self.assertLess(large, small * 1.5, handed)
 
     def test_failures_reach_dotnet_and_python(self):
         cases = [
