@@ -228,7 +228,12 @@ def build(tmp):
         sink = io.BytesIO(bytes(size))
         keep.extend((stream, target, source, sink))
         bulk.add("c.memcpy." + tag, lambda n, size=size: _svbench.memcpy_loop(size, n))
-        bulk.add("c.alloc_copy." + tag, lambda n, size=size: _svbench.alloc_copy_loop(size, n))
+        # Large saves into the cache map fresh memory for their arrays until the garbage
+        # collector settles on keeping some (32 MiB ones after about six); a few settle it
+        # before anything is warmed.
+        for _ in range(8):
+            source.seek(0)
+            cache.save_stream(source, "bench-copy")
         bulk.add("c.pycopy." + tag, python_loop("bytes(t)", t=target), True)
         bulk.add("c.read." + tag, python_loop("s.seek(0); s.read()", s=stream), True)
         bulk.add("c.read_n." + tag, python_loop("s.seek(0); s.read(z)", s=stream, z=size), True)
@@ -299,19 +304,20 @@ def rows_of(r, spread):
     bulk = []
     for size in BULK_SIZES:
         tag = "%dMiB" % (size // MIB)
-        # A new bytes object cannot come faster than allocating and copying one, nor a
-        # cache entry that keeps its own copy of the payload faster than a fresh buffer
-        # filled with it.
+        # A new bytes object cannot come faster than allocating and copying one. A save into
+        # the cache copies the payload once into a managed array the cache keeps: whether that
+        # array lands on memory the garbage collector kept or on pages it maps afresh (each
+        # page then faults) is the collector's choice, call by call, which no floor timed
+        # apart from the row shares, so the floor is the copy alone into warm memory.
         floors = {"memcpy": size / r["c.memcpy." + tag] / 1e6,
-                  "bytes()": size / r["c.pycopy." + tag] / 1e6,
-                  "alloc+copy": size / r["c.alloc_copy." + tag] / 1e6}
+                  "bytes()": size / r["c.pycopy." + tag] / 1e6}
         for key, what, label in (("read", "_StreamWrapper.read()", "bytes()"),
                                  ("read_n", "_StreamWrapper.read(n)", "bytes()"),
                                  ("readinto", "_StreamWrapper.readinto(bytearray)", "memcpy"),
                                  ("row_read", "raw I/O read row, 80 KiB chunks", "memcpy"),
                                  ("row_read1", "raw I/O read row, one chunk", "memcpy"),
                                  ("row_write", "raw I/O write row, 80 KiB chunks", "memcpy"),
-                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", "alloc+copy")):
+                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", "memcpy")):
             k = "c.%s.%s" % (key, tag)
             rate = size / r[k] / 1e6
             floor = floors[label]
@@ -322,8 +328,7 @@ def rows_of(r, spread):
         row["id"] = "c%d" % (i + 1)
     out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "
                 "for results that are new bytes objects bytes(bytearray) of the same size "
-                "(allocation + copy), or for saves into the cache malloc of the size + memcpy "
-                "(C++, a fresh buffer each time); ratio = the floor's speed over the row's", bulk))
+                "(allocation + copy); ratio = the floor's speed over the row's", bulk))
 
     out.append(("(d) wrapper objects, ns per create + free", [
         call_row("d1", "VellumWorkbook() + del", "d.workbook",
