@@ -7,7 +7,8 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (b) an overloaded method resolved at a later overload against an earlier one, with
       identical managed work;
   (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size, or against an
-      allocation and copy of it for rows whose result is a new buffer;
+      allocation and copy of it for rows whose result is a new buffer, or for saves into
+      the cache against the same save from a managed stream (at the median round);
   (d) creating and freeing wrapper objects.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
@@ -228,7 +229,17 @@ def build(tmp):
         sink = io.BytesIO(bytes(size))
         keep.extend((stream, target, source, sink))
         bulk.add("c.memcpy." + tag, lambda n, size=size: _svbench.memcpy_loop(size, n))
-        bulk.add("c.alloc_copy." + tag, lambda n, size=size: _svbench.alloc_copy_loop(size, n))
+        # The cache keeps a new managed array of the payload: the same save from a managed
+        # stream of it is that allocation and one copy, without the Python reads. Both
+        # replace one entry. Large saves map fresh memory for their arrays until the garbage
+        # collector settles on keeping some (32 MiB ones after about six); a few settle it
+        # before anything is warmed.
+        bulk.add("c.save_managed." + tag, python_loop("s.seek(0); c.save_stream(s, u)", s=stream, c=cache,
+                                                      u="bench-copy"), True)
+        for _ in range(8):
+            for src in (source, stream):
+                src.seek(0)
+                cache.save_stream(src, "bench-copy")
         bulk.add("c.pycopy." + tag, python_loop("bytes(t)", t=target), True)
         bulk.add("c.read." + tag, python_loop("s.seek(0); s.read()", s=stream), True)
         bulk.add("c.read_n." + tag, python_loop("s.seek(0); s.read(z)", s=stream, z=size), True)
@@ -298,6 +309,13 @@ def read_all_into(f, m):
 NS = 1e9
 
 
+def median_rate(size, r, spread, key):
+    """MB/s of `key` at its median round. Where the garbage collector hands a save fresh
+    pages or kept ones call by call, a best round is each loop's own luckiest draw, and only
+    the median of a loop and of its floor meet the collector alike."""
+    return size / (r[key] * (1.0 + spread[key])) / 1e6
+
+
 def rows_of(r, spread):
     """(section title, [row dict]) in print order. A row: id, what, unit, value, spread
     (median round over best round, minus 1), parts [(label, value)] whose sum is its floor,
@@ -349,21 +367,20 @@ def rows_of(r, spread):
     bulk = []
     for size in BULK_SIZES:
         tag = "%dMiB" % (size // MIB)
-        # A new bytes object cannot come faster than allocating and copying one, nor a
-        # cache entry that keeps its own copy of the payload faster than a fresh buffer
-        # filled with it.
+        # A new bytes object cannot come faster than allocating and copying one, nor a save
+        # into the cache faster than the same save from a managed stream.
         floors = {"memcpy": size / r["c.memcpy." + tag] / 1e6,
                   "bytes()": size / r["c.pycopy." + tag] / 1e6,
-                  "alloc+copy": size / r["c.alloc_copy." + tag] / 1e6}
+                  "managed save": median_rate(size, r, spread, "c.save_managed." + tag)}
         for key, what, label in (("read", "_StreamWrapper.read()", "bytes()"),
                                  ("read_n", "_StreamWrapper.read(n)", "bytes()"),
                                  ("readinto", "_StreamWrapper.readinto(bytearray)", "memcpy"),
                                  ("row_read", "raw I/O read row, 80 KiB chunks", "memcpy"),
                                  ("row_read1", "raw I/O read row, one chunk", "memcpy"),
                                  ("row_write", "raw I/O write row, 80 KiB chunks", "memcpy"),
-                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", "alloc+copy")):
+                                 ("copyto", ".NET CopyTo from BytesIO (save_stream)", "managed save")):
             k = "c.%s.%s" % (key, tag)
-            rate = size / r[k] / 1e6
+            rate = median_rate(size, r, spread, k) if label == "managed save" else size / r[k] / 1e6
             floor = floors[label]
             bulk.append({"id": "c", "what": "%s, %s" % (what, tag), "unit": "MB/s",
                          "value": rate, "spread": spread[k], "parts": [(label, floor)],
@@ -380,8 +397,9 @@ def rows_of(r, spread):
         row["id"] = "c%d" % (i + 1)
     out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "
                 "for results that are new bytes objects bytes(bytearray) of the same size "
-                "(allocation + copy), or for saves into the cache malloc of the size + memcpy "
-                "(C++, a fresh buffer each time); ratio = the floor's speed over the row's", bulk))
+                "(allocation + copy), or for saves into the cache the same save from a managed "
+                "stream (the cache's allocation + one copy), both at their median round; ratio = "
+                "the floor's speed over the row's", bulk))
 
     out.append(("(d) wrapper objects, ns per create + free", [
         call_row("d1", "VellumWorkbook() + del", "d.workbook",

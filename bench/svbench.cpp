@@ -9,8 +9,7 @@
 //    one that reads nothing and then makes one held managed call;
 //  - C++ loops that call the very entry points the module calls, n times (the
 //    managed-transition floor), and the raw I/O rows driven by managed code;
-//  - memcpy over persistent buffers (the bulk floor), and memcpy into a buffer allocated
-//    for each copy (the floor of a row that must allocate its result).
+//  - memcpy over persistent buffers (the bulk floor).
 //
 // Each loop runs `n` times and returns None; the caller times the whole call.
 #include "runtime/py_clr_object.h"
@@ -20,7 +19,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -484,28 +482,6 @@ PyObject* memcpy_loop(PyObject*, PyObject* args) {
     Py_RETURN_NONE;
 }
 
-// alloc_copy_loop(nbytes, n): n copies of nbytes from a persistent buffer into one
-// allocated for that copy and freed after it: what a row that keeps a new buffer of the
-// payload's size costs at least. The C allocator maps a block above its threshold (which
-// grows to at most 32 MiB) afresh each time, so that its pages fault as the row's do.
-PyObject* alloc_copy_loop(PyObject*, PyObject* args) {
-    Py_ssize_t nbytes, n;
-    if (!copy_args(args, &nbytes, &n)) {
-        return nullptr;
-    }
-    const char* src = buffer_of(g_source, nbytes);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        char* dst = static_cast<char*>(std::malloc(static_cast<size_t>(nbytes) + 1));
-        if (dst == nullptr) {
-            return PyErr_NoMemory();
-        }
-        std::memcpy(dst, src, static_cast<size_t>(nbytes));
-        asm volatile("" : : "r"(dst) : "memory");
-        std::free(dst);
-    }
-    Py_RETURN_NONE;
-}
-
 PyMethodDef methods[] = {
     {"clr_max_iteration", clr_max_iteration, METH_VARARGS, nullptr},
     {"clr_position", clr_position, METH_VARARGS, nullptr},
@@ -516,7 +492,6 @@ PyMethodDef methods[] = {
     {"wrap_free", wrap_free, METH_VARARGS, nullptr},
     {"rawio", rawio, METH_VARARGS, nullptr},
     {"memcpy_loop", memcpy_loop, METH_VARARGS, nullptr},
-    {"alloc_copy_loop", alloc_copy_loop, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -105,10 +105,13 @@ constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_cache_imp_E3600F1E =
 #define SV_OPT_ROW(py_name, Name, kind)                                                        \
     {SV_GS_NAME(#py_name), wrpPy_pafn_E3600F1E_VellumOptions_000_get_##py_name##_E3600F1E,      \
      wrpPy_pafn_E3600F1E_VellumOptions_000_set_##py_name##_E3600F1E, nullptr, nullptr},
+static PyGetSetDef wrpPy_typd_E3600F1E_VellumOptions_E3600F1E[] = {
+    SV_SETTINGS_PROPERTIES(SV_OPT_ROW)
+    SV_OPT_ROW(font_folders, FontFolders, A)
+    SV_OPT_ROW(base_route_name, BaseRouteName, S)
+    SV_OPT_ROW(cache_imp, CacheImp, C)
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
 // clang-format on
-static PyGetSetDef wrpPy_typd_E3600F1E_VellumOptions_E3600F1E[] = {SV_SETTINGS_PROPERTIES(SV_OPT_ROW) SV_OPT_ROW(
-    font_folders, FontFolders, A) SV_OPT_ROW(base_route_name, BaseRouteName, S) SV_OPT_ROW(cache_imp, CacheImp, C){
-    nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 static PyMethodDef wrpPy_tymd_E3600F1E_VellumOptions_E3600F1E[] = {
     SV_GC_GET_TYPE_METHOD, SV_GC_BUILTIN_METHODS(E3600F1E, VellumOptions), {nullptr, nullptr, 0, nullptr}};

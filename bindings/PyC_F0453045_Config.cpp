@@ -109,9 +109,10 @@ SV_CONFIG_PROPERTIES(SV_CFG_ACCESSORS)
 #define SV_CFG_RECORD(py_name, Name, kind)                                                     \
     {SV_GS_NAME(#py_name), wrpPy_spvg_F0453045_Config_000_get_##py_name##_F0453045, nullptr,    \
      nullptr, nullptr},
-// clang-format on
 static PyGetSetDef wrpPy_sgsf_F0453045_Config_F0453045[] = {
-    SV_CONFIG_PROPERTIES(SV_CFG_RECORD){nullptr, nullptr, nullptr, nullptr, nullptr}};
+    SV_CONFIG_PROPERTIES(SV_CFG_RECORD)
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+// clang-format on
 
 int wrpPy_eypi_F0453045_Config() {
     return pyht::post_initialize(&wrpPy_tyds_F0453045_Config, wrpPy_sgsf_F0453045_Config_F0453045);
@@ -121,15 +122,16 @@ int wrpPy_eypi_F0453045_Config() {
 #define SV_CFG_SETTER_ROW(py_name, Name, kind)                                                 \
     {"set_" #py_name, wrpPy_spvg_F0453045_Config_000_set_##py_name##_F0453045,                 \
      METH_O | METH_STATIC, nullptr},
-// clang-format on
 static PyMethodDef wrpPy_tymd_F0453045_Config_F0453045[] = {
     SV_GC_METHOD("set_font_folder", wrpPy_mtfn_F0453045_Config_000_set_font_folder_F0453045,
                  METH_VARARGS | METH_KEYWORDS | METH_STATIC),
     SV_GC_METHOD("set_font_folders", wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045,
                  METH_VARARGS | METH_KEYWORDS | METH_STATIC),
     SV_GC_GET_TYPE_METHOD,
-    SV_CONFIG_PROPERTIES(SV_CFG_SETTER_ROW) SV_GC_BUILTIN_METHODS(F0453045, Config),
+    SV_CONFIG_PROPERTIES(SV_CFG_SETTER_ROW)
+    SV_GC_BUILTIN_METHODS(F0453045, Config),
     {nullptr, nullptr, 0, nullptr}};
+// clang-format on
 
 SV_DEFINE_GENERATED_TYPE_OBJECT(F0453045, Config, wrpPy_tymd_F0453045_Config_F0453045, nullptr,
                                 wrpPy_tpsb_F0453045_Config_tp_init_F0453045)

@@ -62,28 +62,6 @@ struct ArrListTraits : PyShResizableTableTraits<PyHost_ph_ArrList> {
 using Arr = PyShListProtocol<PyShFixedArrayTraits<PyHost_ph_Array>>;
 using ArrL = PyShListProtocol<ArrListTraits>;
 
-// The array's members and slots by name: what the tables below hold (the slot tables are
-// generated from the protocol instance by kPyShListSequence and kPyShListMapping).
-constexpr auto wrpPye_bltp_array_index = &Arr::index_by;
-constexpr auto wrpPye_bltp_array_count = &Arr::count;
-constexpr auto wrpPye_bltp_array_sort = &Arr::sort;
-constexpr auto wrpPye_bltp_array_reverse = &Arr::reverse;
-constexpr auto wrpPye_bltp_array_copy = &Arr::copy;
-constexpr auto wrpPye_bltp_array_contains = &Arr::contains;
-constexpr auto wrpPye_bltp_array_length = &Arr::length;
-constexpr auto wrpPye_bltp_array_sq_length = &Arr::sq_length;
-constexpr auto wrpPye_bltp_array_sq_concat = &Arr::sq_concat;
-constexpr auto wrpPye_bltp_array_sq_repeat = &Arr::sq_repeat;
-constexpr auto wrpPye_bltp_array_sq_item = &Arr::sq_item;
-constexpr auto wrpPye_bltp_array_sq_ssitem = &Arr::sq_ssitem;
-constexpr auto wrpPye_bltp_array_sq_contains = &Arr::sq_contains;
-constexpr auto wrpPye_bltp_array_mp_subscript = &Arr::mp_subscript;
-constexpr auto wrpPye_bltp_array_mp_ssubscript = &Arr::mp_ssubscript;
-
-// The array list's in-place slots by name.
-constexpr auto wrpPye_bltp_arrlist_sq_inplace_concat = &ArrL::sq_inplace_concat;
-constexpr auto wrpPye_bltp_arrlist_sq_inplace_repeat = &ArrL::sq_inplace_repeat;
-
 PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
 }
@@ -93,26 +71,33 @@ PyCFunction with_keywords(PyObject* (*fn)(PyObject*, PyObject*, PyObject*)) {
 // ---------------------------------------------------------------------------------------
 // Type objects
 // ---------------------------------------------------------------------------------------
+// The slot tables are generated from the protocol instances. Array: len() (also the
+// mapping length) wrpPye_bltp_array_sq_length, + wrpPye_bltp_array_sq_concat, *
+// wrpPye_bltp_array_sq_repeat, item wrpPye_bltp_array_sq_item, item assignment
+// wrpPye_bltp_array_sq_ssitem, in wrpPye_bltp_array_sq_contains, [] wrpPye_bltp_array_mp_subscript,
+// []= wrpPye_bltp_array_mp_ssubscript; no in-place slots.
 PySequenceMethods wrpPye_tysd_ArrayWrapper = kPyShListSequence<Arr>;
 PyMappingMethods wrpPye_tygd_ArrayWrapper = kPyShListMapping<Arr>;
 
 PyGetSetDef wrpPye_typd_ArrayWrapper[] = {
-    {const_cast<char*>("length"), Arr::length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), Arr::length, nullptr, nullptr, nullptr},  // wrpPye_bltp_array_length
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef wrpPye_tymd_ArrayWrapper[] = {
-    {"index", Arr::index_by, METH_VARARGS, nullptr},
-    {"count", Arr::count, METH_O, nullptr},
-    {"sort", with_keywords(Arr::sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", Arr::reverse, METH_NOARGS, nullptr},
-    {"copy", Arr::copy, METH_NOARGS, nullptr},
-    {"contains", Arr::contains, METH_O, nullptr},
+    {"index", Arr::index_by, METH_VARARGS, nullptr},                            // wrpPye_bltp_array_index
+    {"count", Arr::count, METH_O, nullptr},                                     // wrpPye_bltp_array_count
+    {"sort", with_keywords(Arr::sort), METH_VARARGS | METH_KEYWORDS, nullptr},  // wrpPye_bltp_array_sort
+    {"reverse", Arr::reverse, METH_NOARGS, nullptr},                            // wrpPye_bltp_array_reverse
+    {"copy", Arr::copy, METH_NOARGS, nullptr},                                  // wrpPye_bltp_array_copy
+    {"contains", Arr::contains, METH_O, nullptr},                               // wrpPye_bltp_array_contains
     SV_WRAPPER_GET_TYPE_METHOD,
     SV_WRAPPER_BUILTIN_METHODS(array),
     {nullptr, nullptr, 0, nullptr},
 };
 
+// Array list: as the array's, with its own table, and += wrpPye_bltp_arrlist_sq_inplace_concat,
+// *= wrpPye_bltp_arrlist_sq_inplace_repeat.
 PySequenceMethods wrpPye_tysd_ArrListWrapper = kPyShListSequence<ArrL>;
 PyMappingMethods wrpPye_tygd_ArrListWrapper = kPyShListMapping<ArrL>;
 

@@ -30,57 +30,33 @@ SV_DEFINE_TABLE_REPORT(wrpPye_bltp_ilist_is_not_valid, PyHost_ph_IList)
 // ---------------------------------------------------------------------------------------
 // Type objects
 // ---------------------------------------------------------------------------------------
+// The slot tables are generated from the protocol instances. Collection: len()
+// wrpPye_bltp_icol_sq_length, + wrpPye_bltp_icol_sq_concat, * wrpPye_bltp_icol_sq_repeat,
+// in wrpPye_bltp_icol_sq_contains.
 PySequenceMethods wrpPye_tysd_IColWrapper = kPyShCollectionSequence<PyShICol>;
+// List: len() (also the mapping length) as wrpPye_bltp_icol_sq_length, on the collection
+// table; + wrpPye_bltp_ilist_sq_concat, * wrpPye_bltp_ilist_sq_repeat, item
+// wrpPye_bltp_ilist_sq_item, item assignment wrpPye_bltp_ilist_sq_ssitem, in
+// wrpPye_bltp_ilist_sq_contains, += wrpPye_bltp_ilist_sq_inplace_concat, *=
+// wrpPye_bltp_ilist_sq_inplace_repeat, [] wrpPye_bltp_ilist_mp_subscript, []= and del []
+// wrpPye_bltp_ilist_mp_ssubscript.
 PySequenceMethods wrpPye_tysd_IListWrapper = kPyShListSequence<PyShIList>;
 PyMappingMethods wrpPye_tygd_IListWrapper = kPyShListMapping<PyShIList>;
 
-// The members and slots of both types by name: what the tables here hold (the slot tables
-// are generated from the protocol instances above).
-constexpr auto wrpPye_bltp_icol_length = &PyShICol::length;
-constexpr auto wrpPye_bltp_icol_count = &PyShICol::count;
-constexpr auto wrpPye_bltp_icol_copy = &PyShICol::copy;
-constexpr auto wrpPye_bltp_icol_contains = &PyShICol::contains;
-constexpr auto wrpPye_bltp_icol_sq_length = &PyShICol::sq_length;
-constexpr auto wrpPye_bltp_icol_sq_concat = &PyShICol::sq_concat;
-constexpr auto wrpPye_bltp_icol_sq_repeat = &PyShICol::sq_repeat;
-constexpr auto wrpPye_bltp_icol_sq_contains = &PyShICol::sq_contains;
-
-constexpr auto wrpPye_bltp_ilist_append = &PyShIList::append;
-constexpr auto wrpPye_bltp_ilist_insert = &PyShIList::insert;
-constexpr auto wrpPye_bltp_ilist_extend = &PyShIList::extend;
-constexpr auto wrpPye_bltp_ilist_remove = &PyShIList::remove;
-constexpr auto wrpPye_bltp_ilist_pop = &PyShIList::pop;
-constexpr auto wrpPye_bltp_ilist_clear = &PyShIList::clear;
-constexpr auto wrpPye_bltp_ilist_index_by = &PyShIList::index_by;
-constexpr auto wrpPye_bltp_ilist_count = &PyShIList::count;
-constexpr auto wrpPye_bltp_ilist_contains = &PyShIList::contains;
-constexpr auto wrpPye_bltp_ilist_sort = &PyShIList::sort;
-constexpr auto wrpPye_bltp_ilist_reverse = &PyShIList::reverse;
-constexpr auto wrpPye_bltp_ilist_copy = &PyShIList::copy;
-constexpr auto wrpPye_bltp_ilist_sq_concat = &PyShIList::sq_concat;
-constexpr auto wrpPye_bltp_ilist_sq_repeat = &PyShIList::sq_repeat;
-constexpr auto wrpPye_bltp_ilist_sq_item = &PyShIList::sq_item;
-constexpr auto wrpPye_bltp_ilist_sq_ssitem = &PyShIList::sq_ssitem;
-constexpr auto wrpPye_bltp_ilist_sq_contains = &PyShIList::sq_contains;
-constexpr auto wrpPye_bltp_ilist_sq_inplace_concat = &PyShIList::sq_inplace_concat;
-constexpr auto wrpPye_bltp_ilist_sq_inplace_repeat = &PyShIList::sq_inplace_repeat;
-constexpr auto wrpPye_bltp_ilist_mp_subscript = &PyShIList::mp_subscript;
-constexpr auto wrpPye_bltp_ilist_mp_ssubscript = &PyShIList::mp_ssubscript;
-
 PyGetSetDef wrpPye_typd_IColWrapper[] = {
-    {const_cast<char*>("length"), PyShICol::length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), PyShICol::length, nullptr, nullptr, nullptr},  // wrpPye_bltp_icol_length
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyGetSetDef wrpPye_typd_IListWrapper[] = {
-    {const_cast<char*>("length"), PyShICol::length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), PyShICol::length, nullptr, nullptr, nullptr},  // wrpPye_bltp_icol_length
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef wrpPye_tymd_IColWrapper[] = {
-    {"count", PyShICol::count, METH_O, nullptr},
-    {"copy", PyShICol::copy, METH_NOARGS, nullptr},
-    {"contains", PyShICol::contains, METH_O, nullptr},
+    {"count", PyShICol::count, METH_O, nullptr},        // wrpPye_bltp_icol_count
+    {"copy", PyShICol::copy, METH_NOARGS, nullptr},     // wrpPye_bltp_icol_copy
+    {"contains", PyShICol::contains, METH_O, nullptr},  // wrpPye_bltp_icol_contains
     SV_WRAPPER_GET_TYPE_METHOD,
     SV_WRAPPER_BUILTIN_METHODS(icol),
     {nullptr, nullptr, 0, nullptr},

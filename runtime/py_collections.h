@@ -127,20 +127,20 @@ using PyShIList = PyShListProtocol<PyShIListTraits>;
 // The list methods of every type whose instances are managed lists (`_IListWrapper`,
 // `_ColBaseWrapper`): the first rows of its method table.
 // clang-format off
-#define SV_ILIST_METHODS                                                                       \
-    {"append", PyShIList::append, METH_O, nullptr},                                             \
-    {"insert", PyShIList::insert, METH_VARARGS, nullptr},                                       \
-    {"extend", PyShIList::extend, METH_O, nullptr},                                             \
-    {"remove", PyShIList::remove, METH_O, nullptr},                                             \
-    {"pop", PyShIList::pop, METH_VARARGS, nullptr},                                             \
-    {"clear", PyShIList::clear, METH_NOARGS, nullptr},                                          \
-    {"index", PyShIList::index_by, METH_VARARGS, nullptr},                                      \
-    {"count", PyShIList::count, METH_O, nullptr},                                               \
-    {"contains", PyShIList::contains, METH_O, nullptr},                                         \
-    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(PyShIList::sort)),      \
-     METH_VARARGS | METH_KEYWORDS, nullptr},                                                    \
-    {"reverse", PyShIList::reverse, METH_NOARGS, nullptr},                                      \
-    {"copy", PyShIList::copy, METH_NOARGS, nullptr}
+#define SV_ILIST_METHODS                                                                           \
+    {"append", PyShIList::append, METH_O, nullptr}, /* wrpPye_bltp_ilist_append */                 \
+    {"insert", PyShIList::insert, METH_VARARGS, nullptr}, /* wrpPye_bltp_ilist_insert */           \
+    {"extend", PyShIList::extend, METH_O, nullptr}, /* wrpPye_bltp_ilist_extend */                 \
+    {"remove", PyShIList::remove, METH_O, nullptr}, /* wrpPye_bltp_ilist_remove */                 \
+    {"pop", PyShIList::pop, METH_VARARGS, nullptr}, /* wrpPye_bltp_ilist_pop */                    \
+    {"clear", PyShIList::clear, METH_NOARGS, nullptr}, /* wrpPye_bltp_ilist_clear */               \
+    {"index", PyShIList::index_by, METH_VARARGS, nullptr}, /* wrpPye_bltp_ilist_index_by */        \
+    {"count", PyShIList::count, METH_O, nullptr}, /* wrpPye_bltp_ilist_count */                    \
+    {"contains", PyShIList::contains, METH_O, nullptr}, /* wrpPye_bltp_ilist_contains */           \
+    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(PyShIList::sort)),         \
+     METH_VARARGS | METH_KEYWORDS, nullptr}, /* wrpPye_bltp_ilist_sort */                          \
+    {"reverse", PyShIList::reverse, METH_NOARGS, nullptr}, /* wrpPye_bltp_ilist_reverse */         \
+    {"copy", PyShIList::copy, METH_NOARGS, nullptr} /* wrpPye_bltp_ilist_copy */
 // clang-format on
 
 // ---------------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // imported orlask.sheetvellum across the real boundary. It compiles none of the runtime:
 // it binds the module's exported functions with dlsym on the loaded module and binds the
 // stand-in's probe entry points through the resident wrapper's coreclr_wrap_create_delegate.
+#include "bindings/PyHT.h"
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_own.h"
+#include "runtime/py_stream.h"
 
 #include <dlfcn.h>
 
@@ -53,7 +55,11 @@ int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullpt
     X(on_clr_exception)                          \
     X(fn_catch_and_clear_py_error)               \
     X(fn_create_u16_buffer)                       \
-    X(fn_free_instance_keeping_error)
+    X(fn_free_instance_keeping_error)            \
+    X(fn_classify_py_string_arg)                 \
+    X(fn_classify_py_long_arg)                   \
+    X(fn_classify_py_bool_arg)                   \
+    X(wrpPye_classify_stream_arg)
 // clang-format on
 
 struct ModuleFunctions {
@@ -794,6 +800,35 @@ PyObject* error_scope(PyObject*, PyObject* args) {
     return result;
 }
 
+// ---------------------------------------------------------------------------------------
+// Overload prechecks
+// ---------------------------------------------------------------------------------------
+
+// precheck(kind, obj) -> 0 run, 1 accept, 2 refuse: the answer of the overload chain's
+// precheck of an argument kind ("str", "int", "bool", "stream"), compiled here from
+// bindings/PyHT.h over the module's own classifiers (bound below).
+PyObject* precheck(PyObject*, PyObject* args) {
+    const char* kind;
+    PyObject* obj;
+    if (!PyArg_ParseTuple(args, "sO:precheck", &kind, &obj)) {
+        return nullptr;
+    }
+    pyht::Pre pre;
+    if (std::strcmp(kind, "str") == 0) {
+        pre = pyht::fn_precheck<pyht::arg::Str>(obj);
+    } else if (std::strcmp(kind, "int") == 0) {
+        pre = pyht::fn_precheck<pyht::arg::Int>(obj);
+    } else if (std::strcmp(kind, "bool") == 0) {
+        pre = pyht::fn_precheck<pyht::arg::Bool>(obj);
+    } else if (std::strcmp(kind, "stream") == 0) {
+        pre = pyht::fn_precheck<pyht::arg::Stream>(obj);
+    } else {
+        PyErr_Format(PyExc_ValueError, "no argument kind '%s'", kind);
+        return nullptr;
+    }
+    return PyLong_FromLong(static_cast<long>(pre));
+}
+
 PyMethodDef methods[] = {
     {"string_arg", string_arg, METH_O, nullptr},
     {"string_units", string_units, METH_O, nullptr},
@@ -822,6 +857,7 @@ PyMethodDef methods[] = {
     {"free_handle", free_handle, METH_O, nullptr},
     {"handle_owner", handle_owner, METH_VARARGS, nullptr},
     {"error_scope", error_scope, METH_VARARGS, nullptr},
+    {"precheck", precheck, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -830,6 +866,12 @@ PyModuleDef module_def = {
 };
 
 }  // namespace
+
+// The classifiers the prechecks of bindings/PyHT.h call, forwarded to the module's own.
+PyShArgClass fn_classify_py_string_arg(PyObject* obj) { return sv.fn_classify_py_string_arg(obj); }
+PyShArgClass fn_classify_py_long_arg(PyObject* obj) { return sv.fn_classify_py_long_arg(obj); }
+PyShArgClass fn_classify_py_bool_arg(PyObject* obj) { return sv.fn_classify_py_bool_arg(obj); }
+PyShArgClass wrpPye_classify_stream_arg(PyObject* obj) { return sv.wrpPye_classify_stream_arg(obj); }
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__svprobe(void) {
     if (!bind_module()) {

@@ -6,9 +6,11 @@ raised is shown normalised."""
 import ctypes
 import enum
 import io
+import os
 import sys
 import unittest
 
+import _svprobe
 import orlask.sheetvellum as sv
 import stream_support
 from support import HandleAccounting, PyStringArg, VariantArg
@@ -188,6 +190,25 @@ def legacy_str(text):
     return s
 
 
+def unwritten_str(length):
+    """A str of `length` 1-byte characters whose storage is allocated in full but never
+    written, so that only the pages of its header and terminator become resident (the
+    kernel maps fresh anonymous memory on first touch, zero-filled: `length` NUL
+    characters). None where the allocator would write it all (the debug allocators, a
+    debug build) or cannot reserve it. Only for values whose characters nothing reads."""
+    if hasattr(sys, "gettotalrefcount") or getattr(sys.flags, "dev_mode", False):
+        return None
+    if os.environ.get("PYTHONMALLOC", "") not in ("", "malloc", "pymalloc"):
+        return None
+    api = ctypes.pythonapi
+    api.PyUnicode_New.argtypes = (ctypes.c_ssize_t, ctypes.c_uint32)
+    api.PyUnicode_New.restype = ctypes.py_object
+    try:
+        return api.PyUnicode_New(length, 127)
+    except MemoryError:
+        return None
+
+
 def available_memory():
     """Bytes of memory available to a new allocation, as the kernel estimates it; 0 when
     unknown."""
@@ -217,9 +238,11 @@ class ClassifiersTest(HandleAccounting, unittest.TestCase):
     over what it accepts or refuses); the classifier must agree with the converter."""
 
     def agree(self, kind, obj, expected):
+        # The overload chain's precheck of the kind answers as the classifier does.
         classifier, converter, record = kind_functions(kind)
         answer = classifier(obj)
         self.assertEqual(answer, expected)
+        self.assertEqual(_svprobe.precheck(kind, obj), expected)
         calls = []
 
         def profile(frame, event, arg):
@@ -264,17 +287,32 @@ class ClassifiersTest(HandleAccounting, unittest.TestCase):
             with self.subTest(kind=kind, obj=type(obj).__name__):
                 self.agree(kind, obj, expected)
 
-    @unittest.skipUnless(available_memory() > 6 * 2 ** 30, "needs 6 GiB of free memory")
     def test_a_str_beyond_the_32_bit_range(self):
         # Refused by the classifier, so an overload that fails later still shows the
         # converter's error, as the parser would, rather than the parser's missing argument.
-        big = "x" * 2 ** 31
+        # Two such strs of 2 GiB: one never written (a few resident pages), and, where there
+        # is the memory for it, one of real text.
+        n = 2 ** 31
+        strs = [("unwritten", lambda: unwritten_str(n))]
+        if available_memory() > 6 * 2 ** 30:
+            strs.append(("written", lambda: "x" * n))
         overflow = "the value of 'length' (2147483648) is out of the INT32 range"
-        self.assertEqual(str(self.agree("str", big, REFUSE)), overflow)
-        with self.assertRaises(TypeError) as cm:
-            sv.VellumWorkbook().import_excel_file(big)
-        self.assertEqual(cm.exception.args[0],
-                         [overflow] * 5 + ["can't build Stream from 'str'"] * 2)
+        ran = 0
+        for name, make in strs:
+            with self.subTest(name):
+                big = make()
+                if big is None:
+                    continue
+                ran += 1
+                self.assertEqual(len(big), n)
+                self.assertEqual(str(self.agree("str", big, REFUSE)), overflow)
+                with self.assertRaises(TypeError) as cm:
+                    sv.VellumWorkbook().import_excel_file(big)
+                self.assertEqual(cm.exception.args[0],
+                                 [overflow] * 5 + ["can't build Stream from 'str'"] * 2)
+                del big
+        if not ran:
+            self.skipTest("no str of 2 GiB can be made here")
 
 
 if __name__ == "__main__":
