@@ -398,7 +398,8 @@ def rows_of(r, spread):
     out.append(("(c) bulk bytes, MB/s; floor = memcpy of the same size (C++, warm buffers), or "
                 "for results that are new bytes objects bytes(bytearray) of the same size "
                 "(allocation + copy), or for saves into the cache the same save from a managed "
-                "stream (the cache's allocation + one copy), both at their median round; ratio = "
+                "stream (the cache's allocation + one copy), both at their median round, or for the "
+                "raw file answering 64 KiB the same reads made by Python; ratio = "
                 "the floor's speed over the row's", bulk))
 
     out.append(("(d) wrapper objects, ns per create + free", [
