@@ -590,9 +590,9 @@ class ManagedAdapterTests(unittest.TestCase):
                 i += 1
             source = Short(bytes(csv))
             book = VellumWorkbook()
-            book.import_excel_file(source, WeftLoadFormat.CSV)
+            book.import_excel_file("u", source, WeftLoadFormat.CSV)  # one uid: compare content
             direct = VellumWorkbook()
-            direct.import_excel_file(io.BytesIO(bytes(csv)), WeftLoadFormat.CSV)
+            direct.import_excel_file("u", io.BytesIO(bytes(csv)), WeftLoadFormat.CSV)
             self.assertEqual(book.export_to_json(None), direct.export_to_json(None))
             sink = Short()
             book.json_to_stream(sink, None)
