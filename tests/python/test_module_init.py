@@ -5,7 +5,8 @@ import json
 import unittest
 
 import orlask.sheetvellum as sv
-from support import ChainAssertions, HandleAccounting, import_chain, outer_import_error, run_python
+from support import (ChainAssertions, HandleAccounting, import_chain, interrupt_prelude, outer_import_error,
+                     run_python)
 from generated_support import take_handle
 from object_support import handle_type_id, write_handle
 
@@ -171,52 +172,17 @@ class ImportFailureTest(ChainAssertions, unittest.TestCase):
         self.assertEqual((out["settings"], out["cache"]), ("WeftWorkbookSettings", "WeftCacheForStream"))
 
 
-# Stops the first import in the window WHERE with KIND: "sigint" sends SIGINT to this thread
-# (the interpreter's handler then raises KeyboardInterrupt in the Python code that runs
-# next); an exception type is raised there. The windows: the finder asked for
-# orlask.specularium (before the host starts), reading VERSION of orlask.fallow, and
-# enum.IntFlag making WeftLoadFormat (after the host has started, inside the module's
-# creation). The second import runs without the hooks and uses the module.
+# The first import is stopped by interrupt_prelude; the second runs without the hooks and
+# uses the module.
 _INTERRUPTED = r"""
-import enum, io, json, re, signal, sys, threading, types
-real = enum.IntFlag
-
-def stop():
-    if KIND == "sigint":
-        signal.pthread_kill(threading.get_ident(), signal.SIGINT)
-    else:
-        raise KIND("stop")
-
-class Finder(object):
-    def find_spec(self, name, path=None, target=None):
-        if name == WHERE:
-            stop()
-        return None
-
-class Fallow(types.ModuleType):
-    @property
-    def VERSION(self):
-        stop()
-
-def fake(name, pairs):
-    if name == WHERE:
-        stop()
-    return real(name, pairs)
-
-sys.meta_path.insert(0, Finder())
-enum.IntFlag = fake
-if WHERE == "VERSION":
-    sys.modules["orlask.fallow"] = Fallow("orlask.fallow")
+import io, json
 out = {}
 try:
     import orlask.sheetvellum
 except BaseException as e:
     out["first"] = [type(e).__name__, str(e), type(e.__cause__).__name__,
                     type(e.__context__).__name__]
-del sys.meta_path[0]
-enum.IntFlag = real
-if WHERE == "VERSION":
-    del sys.modules["orlask.fallow"]
+unhook()
 import orlask.sheetvellum as sv
 wb = sv.VellumWorkbook()
 wb.import_excel_file(io.BytesIO(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
@@ -238,9 +204,7 @@ class InterruptedImportTest(unittest.TestCase):
         ]
         for where, kind, raised, text in cases:
             with self.subTest(where=where, kind=kind):
-                kind_value = repr(kind) if kind == "sigint" else kind
-                code = _INTERRUPTED.replace("WHERE", repr(where)).replace("KIND", kind_value)
-                status, out, err = run_python(code, timeout=300)
+                status, out, err = run_python(interrupt_prelude(where, kind) + _INTERRUPTED, timeout=300)
                 self.assertEqual(status, 0, err)
                 out = json.loads(out.strip().splitlines()[-1])
                 self.assertEqual(out["first"], [raised, text, "NoneType", "NoneType"])
