@@ -225,7 +225,7 @@ bool PyShErr_PendingIsNotException() {
 }
 
 void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message) {
-    // The message is passed as the argument of "%s", so a stray '%' in it stays literal.
+    // The message carries no arguments; "%s" keeps a stray '%' in it literal.
     if (PyErr_Occurred())
         PyShlErr_ChainFormat(exc_type, "%s", message);
     else

@@ -1,9 +1,11 @@
 """Helpers shared by the Python tests: running a fresh interpreter with the staged
 module, reading the exception chain of its import or of a call, binding messages, the
 argument records, exception-text assertions, and managed probes."""
+import contextlib
 import ctypes
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -186,6 +188,19 @@ enum.IntFlag = _intflag
 if WHERE == "VERSION":
     sys.modules["orlask.fallow"] = _fallow
 """
+
+
+@contextlib.contextmanager
+def children_take_sigint():
+    """Children started in this block take SIGINT as an interpreter does by default, also
+    when this process ignores it (as a run started in the background does): an ignored
+    signal stays ignored across exec, a handled one is reset to the default."""
+    old = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        yield
+    finally:
+        if old is not None:
+            signal.signal(signal.SIGINT, old)
 
 
 def interrupt_prelude(where, kind="sigint"):

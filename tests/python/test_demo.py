@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 import orlask.sheetvellum as sv
-from support import HandleAccounting, child_env, interrupt_prelude
+from support import HandleAccounting, child_env, children_take_sigint, interrupt_prelude
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEMO = os.path.join(ROOT, "scripts", "demo.py")
@@ -255,8 +255,9 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         for where in ("orlask.specularium", "WeftLoadFormat"):
             with self.subTest(where):
                 code = interrupt_prelude(where) + _RUN_DEMO % [DEMO, "--out", out_dir, SAMPLE]
-                p = subprocess.Popen([sys.executable, "-c", code], env=child_env(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                with children_take_sigint():
+                    p = subprocess.Popen([sys.executable, "-c", code], env=child_env(),
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 out, err = p.communicate(timeout=300)
                 self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
                 self.assertEqual(os.listdir(out_dir), [])
@@ -274,8 +275,9 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         if state != "held":
             self.skipTest("no lease on a file here: " + state)
         out_dir = os.path.join(self.tmp, "out")
-        p = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src], env=child_env(),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        with children_take_sigint():
+            p = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src], env=child_env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(p.wait)
         self.addCleanup(p.kill)
         holder.stdin.write("%d\n" % p.pid)

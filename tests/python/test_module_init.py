@@ -5,8 +5,8 @@ import json
 import unittest
 
 import orlask.sheetvellum as sv
-from support import (ChainAssertions, HandleAccounting, import_chain, interrupt_prelude, outer_import_error,
-                     run_python)
+from support import (ChainAssertions, HandleAccounting, children_take_sigint, import_chain, interrupt_prelude,
+                     outer_import_error, run_python)
 from generated_support import take_handle
 from object_support import handle_type_id, write_handle
 
@@ -204,7 +204,8 @@ class InterruptedImportTest(unittest.TestCase):
         ]
         for where, kind, raised, text in cases:
             with self.subTest(where=where, kind=kind):
-                status, out, err = run_python(interrupt_prelude(where, kind) + _INTERRUPTED, timeout=300)
+                with children_take_sigint():
+                    status, out, err = run_python(interrupt_prelude(where, kind) + _INTERRUPTED, timeout=300)
                 self.assertEqual(status, 0, err)
                 out = json.loads(out.strip().splitlines()[-1])
                 self.assertEqual(out["first"], [raised, text, "NoneType", "NoneType"])
