@@ -269,6 +269,7 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         shutil.copy(SAMPLE, src)
         holder = subprocess.Popen([sys.executable, "-c", _LEASE_HOLDER, src], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, universal_newlines=True)
+        self.addCleanup(holder.stdout.close)
         self.addCleanup(holder.wait)
         self.addCleanup(holder.kill)
         state = holder.stdout.readline().strip()
