@@ -1,5 +1,7 @@
 """Import and export of large xlsx files through orlask.sheetvellum, and the main job on one:
 
+  - scripts/build --demo when everything is up to date (the check every scripts/demo run
+    starts with), and the main job on a sheet whose only cells are its first and its last;
   - a 200,000 x 5 workbook (numbers, shared-string text, booleans and a formula column) is
     imported, exported to JSON and saved as xlsx, each timed, in a child process whose peak
     resident memory is reported; then scripts/demo.py runs on the same file in a child
@@ -147,7 +149,7 @@ def measure(label, src, tmp):
           % (label, done, r["import"] + r["json"] + r["xlsx"], r["cpu"], r["peak_mb"]))
 
 
-def measure_demo(src, tmp):
+def measure_demo(src, tmp, label="  main job (scripts/demo.py) on it"):
     """Runs scripts/demo.py on `src` in a child process of its own and prints its wall time
     and peak memory (the child's own, from wait4)."""
     out_dir = os.path.join(tmp, "demo-out")
@@ -160,15 +162,31 @@ def measure_demo(src, tmp):
     proc.stderr.close()
     took = time.perf_counter() - t0
     if proc.returncode != 0:
-        print("  main job (scripts/demo.py) on it: failed (exit %d) %s"
-              % (proc.returncode, " ".join(err.split())))
+        print("%s: failed (exit %d) %s" % (label, proc.returncode, " ".join(err.split())))
         return
-    print("  main job (scripts/demo.py) on it: %.2f s, peak memory %.0f MB"
-          % (took, use.ru_maxrss / 1024.0))
+    print("%s: %.2f s, peak memory %.0f MB" % (label, took, use.ru_maxrss / 1024.0))
+
+
+def measure_build_check():
+    """Times scripts/build --demo with everything up to date (scripts/bench has just built):
+    the check that every run of scripts/demo makes first."""
+    t0 = time.perf_counter()
+    proc = subprocess.run([os.path.join(ROOT, "scripts", "build"), "--demo"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    took = time.perf_counter() - t0
+    if proc.returncode != 0:
+        print("scripts/build --demo, up to date: failed (exit %d)" % proc.returncode)
+        return
+    print("scripts/build --demo, up to date: %.2f s" % took)
 
 
 def main():
+    measure_build_check()
     with tempfile.TemporaryDirectory() as tmp:
+        corner = os.path.join(tmp, "corner.xlsx")
+        write_package(corner, ['<row r="1"><c r="A1" t="inlineStr"><is><t>top</t></is></c></row>',
+                               '<row r="1048576"><c r="XFD1048576"><v>42</v></c></row>'])
+        measure_demo(corner, tmp, "main job (scripts/demo.py) on cells A1 and XFD1048576 only")
         src = os.path.join(tmp, "big.xlsx")
         write_xlsx(src)
         measure("xlsx 200000 x 5", src, tmp)

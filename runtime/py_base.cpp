@@ -203,80 +203,87 @@ void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...) {
 
 namespace {
 
-// The raiser rule: chain when an error is pending, raise plainly otherwise.
-void raise_chained_or_plain(PyObject* exc_type, const char* format, ...) {
+// The raiser rule for ImportError: chained to a pending error, plain without one. A pending
+// error that is not an Exception stays pending as it is.
+void raise_import_error(const char* format, ...) {
+    if (PyShErr_PendingIsNotException())
+        return;
     va_list vargs;
     va_start(vargs, format);
     if (PyErr_Occurred())
-        PyShlErr_ChainFormatV(exc_type, format, vargs);
+        PyShlErr_ChainFormatV(PyExc_ImportError, format, vargs);
     else
-        PyErr_FormatV(exc_type, format, vargs);
+        PyErr_FormatV(PyExc_ImportError, format, vargs);
     va_end(vargs);
 }
 
 }  // namespace
 
+bool PyShErr_PendingIsNotException() {
+    PyObject* pending = PyErr_Occurred();
+    return pending != nullptr && !PyErr_GivenExceptionMatches(pending, PyExc_Exception);
+}
+
 void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message) {
     // The message carries no arguments; "%s" keeps a stray '%' in it literal.
-    raise_chained_or_plain(exc_type, "%s", message);
+    if (PyErr_Occurred())
+        PyShlErr_ChainFormat(exc_type, "%s", message);
+    else
+        PyErr_Format(exc_type, "%s", message);
 }
 
 void PyShlErr_ModuleInitializationInternalError(PyShImportCode code) {
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i)", static_cast<int>(code));
+    raise_import_error("Module initialization internal error (%i)", static_cast<int>(code));
 }
 
 void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* name) {
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s>", static_cast<int>(code),
-                           name);
+    raise_import_error("Module initialization internal error (%i) <%s>", static_cast<int>(code), name);
 }
 
 void PyShlErr_ModuleInitializationInternalError(PyShImportCode code, const char* parent, const char* child) {
-    raise_chained_or_plain(PyExc_ImportError, "Module initialization internal error (%i) <%s,%s>",
-                           static_cast<int>(code), parent, child);
+    raise_import_error("Module initialization internal error (%i) <%s,%s>", static_cast<int>(code), parent, child);
 }
 
 void PyShlErr_ModulePyInitError(const char* module_name, PyShImportCode code) {
-    raise_chained_or_plain(PyExc_ImportError, "One or more errors occurred while loading the module '%s' (%i)",
-                           module_name, static_cast<int>(code));
+    raise_import_error("One or more errors occurred while loading the module '%s' (%i)", module_name,
+                       static_cast<int>(code));
 }
 
 void PyShlErr_DependencyImportError(const char* dependency) {
-    raise_chained_or_plain(PyExc_ImportError,
-                           "Unable to import module dependencies. Cannot import the %s module. "
-                           "The module not found or errors occurred while initializing it.",
-                           dependency);
+    raise_import_error(
+        "Unable to import module dependencies. Cannot import the %s module. "
+        "The module not found or errors occurred while initializing it.",
+        dependency);
 }
 
 void PyShlErr_UnableToImportModule(const char* module_name) {
-    raise_chained_or_plain(PyExc_ImportError,
-                           "Unable to import the specified module %s. The module not found or "
-                           "errors occurred while initializing it.",
-                           module_name);
+    raise_import_error(
+        "Unable to import the specified module %s. The module not found or "
+        "errors occurred while initializing it.",
+        module_name);
 }
 
 void PyShlErr_CapsuleImportError(const char* capsule_name) {
-    raise_chained_or_plain(PyExc_ImportError, "can't import capsule '%s'", capsule_name);
+    raise_import_error("can't import capsule '%s'", capsule_name);
 }
 
 void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* name) {
-    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s>", static_cast<int>(code),
-                           name);
+    raise_import_error("Type initialization internal error (%i) <%s>", static_cast<int>(code), name);
 }
 
 void PyShlErr_TypeInitializationInternalError(PyShImportCode code, const char* first, const char* second) {
-    raise_chained_or_plain(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>", static_cast<int>(code),
-                           first, second);
+    raise_import_error("Type initialization internal error (%i) <%s,%s>", static_cast<int>(code), first, second);
 }
 
 void PyShlErr_UnableToImportType(PyObject* attr_name, const char* module_name) {
-    raise_chained_or_plain(PyExc_ImportError,
-                           "Unable to import the specified type %U from the module %s. The type "
-                           "not found or errors occurred while initializing it.",
-                           attr_name, module_name);
+    raise_import_error(
+        "Unable to import the specified type %U from the module %s. The type "
+        "not found or errors occurred while initializing it.",
+        attr_name, module_name);
 }
 
 void PyShlErr_UnableToImportNestedType(const char* type_name, PyObject* attr_name) {
-    raise_chained_or_plain(PyExc_ImportError, "%s does not contain nested type %U", type_name, attr_name);
+    raise_import_error("%s does not contain nested type %U", type_name, attr_name);
 }
 
 void PyShlErr_EnumTypeInitialization(const char* text, const char* enum_name) {

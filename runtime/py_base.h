@@ -113,8 +113,13 @@ inline bool fn_is_sized_sequence(PyObject* obj) {
 
 // ---------------------------------------------------------------------------------------
 // Error raisers. All but ChainFormat and EnumTypeInitialization chain onto a pending
-// error and raise plainly otherwise. All raise ImportError unless given a type.
+// error and raise plainly otherwise. All raise ImportError unless given a type. The
+// ImportError raisers leave a pending error that is not an Exception (see below) as it is.
 // ---------------------------------------------------------------------------------------
+// True when the pending error is a BaseException that is not an Exception
+// (KeyboardInterrupt, SystemExit, GeneratorExit): a request to stop, never wrapped into
+// another error, so that Ctrl-C during the import reaches the caller as itself.
+bool PyShErr_PendingIsNotException();
 void PyShlErr_ChainFormat(PyObject* exc_type, const char* format, ...);
 void PyShlErr_ChainFormatV(PyObject* exc_type, const char* format, va_list vargs);
 void PyShlErr_ChainOrFormat(PyObject* exc_type, const char* message);

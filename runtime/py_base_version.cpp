@@ -220,6 +220,8 @@ namespace {
 PyObject* version_attribute(PyObject* module, PyObject* name, const char* shown, const char* dependency) {
     PyShRef attr = PyShRef::steal(PyObject_GetAttr(module, name));
     if (!attr) {
+        if (PyShErr_PendingIsNotException())
+            return nullptr;  // an interrupt while reading the attribute stays itself
         PyErr_Clear();
         PyErr_Format(PyExc_ImportError,
                      "Unable to import module dependencies. Cannot import the %s module. The %s "

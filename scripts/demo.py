@@ -494,11 +494,12 @@ def run(args, ascii_only):
     prepare_out_dir(out_dir)
     try:
         import orlask.sheetvellum as sv
-    except ImportError as e:
+    except ImportError as e:     # Ctrl-C during the import is KeyboardInterrupt, not this
         cause = e
         while cause.__cause__ is not None:
             cause = cause.__cause__
-        detail = "" if cause is e else ": %s" % one_line(cause)
+        # A cause without a text is named by its type.
+        detail = "" if cause is e else ": %s" % (one_line(cause) or type(cause).__name__)
         raise DemoError("cannot load orlask.sheetvellum: %s%s" % (one_line(e), detail))
 
     wb = sv.VellumWorkbook()
@@ -552,6 +553,23 @@ def tolerant_stdout():
 
 
 def main(argv=None):
+    """The demo's exit status. Ctrl-C at any moment, also while a failure is being reported,
+    ends it with the one line "interrupted" and status 130."""
+    try:
+        return _main(argv)
+    except KeyboardInterrupt:
+        # Python sees Ctrl-C once the running .NET call returns (managed code cannot be
+        # stopped from here); what was saved before is whole, as every save is.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            pass
+        sys.stderr.write("interrupted\n")
+        return 130
+
+
+def _main(argv):
     parser = argparse.ArgumentParser(
         prog="scripts/demo",
         description="Import a workbook through orlask.sheetvellum, print its JSON, update a "
@@ -570,16 +588,6 @@ def main(argv=None):
         sys.stdout.flush()
         sys.stderr.write("scripts/demo: %s\n" % e)
         return 1
-    except KeyboardInterrupt:
-        # Python sees Ctrl-C once the running .NET call returns (managed code cannot be
-        # stopped from here); what was saved before is whole, as every save is.
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
-        try:
-            sys.stdout.flush()
-        except (OSError, ValueError):
-            pass
-        sys.stderr.write("interrupted\n")
-        return 130
     except BrokenPipeError:
         # Whoever read the output stopped reading (`scripts/demo | head`): end quietly, and
         # keep the interpreter's final flush from failing on the closed pipe again.

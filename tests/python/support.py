@@ -1,9 +1,11 @@
 """Helpers shared by the Python tests: running a fresh interpreter with the staged
 module, reading the exception chain of its import or of a call, binding messages, the
 argument records, exception-text assertions, and managed probes."""
+import contextlib
 import ctypes
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -144,6 +146,72 @@ class PyObjectOutArg(ctypes.Structure):
 class PyCollectionArg(ctypes.Structure):
     """The record of a managed object handed over with its kind and managed type id."""
     _fields_ = [("kind", ctypes.c_int32), ("payload", ctypes.c_void_p), ("type_id", ctypes.c_int64)]
+
+
+_INTERRUPT_HOOKS = r"""
+import enum, io, json, re, signal, sys, threading, types  # re before IntFlag is replaced
+_real_intflag = enum.IntFlag
+
+_kind = KIND
+
+def _stop():
+    if _kind == "sigint":
+        signal.pthread_kill(threading.get_ident(), signal.SIGINT)
+    else:
+        raise _kind("stop")
+
+class _Finder(object):
+    def find_spec(self, name, path=None, target=None):
+        if name == WHERE:
+            _stop()
+        return None
+
+class _Fallow(types.ModuleType):
+    @property
+    def VERSION(self):
+        _stop()
+
+def _intflag(name, pairs):
+    if name == WHERE:
+        _stop()
+    return _real_intflag(name, pairs)
+
+def unhook():
+    sys.meta_path.remove(_finder)
+    enum.IntFlag = _real_intflag
+    if sys.modules.get("orlask.fallow") is _fallow:
+        del sys.modules["orlask.fallow"]
+
+_finder, _fallow = _Finder(), _Fallow("orlask.fallow")
+sys.meta_path.insert(0, _finder)
+enum.IntFlag = _intflag
+if WHERE == "VERSION":
+    sys.modules["orlask.fallow"] = _fallow
+"""
+
+
+@contextlib.contextmanager
+def children_take_sigint():
+    """Children started in this block take SIGINT as an interpreter does by default, also
+    when this process ignores it (as a run started in the background does): an ignored
+    signal stays ignored across exec, a handled one is reset to the default."""
+    old = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        yield
+    finally:
+        if old is not None:
+            signal.signal(signal.SIGINT, old)
+
+
+def interrupt_prelude(where, kind="sigint"):
+    """Code for a child that stops the module's import in one window: `where` is
+    "orlask.specularium" (asked of the import system, before the host starts), "VERSION"
+    (read from orlask.fallow) or an enumeration's name (made by enum.IntFlag once the host
+    has started). `kind` "sigint" sends SIGINT to the importing thread, whose handler raises
+    KeyboardInterrupt in the Python code that runs next; otherwise it names the exception
+    type raised there. The child calls unhook() to take the hooks away."""
+    kind = repr(kind) if kind == "sigint" else kind
+    return _INTERRUPT_HOOKS.replace("WHERE", repr(where)).replace("KIND", kind)
 
 
 def outer_import_error(code):

@@ -8,7 +8,6 @@ from support import PyStringArg, managed_probe
 import datetime as dt
 import decimal
 import random
-import time
 import unittest
 
 import orlask.sheetvellum as sv
@@ -593,13 +592,11 @@ class DecimalToManagedTest(unittest.TestCase):
 
     def test_huge_exponent_fails_at_once(self):
         # Scaling the mantissa up stops at the first overflow instead of running through
-        # the whole exponent.
+        # the whole exponent (some 10**18 steps, which would not end).
         for value in (D("1E+999999999999999999"), D("9E+999999999999999999"), DecimalTuple(0, (7,), 2 ** 62)):
             with self.subTest(value=value):
-                started = time.monotonic()
                 with self.assertRaises(OverflowError):
                     _decimal_any(value, Words4())
-                self.assertLess(time.monotonic() - started, 1.0)
         self.assertEqual(to_managed_decimal(D("1E-999999999999999999")), ZERO)
 
     def test_not_finite(self):

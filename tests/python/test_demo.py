@@ -10,19 +10,46 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import orlask.sheetvellum as sv
-from support import HandleAccounting, child_env
+from support import HandleAccounting, child_env, children_take_sigint, interrupt_prelude
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEMO = os.path.join(ROOT, "scripts", "demo.py")
 SAMPLE = os.path.join(ROOT, "samples", "sample.csv")
+
+
+# Runs scripts/demo.py as its own script would run, after the code before it.
+_RUN_DEMO = """
+import runpy, sys
+sys.argv = %r
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+# Holds a write lease on the file argv[1]: another process's open of it waits until the
+# lease is given up. On that open it sends SIGINT to the pid read from stdin, then gives the
+# lease up. Prints "held" once it holds the lease (or why not), and "sent" after the signal.
+_LEASE_HOLDER = r"""
+import fcntl, os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])   # the lease-break notice
+fd = os.open(sys.argv[1], os.O_RDONLY)
+try:
+    fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+except OSError as e:
+    print(e)
+    sys.exit(0)
+print("held")
+sys.stdout.flush()
+pid = int(sys.stdin.readline())
+if signal.sigtimedwait([signal.SIGIO], 300) is not None:
+    os.kill(pid, signal.SIGINT)
+    print("sent")
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+"""
 
 
 def run(argv, env=None):
@@ -221,28 +248,45 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 doc.pos = first
                 self.assertEqual(demo.choose_edit(doc), {"sheet": "S", "cell": cell, "value": value})
 
-    @unittest.skipUnless(os.path.isdir("/proc/self"), "needs /proc to see the library loaded")
-    def test_ctrl_c_during_a_long_call_ends_in_one_line_and_status_130(self):
-        src = os.path.join(self.tmp, "long.csv")
-        with open(src, "w") as f:
-            f.write("n,x,t\n")
-            f.writelines("%d,%d.5,t%d\n" % (i, i, i) for i in range(300000))
+    def test_ctrl_c_during_the_import_ends_in_one_line_and_status_130(self):
+        # SIGINT raised from within the module's import: before the host starts (the
+        # import system asked for a sibling package) and after (an enumeration being made).
         out_dir = os.path.join(self.tmp, "out")
-        p = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src], env=child_env(),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for where in ("orlask.specularium", "WeftLoadFormat"):
+            with self.subTest(where):
+                code = interrupt_prelude(where) + _RUN_DEMO % [DEMO, "--out", out_dir, SAMPLE]
+                with children_take_sigint():
+                    p = subprocess.Popen([sys.executable, "-c", code], env=child_env(),
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                out, err = p.communicate(timeout=300)
+                self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
+                self.assertEqual(os.listdir(out_dir), [])
+
+    def test_ctrl_c_during_a_long_call_ends_in_one_line_and_status_130(self):
+        # The demo's first .NET call opens the file: a lease on it holds that open until
+        # SIGINT has been sent, so the signal lands inside the call.
+        src = os.path.join(self.tmp, "book.csv")
+        shutil.copy(SAMPLE, src)
+        holder = subprocess.Popen([sys.executable, "-c", _LEASE_HOLDER, src], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, universal_newlines=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        state = holder.stdout.readline().strip()
+        if state != "held":
+            self.skipTest("no lease on a file here: " + state)
+        out_dir = os.path.join(self.tmp, "out")
+        with children_take_sigint():
+            p = subprocess.Popen([sys.executable, DEMO, "--out", out_dir, src], env=child_env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(p.wait)
         self.addCleanup(p.kill)
-        # Once the spreadsheet library is loaded the demo is a moment from importing the
-        # file, which takes about a second: the signal lands inside that call.
-        deadline = time.monotonic() + 60
-        while p.poll() is None and time.monotonic() < deadline:
-            with open("/proc/%d/maps" % p.pid) as f:
-                if "Orlask.SheetVellum.dll" in f.read():
-                    break
-            time.sleep(0.01)
-        time.sleep(0.1)
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=60)
+        holder.stdin.write("%d\n" % p.pid)
+        holder.stdin.close()
+        out, err = p.communicate(timeout=300)
+        if p.returncode != 130:
+            holder.kill()   # the file was never opened
+        self.assertEqual(holder.stdout.read(), "sent\n")
         self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
         self.assertEqual(os.listdir(out_dir), [])
 
@@ -265,12 +309,11 @@ class DemoTest(HandleAccounting, unittest.TestCase):
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
-    def test_demo_build_is_quiet_and_quick_when_up_to_date(self):
-        # scripts/test has just built everything, so the demo's build has nothing to do.
-        start = time.monotonic()
+    def test_demo_build_is_quiet_when_up_to_date(self):
+        # scripts/test has just built everything, so the demo's build has nothing to do
+        # (scripts/bench times it).
         status, out, err = run([os.path.join(ROOT, "scripts", "build"), "--demo"])
         self.assertEqual((status, out, err), (0, "", ""))
-        self.assertLess(time.monotonic() - start, 10)
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")

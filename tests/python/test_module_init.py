@@ -5,7 +5,8 @@ import json
 import unittest
 
 import orlask.sheetvellum as sv
-from support import ChainAssertions, HandleAccounting, import_chain, outer_import_error, run_python
+from support import (ChainAssertions, HandleAccounting, children_take_sigint, import_chain, interrupt_prelude,
+                     outer_import_error, run_python)
 from generated_support import take_handle
 from object_support import handle_type_id, write_handle
 
@@ -169,6 +170,46 @@ class ImportFailureTest(ChainAssertions, unittest.TestCase):
         self.assertEqual(out["json"], [["a", "b"]])
         self.assertIs(out["tsv"], True)
         self.assertEqual((out["settings"], out["cache"]), ("WeftWorkbookSettings", "WeftCacheForStream"))
+
+
+# The first import is stopped by interrupt_prelude; the second runs without the hooks and
+# uses the module.
+_INTERRUPTED = r"""
+import io, json
+out = {}
+try:
+    import orlask.sheetvellum
+except BaseException as e:
+    out["first"] = [type(e).__name__, str(e), type(e.__cause__).__name__,
+                    type(e.__context__).__name__]
+unhook()
+import orlask.sheetvellum as sv
+wb = sv.VellumWorkbook()
+wb.import_excel_file(io.BytesIO(b"a,b\n1,2\n"), sv.WeftLoadFormat.CSV)
+out["rows"] = json.loads(wb.export_to_json())["sheets"][0]["rows"]
+print(json.dumps(out))
+"""
+
+
+class InterruptedImportTest(unittest.TestCase):
+    """A KeyboardInterrupt or SystemExit during the import reaches the caller as itself,
+    not as the import's ImportError, and a later import works."""
+
+    def test_interrupt_propagates_and_a_later_import_works(self):
+        cases = [
+            ("orlask.specularium", "sigint", "KeyboardInterrupt", ""),
+            ("VERSION", "KeyboardInterrupt", "KeyboardInterrupt", "stop"),
+            ("WeftLoadFormat", "sigint", "KeyboardInterrupt", ""),
+            ("WeftLoadFormat", "SystemExit", "SystemExit", "stop"),
+        ]
+        for where, kind, raised, text in cases:
+            with self.subTest(where=where, kind=kind):
+                with children_take_sigint():
+                    status, out, err = run_python(interrupt_prelude(where, kind) + _INTERRUPTED, timeout=300)
+                self.assertEqual(status, 0, err)
+                out = json.loads(out.strip().splitlines()[-1])
+                self.assertEqual(out["first"], [raised, text, "NoneType", "NoneType"])
+                self.assertEqual(out["rows"], [["a", "b"], [1, 2]])
 
 
 if __name__ == "__main__":
