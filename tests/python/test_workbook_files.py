@@ -162,7 +162,7 @@ class WorkbookFilesTest(unittest.TestCase):
     def test_svg_and_webp_pictures_through_the_main_job(self):
         path = drawn_xlsx(os.path.join(self.tmp, "drawn.xlsx"))
         out_dir = os.path.join(self.tmp, "out")
-        status, out, err, _ = run_demo(["--out", out_dir, path])
+        status, out, err = run_demo(["--out", out_dir, path])
         saved = os.path.join(out_dir, "drawn.xlsx")
         self.assertEqual((status, err), (0, "warning: the xlsx '%s' leaves out %s; it stays in the workbook.\n"
                                          % (saved, LONE_SVG)), out)
