@@ -62,11 +62,13 @@ sv_scan_pythons() {
 
 # Whether the CMake tree DIR is configured with every -DNAME=VALUE among the arguments
 # (sv_configured DIR ARG...): a tree configured with other values (another interpreter
-# list, -Werror off) is not, whatever was set in it before.
+# list, -Werror off) is not, whatever was set in it before, nor one whose configuring
+# failed (no build files).
 sv_configured() {
   local dir=$1 arg name line
   shift
   [ -f "$dir/CMakeCache.txt" ] || return 1
+  [ -f "$dir/build.ninja" ] || [ -f "$dir/Makefile" ] || return 1
   for arg in "$@"; do
     case "$arg" in -D*=*) ;; *) continue ;; esac
     name=${arg#-D}
