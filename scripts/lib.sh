@@ -60,9 +60,37 @@ sv_scan_pythons() {
   fi
 }
 
-# Environment for running the staged module under interpreter version $1.
+# Whether the CMake tree DIR is configured with every -DNAME=VALUE among the arguments
+# (sv_configured DIR ARG...): a tree configured with other values (another interpreter
+# list, -Werror off) is not, whatever was set in it before, nor one whose configuring
+# failed (no build files).
+sv_configured() {
+  local dir=$1 arg name line
+  shift
+  [ -f "$dir/CMakeCache.txt" ] || return 1
+  [ -f "$dir/build.ninja" ] || [ -f "$dir/Makefile" ] || return 1
+  for arg in "$@"; do
+    case "$arg" in -D*=*) ;; *) continue ;; esac
+    name=${arg#-D}
+    name=${name%%=*}
+    line=$(grep -m1 "^${name%%:*}:" "$dir/CMakeCache.txt") || return 1
+    [ "${line#*=}" = "${arg#*=}" ] || return 1
+  done
+}
+
+# Configures the CMake tree DIR from the repository (sv_configure DIR ARG...), with Ninja
+# when present.
+sv_configure() {
+  local dir=$1 gen=()
+  shift
+  command -v ninja >/dev/null && gen=(-G Ninja)
+  cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@"
+}
+
+# Environment for running the staged module under interpreter version $1; the module and
+# its sibling packages from stage folder $2 (default: $STAGE), the .NET parts from $STAGE.
 sv_env() {
-  export PYTHONPATH="$STAGE/py$1${PYTHONPATH:+:$PYTHONPATH}"
+  export PYTHONPATH="${2:-$STAGE}/py$1${PYTHONPATH:+:$PYTHONPATH}"
   export NETCORE_WRAPPER_NETCORE_DIR_orlask="$STAGE/runtime"
   export NETCORE_WRAPPER_ASSEMBLY_DIR_orlask="$STAGE/assemblies"
   export PYTHONDONTWRITEBYTECODE=1

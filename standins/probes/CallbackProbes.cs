@@ -121,6 +121,29 @@ namespace Orlask.Bindery.Interop
             }
         }
 
+        /// <summary>
+        /// Calls read row 2 (the truth value) on the value from a new .NET thread, which does
+        /// not hold the GIL, and waits for it: a module built with its debug checks stops the
+        /// process there. The row's result otherwise (a GIL-less call the checks exist to catch).
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static int ReadBoolOffThread(IntPtr value)
+        {
+            try
+            {
+                int result = -1;
+                var thread = new System.Threading.Thread(() => result = PyRows.ReadBool(value));
+                thread.Start();
+                thread.Join();
+                return result;
+            }
+            catch (Exception e)
+            {
+                PyApi.Report(e);
+                return -1;
+            }
+        }
+
         // ---- Write table -----------------------------------------------------------------
 
         /// <summary>
