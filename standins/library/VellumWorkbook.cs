@@ -120,11 +120,13 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>This workbook for a null uid or its own uid (which another workbook may have
-        /// been given too), else the open workbook with that uid.</summary>
+        /// <summary>This workbook for its own uid (which another workbook may have been given
+        /// too), else the open workbook with that uid, or null.</summary>
+        private VellumWorkbook? Find(string uid) => uid == _source.Uid ? this : FindOpen(uid);
+
+        /// <summary>This workbook for a null uid, else <see cref="Find"/>'s workbook.</summary>
         private VellumWorkbook Resolve(string? uid) =>
-            uid is null || uid == _source.Uid ? this
-            : FindOpen(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+            uid is null ? this : Find(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
 
         /// <summary>The uid of an import not given one: what it was loaded from (the file name's
         /// or the content's hash) and a number of this process, so that two workbooks loaded
@@ -132,11 +134,14 @@ namespace Orlask.SheetVellum
         private static string NewUid(string from) =>
             from + "-" + Interlocked.Increment(ref _uidSequence).ToString(CultureInfo.InvariantCulture);
 
-        private void Adopt(WorkbookData data, WorkbookSource source)
+        /// <summary>Takes the data and source and opens the workbook under the source's uid;
+        /// <paramref name="uidMadeHere"/>: that uid was made by an import, not given.</summary>
+        private void Adopt(WorkbookData data, WorkbookSource source, bool uidMadeHere)
         {
             string? previous = _source.Uid;
             _data = data;
             _source = source;
+            _uidMadeHere = uidMadeHere;
             if (Settings != null)
             {
                 if (data.Date1904.HasValue) Settings.Date1904 = data.Date1904.Value;
@@ -196,7 +201,7 @@ namespace Orlask.SheetVellum
         }
 
         private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName,
-                          bool uidMadeHere = false)
+                          bool uidMadeHere)
         {
             WeftLoadFormat actual = format switch
             {
@@ -222,14 +227,13 @@ namespace Orlask.SheetVellum
                     _ = data.Sheets[0].Cells;
                     break;
             }
-            _uidMadeHere = uidMadeHere;
             Adopt(data, new WorkbookSource
             {
                 Uid = uid,
                 FileName = fileName,
                 Format = LoadFormats.Name(actual),
                 PasswordSupplied = password != null,
-            });
+            }, uidMadeHere);
         }
 
         private const string LegacyBinary =
@@ -293,8 +297,8 @@ namespace Orlask.SheetVellum
         public void ImportExcelFileFromJson(string json)
         {
             WorkbookData data = Json.Read(json);
-            _uidMadeHere = false;  // the uid the JSON carries is kept, as a caller's
-            Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" });
+            // The uid the JSON carries is kept, as a caller's.
+            Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" }, uidMadeHere: false);
         }
 
         /// <summary>Merges the cells, formulas, pictures and embedded objects of a workbook JSON
@@ -360,7 +364,7 @@ namespace Orlask.SheetVellum
         public string? GetJsonStrByUid(string uid, string? filename)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            VellumWorkbook? wb = uid == _source.Uid ? this : FindOpen(uid);
+            VellumWorkbook? wb = Find(uid);
             if (wb is null)
             {
                 using Stream? cached = CacheImp?.LoadStream(uid);
