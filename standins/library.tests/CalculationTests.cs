@@ -113,6 +113,29 @@ namespace Orlask.SheetVellum.Tests
             Assert.Null(corner.GetValue(1, 0));
         }
 
+        /// <summary>Ranges on either side of a full column copy none of its cells: a copy of
+        /// the block around them would take at least 1.6 MB.</summary>
+        [Fact]
+        public void CellsBetweenRangesAreNotCopied()
+        {
+            var book = new WorkbookData();
+            var sheet = new Sheet("Column");
+            for (int r = 0; r < 100_000; r++) sheet.SetCell(r, 2, 1.0);
+            sheet.SetCell(0, 0, 2.0);
+            sheet.SetCell(99_999, 3, 3.0);
+            book.Sheets.Add(sheet);
+            const string formula = "=SUM(A1:B100000, D1:D100000)";
+            WeftCalculationData.ForFormula(book, sheet, 0, 5, formula);   // warms up the parser
+
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            WeftCalculationData data = WeftCalculationData.ForFormula(book, sheet, 0, 5, formula);
+            long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+
+            new BasicCalculationEngine().Calculate(data);
+            Assert.Equal(5.0, data.CalculatedValue);
+            Assert.True(allocated < 64 << 10, $"the ranges allocated {allocated} bytes");
+        }
+
         /// <summary>A short formula of whole-sheet ranges over a sheet of a few cells costs
         /// what those cells hold: a copy of every address of one 16-column range alone is
         /// 128 MiB, so the bound is far below what spelling ranges out would take.</summary>

@@ -59,9 +59,9 @@ namespace Orlask.SheetVellum
 
         /// <summary>
         /// Builds the data of a formula set at (row, col) of a sheet of the workbook. The ranges
-        /// a formula names on one sheet share one copy of the cells stored inside the smallest
-        /// block holding them all, so a formula costs what those cells hold, however large its
-        /// ranges are or however often it names them.
+        /// a formula names on one sheet share one copy of the cells the sheet stores inside them,
+        /// so a formula costs what its ranges hold, however large they are or however often it
+        /// names them.
         /// </summary>
         public static WeftCalculationData ForFormula(WorkbookData book, Sheet sheet, int row, int col, string formula)
         {
@@ -120,29 +120,22 @@ namespace Orlask.SheetVellum
             return null;
         }
 
-        /// <summary>Copies, sheet by sheet, the stored cells of the block around the ranges
-        /// and puts an area over that copy in place of each range.</summary>
+        /// <summary>Copies, sheet by sheet, the stored cells of the ranges (a range named again
+        /// is copied once) and puts an area over that copy in place of each range.</summary>
         private static void Snapshot(List<(int Index, Range Range)> ranges, List<object?> values)
         {
-            var done = new HashSet<Sheet>();
-            foreach (var (_, first) in ranges)
+            var copies = new Dictionary<Sheet, CellMap<object>>();
+            var seen = new HashSet<Range>();
+            foreach (var (_, r) in ranges)
             {
-                if (!done.Add(first.Sheet)) continue;
-                int r1 = first.Row1, c1 = first.Col1, r2 = first.Row2, c2 = first.Col2;
-                foreach (var (_, r) in ranges)
-                {
-                    if (r.Sheet != first.Sheet) continue;
-                    r1 = Math.Min(r1, r.Row1);
-                    c1 = Math.Min(c1, r.Col1);
-                    r2 = Math.Max(r2, r.Row2);
-                    c2 = Math.Max(c2, r.Col2);
-                }
-                var copy = new CellMap<object>();
-                foreach (var kv in StoredCells(first.Sheet, r1, c1, r2, c2)) copy.Set(kv.Key, kv.Value);
-                foreach (var (index, r) in ranges)
-                    if (r.Sheet == first.Sheet)
-                        values[index] = new WeftReferredArea(r.Sheet.Name, r.Row1, r.Col1, r.Row2, r.Col2, copy);
+                if (!copies.TryGetValue(r.Sheet, out CellMap<object>? copy)) copies.Add(r.Sheet, copy = new CellMap<object>());
+                if (seen.Add(r))
+                    foreach (var kv in StoredCells(r.Sheet, r.Row1, r.Col1, r.Row2, r.Col2)) copy.Set(kv.Key, kv.Value);
             }
+            // Sorted now, so the areas only ever read their copy.
+            foreach (CellMap<object> copy in copies.Values) copy.Merge();
+            foreach (var (index, r) in ranges)
+                values[index] = new WeftReferredArea(r.Sheet.Name, r.Row1, r.Col1, r.Row2, r.Col2, copies[r.Sheet]);
         }
 
         private static IEnumerable<KeyValuePair<(int Row, int Col), object>> StoredCells(Sheet sheet, int r1, int c1, int r2, int c2)

@@ -66,7 +66,7 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Merges the cells that arrived out of order into the sorted arrays.</summary>
-        private void Merge()
+        internal void Merge()
         {
             if (_pending is null || _pending.Count == 0) return;
             var extra = new long[_pending.Count];

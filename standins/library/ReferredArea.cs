@@ -17,8 +17,8 @@ namespace Orlask.SheetVellum
         internal const long MaxValuesCells = 16L * CellRef.MaxRows;
 
         private readonly object?[,]? _values;
-        // The stored cells by their position on the sheet (also cells outside the area, when
-        // areas of one formula share the copy); set instead of _values.
+        // The stored cells by their position on the sheet (also cells of other areas that
+        // share the copy); set instead of _values.
         private readonly CellMap<object>? _cells;
 
         public WeftReferredArea(string sheetName, int startRow, int startColumn, int endRow, int endColumn,
