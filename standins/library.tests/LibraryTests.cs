@@ -311,10 +311,11 @@ namespace Orlask.SheetVellum.Tests
             Assert.Contains("\"B5\":\"=SUM(B2:B4)\"", wb.ExportToJson());
             Assert.Equal(new[] { "update_cell up1 [Sheet1!B4]", "update_cell up1 [Sheet1!B5]" }, monitor.Entries);
 
-            // A whole column of the largest sheet is summed; a range beyond 16 such columns is refused.
+            // A whole column of the largest sheet is summed, and so is the whole sheet.
             ack = JsonDocument.Parse(wb.UpdateCell("{\"cell\":\"D1\",\"value\":\"=SUM(B2:B1048576)\"}", null)).RootElement;
             Assert.Equal(3100.0, ack.GetProperty("value").GetDouble());
-            Assert.Throws<NotSupportedException>(() => wb.UpdateCell("{\"cell\":\"D2\",\"value\":\"=SUM(B1:R1048576)\"}", null));
+            ack = JsonDocument.Parse(wb.UpdateCell("{\"cell\":\"D2\",\"value\":\"=SUM(A1:XFD1048576)\"}", null)).RootElement;
+            Assert.Equal(6200.0, ack.GetProperty("value").GetDouble());
 
             wb.UpdateCell("{\"row\":0,\"col\":0,\"value\":null}", null);
             Assert.Null(wb.Sheets[0][0, 0]);

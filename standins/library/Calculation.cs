@@ -14,15 +14,11 @@ namespace Orlask.SheetVellum
     /// <summary>
     /// One formula to calculate. A formula of the form "=NAME(arg, ...)" has the function name
     /// and one parameter per argument: a number, a quoted text, the value of a cell ("B2",
-    /// "Sheet1!B2") or the values of a range ("B2:B4") as an object?[] in row-major order.
-    /// Any other formula has no function name and no parameters.
+    /// "Sheet1!B2") or a <see cref="WeftReferredArea"/> of a range ("B2:B4"). Any other formula
+    /// has no function name and no parameters.
     /// </summary>
     public class WeftCalculationData
     {
-        /// <summary>Most cells a reference may name: whole columns of the largest sheet
-        /// (1,048,576 rows) up to 16 of them; a larger range is refused rather than copied.</summary>
-        internal const long MaxRangeCells = 16L * 1_048_576;
-
         private readonly List<object?> _params;
         private readonly List<string> _paramTexts;
 
@@ -61,7 +57,12 @@ namespace Orlask.SheetVellum
             return _paramTexts[index];
         }
 
-        /// <summary>Builds the data of a formula set at (row, col) of a sheet of the workbook.</summary>
+        /// <summary>
+        /// Builds the data of a formula set at (row, col) of a sheet of the workbook. The ranges
+        /// a formula names on one sheet share one copy of the cells the sheet stores inside them,
+        /// so a formula costs what its ranges hold, however large they are or however often it
+        /// names them.
+        /// </summary>
         public static WeftCalculationData ForFormula(WorkbookData book, Sheet sheet, int row, int col, string formula)
         {
             var values = new List<object?>();
@@ -74,19 +75,28 @@ namespace Orlask.SheetVellum
                 string args = m.Groups[2].Value.Trim();
                 if (args.Length > 0)
                 {
+                    var ranges = new List<(int Index, Range Range)>();
                     foreach (string raw in args.Split(','))
                     {
                         string a = raw.Trim();
                         texts.Add(a);
-                        values.Add(Argument(book, sheet, a));
+                        object? v = Argument(book, sheet, a, out Range? range);
+                        if (range is Range r) ranges.Add((values.Count, r));
+                        values.Add(v);
                     }
+                    Snapshot(ranges, values);
                 }
             }
             return new WeftCalculationData(sheet.Name, row, col, formula, sheet[row, col], name, values, texts);
         }
 
-        private static object? Argument(WorkbookData book, Sheet sheet, string a)
+        /// <summary>A range of more than one cell, its corners in order.</summary>
+        private readonly record struct Range(Sheet Sheet, int Row1, int Col1, int Row2, int Col2);
+
+        /// <summary>A literal's value or a single cell's value; a range gives null and its bounds.</summary>
+        private static object? Argument(WorkbookData book, Sheet sheet, string a, out Range? range)
         {
+            range = null;
             if (a.Length >= 2 && a[0] == '"' && a[^1] == '"') return a.Substring(1, a.Length - 2).Replace("\"\"", "\"");
             if (double.TryParse(a, NumberStyles.Float, CultureInfo.InvariantCulture, out double d)) return d;
             if (a.Equals("TRUE", StringComparison.OrdinalIgnoreCase)) return true;
@@ -105,18 +115,43 @@ namespace Orlask.SheetVellum
             var (r2, c2) = colon < 0 ? (r1, c1) : CellRef.Parse(refText.Substring(colon + 1));
             if (r2 < r1) (r1, r2) = (r2, r1);
             if (c2 < c1) (c1, c2) = (c2, c1);
-            long count = (long)(r2 - r1 + 1) * (c2 - c1 + 1);
-            if (count > MaxRangeCells) throw new NotSupportedException($"The range {refText} is too large for the basic engine.");
-            var values = new object?[r2 - r1 + 1, c2 - c1 + 1];
-            for (int r = r1; r <= r2; r++)
-                for (int c = c1; c <= c2; c++)
-                    values[r - r1, c - c1] = target[r, c];
-            return new WeftReferredArea(target.Name, r1, c1, r2, c2, values);
+            if (r1 == r2 && c1 == c2) return new WeftReferredArea(target.Name, r1, c1, r1, c1, new object?[,] { { target[r1, c1] } });
+            range = new Range(target, r1, c1, r2, c2);
+            return null;
+        }
+
+        /// <summary>Copies, sheet by sheet, the stored cells of the ranges (a range named again
+        /// is copied once) and puts an area over that copy in place of each range.</summary>
+        private static void Snapshot(List<(int Index, Range Range)> ranges, List<object?> values)
+        {
+            var copies = new Dictionary<Sheet, CellMap<object>>();
+            var seen = new HashSet<Range>();
+            foreach (var (_, r) in ranges)
+            {
+                if (!copies.TryGetValue(r.Sheet, out CellMap<object>? copy)) copies.Add(r.Sheet, copy = new CellMap<object>());
+                if (seen.Add(r))
+                    foreach (var kv in StoredCells(r.Sheet, r.Row1, r.Col1, r.Row2, r.Col2)) copy.Set(kv.Key, kv.Value);
+            }
+            // Sorted now, so the areas only ever read their copy.
+            foreach (CellMap<object> copy in copies.Values) copy.Merge();
+            foreach (var (index, r) in ranges)
+                values[index] = new WeftReferredArea(r.Sheet.Name, r.Row1, r.Col1, r.Row2, r.Col2, copies[r.Sheet]);
+        }
+
+        private static IEnumerable<KeyValuePair<(int Row, int Col), object>> StoredCells(Sheet sheet, int r1, int c1, int r2, int c2)
+        {
+            if (sheet.Cells is CellMap<object> map) return map.InArea(r1, c1, r2, c2);
+            var inside = new List<KeyValuePair<(int Row, int Col), object>>();
+            foreach (var kv in sheet.Cells)
+                if (kv.Key.Row >= r1 && kv.Key.Row <= r2 && kv.Key.Col >= c1 && kv.Key.Col <= c2) inside.Add(kv);
+            inside.Sort((x, y) => x.Key.CompareTo(y.Key));
+            return inside;
         }
     }
 
     /// <summary>The default engine: SUM, AVERAGE, MIN, MAX and COUNT over numbers, cells and
-    /// ranges (texts, booleans and empty cells in ranges are skipped, as spreadsheets do).</summary>
+    /// ranges (texts, booleans and empty cells in ranges are skipped, as spreadsheets do). A
+    /// range is read through the cells it stores, in row-major order.</summary>
     public sealed class BasicCalculationEngine : WeftAbstractCalculationEngine, IDisposable
     {
         public void Dispose() { }
@@ -126,14 +161,14 @@ namespace Orlask.SheetVellum
         public override void Calculate(WeftCalculationData data)
         {
             if (data is null) throw new ArgumentNullException(nameof(data));
-            var numbers = new List<double>();
-            for (int i = 0; i < data.ParamCount; i++) Collect(data.GetParamValue(i), numbers);
+            var numbers = new Numbers();
+            for (int i = 0; i < data.ParamCount; i++) Collect(data.GetParamValue(i), ref numbers);
             data.CalculatedValue = data.FunctionName switch
             {
-                "SUM" => Sum(numbers),
-                "AVERAGE" => numbers.Count == 0 ? "#DIV/0!" : Sum(numbers) / numbers.Count,
-                "MIN" => numbers.Count == 0 ? 0.0 : Fold(numbers, Math.Min),
-                "MAX" => numbers.Count == 0 ? 0.0 : Fold(numbers, Math.Max),
+                "SUM" => numbers.Sum,
+                "AVERAGE" => numbers.Count == 0 ? "#DIV/0!" : numbers.Sum / numbers.Count,
+                "MIN" => numbers.Count == 0 ? 0.0 : numbers.Min,
+                "MAX" => numbers.Count == 0 ? 0.0 : numbers.Max,
                 "COUNT" => (double)numbers.Count,
                 _ => throw new NotSupportedException(
                     $"The formula '{data.Formula}' is not supported by the basic calculation engine " +
@@ -142,7 +177,22 @@ namespace Orlask.SheetVellum
             Calculations++;
         }
 
-        private static void Collect(object? value, List<double> into)
+        /// <summary>The running sum, count, least and greatest of the numbers seen, in the order seen.</summary>
+        private struct Numbers
+        {
+            public double Sum, Min, Max;
+            public long Count;
+
+            public void Add(double x)
+            {
+                Sum += x;
+                Min = Count == 0 ? x : Math.Min(Min, x);
+                Max = Count == 0 ? x : Math.Max(Max, x);
+                Count++;
+            }
+        }
+
+        private static void Collect(object? value, ref Numbers into)
         {
             switch (value)
             {
@@ -151,28 +201,13 @@ namespace Orlask.SheetVellum
                     break;
                 case WeftReferredArea area when !area.IsArea:
                     // A single cell counts as its value.
-                    Collect(area.GetValue(0, 0), into);
+                    Collect(area.GetValue(0, 0), ref into);
                     break;
                 case WeftReferredArea area:
-                    for (int r = 0; r <= area.EndRow - area.StartRow; r++)
-                        for (int c = 0; c <= area.EndColumn - area.StartColumn; c++)
-                            if (area.GetValue(r, c) is double x) into.Add(x);
+                    foreach (object v in area.StoredValues())
+                        if (v is double x) into.Add(x);
                     break;
             }
-        }
-
-        private static double Sum(List<double> xs)
-        {
-            double s = 0;
-            foreach (double x in xs) s += x;
-            return s;
-        }
-
-        private static double Fold(List<double> xs, Func<double, double, double> f)
-        {
-            double acc = xs[0];
-            for (int i = 1; i < xs.Count; i++) acc = f(acc, xs[i]);
-            return acc;
         }
 
         public override string ToString() => $"BasicCalculationEngine(calculations={Calculations})";

@@ -66,7 +66,7 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Merges the cells that arrived out of order into the sorted arrays.</summary>
-        private void Merge()
+        internal void Merge()
         {
             if (_pending is null || _pending.Count == 0) return;
             var extra = new long[_pending.Count];
@@ -130,6 +130,44 @@ namespace Orlask.SheetVellum
             if (_pending != null) return _pending.TryGetValue(key, out value);
             value = null;
             return false;
+        }
+
+        /// <summary>
+        /// The cells inside rows <paramref name="row1"/>..<paramref name="row2"/> and columns
+        /// <paramref name="col1"/>..<paramref name="col2"/>, in row-major order. Only stored
+        /// cells are visited: a row's cells left of or right of the columns are skipped by a
+        /// binary search, so the cost follows the cells the area holds, not its size.
+        /// </summary>
+        public IEnumerable<KeyValuePair<(int Row, int Col), T>> InArea(int row1, int col1, int row2, int col2)
+        {
+            Merge();
+            int version = _version;
+            long last = Key((row2, col2));
+            int i = LowerBound(Key((row1, col1)), 0);
+            while (i < _count && _keys[i] <= last)
+            {
+                if (version != _version) throw new InvalidOperationException("The cells changed while they were enumerated.");
+                var (row, col) = Cell(_keys[i]);
+                if (col < col1)
+                {
+                    i = LowerBound(Key((row, col1)), i);
+                    continue;
+                }
+                if (col > col2)
+                {
+                    i = LowerBound(Key((row + 1, col1)), i);
+                    continue;
+                }
+                yield return new KeyValuePair<(int Row, int Col), T>((row, col), _values[i]);
+                i++;
+            }
+        }
+
+        /// <summary>The index of the first key not below <paramref name="key"/>, searching from <paramref name="from"/>.</summary>
+        private int LowerBound(long key, int from)
+        {
+            int i = Array.BinarySearch(_keys, from, _count - from, key);
+            return i >= 0 ? i : ~i;
         }
 
         public IEnumerator<KeyValuePair<(int Row, int Col), T>> GetEnumerator()

@@ -78,6 +78,16 @@ class ResultKindsTest(HandleAccounting, unittest.TestCase):
         with self.assertRaises(RuntimeError):
             copy.import_excel_file_from_json("{not json")
 
+    def test_update_cell_reads_whole_sheet_ranges_by_their_cells(self):
+        # 150 ranges of the whole sheet (about 2 KB of formula) over a sheet of six cells.
+        for name, expected in (("SUM", 150 * 8), ("COUNT", 150 * 2), ("AVERAGE", 4), ("MIN", 3)):
+            with self.subTest(name):
+                wb = workbook(uid="whole-sheet")
+                formula = "=%s(%s)" % (name, ",".join(["A1:XFD1048576"] * 150))
+                ack = json.loads(wb.update_cell(json.dumps({"cell": "D1", "value": formula}),
+                                                "whole-sheet"))
+                self.assertEqual((ack["value"], ack["formula"]), (expected, formula))
+
     def test_error_json_and_uids_keep_every_string_width(self):
         wb = VW()
         for text in ("plain", "caf\xe9", "\u03a9\u4e2d", "\U0001F600 x", ""):
