@@ -264,8 +264,8 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal((3200400L, 1905000L), back.Images[0].Anchor!.Position);
             Assert.Equal(new AnchorCell(2, 95250, 3, 47625), back.Images[1].Anchor!.From);
             Assert.Equal(("oneCell", new AnchorCell(4, 0, 8, 9525)), (back.Images[2].Anchor!.EditAs, back.Images[2].Anchor!.To!.Value));
-            Assert.Equal(new Frame(628650, 981075, Cx, Cy), back.Images[2].Anchor!.Picture);
-            Assert.Equal(new GroupFrame(new Frame(4000000, 200000, 2000000, 600000), new Frame(0, 0, 4000000, 1200000)),
+            Assert.Equal(new ShapeFrame(628650, 981075, Cx, Cy), back.Images[2].Anchor!.Picture);
+            Assert.Equal(new GroupFrame(new ShapeFrame(4000000, 200000, 2000000, 600000), new ShapeFrame(0, 0, 4000000, 1200000)),
                          back.Images[3].Anchor!.Groups.Single());
         }
 

@@ -27,7 +27,7 @@ namespace Orlask.SheetVellum
         public (long Cx, long Cy)? Extent { get; init; }
 
         /// <summary>The picture's own frame (its xfrm), when the file gave one.</summary>
-        public Frame? Picture { get; init; }
+        public ShapeFrame? Picture { get; init; }
 
         /// <summary>The groups the picture stands in, outermost first.</summary>
         public IReadOnlyList<GroupFrame> Groups { get; init; } = Array.Empty<GroupFrame>();
@@ -37,8 +37,8 @@ namespace Orlask.SheetVellum
     public readonly record struct AnchorCell(int Col, long ColOff, int Row, long RowOff);
 
     /// <summary>A shape's frame: its offset and size.</summary>
-    public readonly record struct Frame(long X, long Y, long Cx, long Cy);
+    public readonly record struct ShapeFrame(long X, long Y, long Cx, long Cy);
 
     /// <summary>A group's frame on its parent and the frame its children are placed in.</summary>
-    public readonly record struct GroupFrame(Frame Outer, Frame Children);
+    public readonly record struct GroupFrame(ShapeFrame Outer, ShapeFrame Children);
 }

@@ -206,7 +206,7 @@ namespace Orlask.SheetVellum.Formats
                     XElement? svg = blip.Descendants().FirstOrDefault(e => e.Name.LocalName == "svgBlip" &&
                                                                            (string?)e.Parent?.Attribute("uri") == SvgBlipUri);
                     add(target, new Placement(sheet, row, col, WorkbookImage.DrawingRole, svg is null ? null : Target(svg),
-                                              ShapeFrames(place, anchor, blip)));
+                                              WithFrames(place, anchor, blip)));
                 }
             }
         }
@@ -243,17 +243,17 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The anchor with the frame of the shape showing the blip and those of the groups around it.</summary>
-        private static PictureAnchor ShapeFrames(PictureAnchor place, XElement anchor, XElement blip)
+        private static PictureAnchor WithFrames(PictureAnchor place, XElement anchor, XElement blip)
         {
             static XElement? Xfrm(XElement shape) =>
                 shape.Elements().FirstOrDefault(e => e.Name.LocalName is "spPr" or "grpSpPr")?.Elements().FirstOrDefault(e => e.Name.LocalName == "xfrm")
                 ?? shape.Elements().FirstOrDefault(e => e.Name.LocalName == "xfrm");
-            static Frame? Of(XElement? xfrm, string off, string ext)
+            static ShapeFrame? Of(XElement? xfrm, string off, string ext)
             {
                 XElement? o = xfrm?.Elements().FirstOrDefault(e => e.Name.LocalName == off);
                 return Emu((string?)o?.Attribute("x")) is long x && Emu((string?)o?.Attribute("y")) is long y &&
                        Size(xfrm?.Elements().FirstOrDefault(e => e.Name.LocalName == ext)) is (long cx, long cy)
-                    ? new Frame(x, y, cx, cy) : null;
+                    ? new ShapeFrame(x, y, cx, cy) : null;
             }
             // The shape is the blip's ancestor standing in the anchor or in a group.
             XElement shape = blip;
@@ -263,7 +263,7 @@ namespace Orlask.SheetVellum.Formats
                 if (g.Name.LocalName == "grpSp")
                 {
                     XElement? xfrm = Xfrm(g);
-                    if (Of(xfrm, "off", "ext") is Frame outer && Of(xfrm, "chOff", "chExt") is Frame children)
+                    if (Of(xfrm, "off", "ext") is ShapeFrame outer && Of(xfrm, "chOff", "chExt") is ShapeFrame children)
                         groups.Insert(0, new GroupFrame(outer, children));
                     else
                         return place with { From = null, Position = null };   // a group placed nowhere the reader can tell
@@ -1132,7 +1132,7 @@ namespace Orlask.SheetVellum.Formats
                     WorkbookImage img = pictures[k].Image;
                     PictureAnchor anchor = img.Anchor ?? new PictureAnchor(PictureAnchor.OneCell) { From = new AnchorCell(img.Col, 0, img.Row, 0) };
                     // The size shown: the anchor's, else the picture's frame, else its own pixel size.
-                    (long cx, long cy) = anchor.Extent ?? (anchor.Picture is Frame f ? (f.Cx, f.Cy) : PictureSize(img.Data));
+                    (long cx, long cy) = anchor.Extent ?? (anchor.Picture is ShapeFrame f ? (f.Cx, f.Cy) : PictureSize(img.Data));
                     string rid = "rId" + (k + 1).ToString(CultureInfo.InvariantCulture);
                     w.WriteStartElement("xdr", anchor.Kind, DrawingNs);
                     if (anchor.EditAs != null) w.WriteAttributeString("editAs", anchor.EditAs);
@@ -1206,7 +1206,7 @@ namespace Orlask.SheetVellum.Formats
                     if (anchor.Picture != null || anchor.Kind != PictureAnchor.TwoCell)
                     {
                         w.WriteStartElement("a", "xfrm", DrawingMainNs);
-                        Frame shown = anchor.Picture ?? new Frame(anchor.Position?.X ?? 0, anchor.Position?.Y ?? 0, cx, cy);
+                        ShapeFrame shown = anchor.Picture ?? new ShapeFrame(anchor.Position?.X ?? 0, anchor.Position?.Y ?? 0, cx, cy);
                         Point(w, "off", shown.X, shown.Y);
                         Extent(w, "a", DrawingMainNs, shown.Cx, shown.Cy);
                         w.WriteEndElement();
