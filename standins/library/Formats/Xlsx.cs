@@ -197,9 +197,9 @@ namespace Orlask.SheetVellum.Formats
                 XElement? anchor = element.Name.LocalName != "AlternateContent" ? element
                     : element.Elements().FirstOrDefault()?.Elements().FirstOrDefault();
                 if (anchor is null) continue;
-                XElement? from = anchor.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
-                int row = Coordinate(from, "row"), col = Coordinate(from, "col");
                 PictureAnchor place = ReadAnchor(anchor);
+                XElement? from = anchor.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
+                (int row, int col) = place.From is AnchorCell c ? (c.Row, c.Col) : (Coordinate(from, "row"), Coordinate(from, "col"));
                 foreach (XElement blip in anchor.Descendants().Where(e => e.Name.LocalName == "blip"))
                 {
                     if (Target(blip) is not string target) continue;
