@@ -191,6 +191,101 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(Pictures(wb), Pictures(Package.RoundTrip(fromJson)));
         }
 
+        /// <summary>An anchor as the file places it: its kind and editAs, its corners, position
+        /// and size, and the frames of the groups and the picture inside it.</summary>
+        private static string Place(XElement anchor) => string.Join(" ",
+            anchor.DescendantsAndSelf()
+                  .Where(e => e.Name.LocalName is "twoCellAnchor" or "oneCellAnchor" or "absoluteAnchor" or "from" or "to" or "pos" or "ext" or
+                                                  "grpSp" or "off" or "chOff" or "chExt" or "col" or "colOff" or "row" or "rowOff")
+                  .Select(e => e.Name.LocalName + (e.HasElements ? "" : "=" + e.Value) +
+                               string.Concat(e.Attributes().Where(a => !a.IsNamespaceDeclaration).Select(a => $",{a.Name.LocalName}={a.Value}"))));
+
+        private static string[] Places(params string[] anchors) =>
+            XDocument.Parse($"<x xmlns:xdr=\"{Drawn.Xdr}\" xmlns:a=\"{Drawn.A}\" xmlns:r=\"{Drawn.Doc}\">{string.Concat(anchors)}</x>")
+                     .Root!.Elements().Select(Place).ToArray();
+
+        private static string Anchor(string kind, string inner, string editAs = "") =>
+            $"<xdr:{kind}{editAs}>{inner}<xdr:clientData/></xdr:{kind}>";
+
+        private static string Cell(string name, int col, long colOff, int row, long rowOff) =>
+            $"<xdr:{name}><xdr:col>{col}</xdr:col><xdr:colOff>{colOff}</xdr:colOff><xdr:row>{row}</xdr:row><xdr:rowOff>{rowOff}</xdr:rowOff></xdr:{name}>";
+
+        /// <summary>A picture showing relationship rid in the frame given.</summary>
+        private static string Framed(string rid, long x, long y, long cx, long cy) =>
+            $"<xdr:pic><xdr:blipFill><a:blip r:embed=\"{rid}\"/></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"{x}\" y=\"{y}\"/>" +
+            $"<a:ext cx=\"{cx}\" cy=\"{cy}\"/></a:xfrm></xdr:spPr></xdr:pic>";
+
+        // 173 x 55 px shown of a 240 x 240 px picture.
+        private const long Cx = 173 * 9525, Cy = 55 * 9525;
+
+        /// <summary>Each kind of anchor, offsets into cells, a group's frames and the size shown.</summary>
+        private static readonly string[] Anchors =
+        {
+            Anchor("absoluteAnchor", $"<xdr:pos x=\"3200400\" y=\"1905000\"/><xdr:ext cx=\"{Cx}\" cy=\"{Cy}\"/>" + Framed("p", 3200400, 1905000, Cx, Cy)),
+            Anchor("oneCellAnchor", Cell("from", 2, 95250, 3, 47625) + $"<xdr:ext cx=\"{Cx}\" cy=\"{Cy}\"/>" + Framed("p", 0, 0, Cx, Cy)),
+            Anchor("twoCellAnchor", Cell("from", 1, 19050, 5, 28575) + Cell("to", 4, 0, 8, 9525) + Framed("p", 628650, 981075, Cx, Cy), " editAs=\"oneCell\""),
+            Anchor("twoCellAnchor", Cell("from", 6, 0, 1, 0) + Cell("to", 9, 0, 4, 0) +
+                   "<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:off x=\"4000000\" y=\"200000\"/><a:ext cx=\"2000000\" cy=\"600000\"/>" +
+                   "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"4000000\" cy=\"1200000\"/></a:xfrm></xdr:grpSpPr>" +
+                   Framed("p", 2000000, 600000, Cx, Cy) + "</xdr:grpSp>"),
+        };
+
+        private static byte[] Anchored(params string[] anchors) => Drawn.Book(1,
+            ("xl/worksheets/_rels/sheet1.xml.rels", Drawn.Relationships(("d", "drawing", "../drawings/drawing1.xml"))),
+            ("xl/drawings/drawing1.xml", $"<xdr:wsDr xmlns:xdr=\"{Drawn.Xdr}\" xmlns:a=\"{Drawn.A}\" xmlns:r=\"{Drawn.Doc}\">{string.Concat(anchors)}</xdr:wsDr>"),
+            ("xl/drawings/_rels/drawing1.xml.rels", Drawn.Relationships(("p", "image", "../media/image1.png"))),
+            ("xl/media/image1.png", PictureTests.Png(240, 240)));
+
+        private static XElement[] SavedAnchors(byte[] xlsx)
+        {
+            using ZipArchive zip = Drawn.Open(xlsx);
+            return XDocument.Parse(Drawn.Text(zip, "xl/drawings/drawing1.xml")).Root!.Elements().ToArray();
+        }
+
+        [Fact]
+        public void EveryPictureKeepsItsAnchorOffsetsAndShownSize()
+        {
+            byte[] source = Anchored(Anchors);
+            VellumWorkbook wb = Package.Load(source);
+            Assert.Equal(4, wb.Images.Count);
+            string[] expected = Places(Anchors);
+
+            // Saved as the source placed them, and again after reading the save back.
+            byte[] saved = wb.ToXlsx();
+            Assert.Equal(expected, SavedAnchors(saved).Select(Place));
+            VellumWorkbook back = Package.Load(saved);
+            Assert.Equal(expected, SavedAnchors(back.ToXlsx()).Select(Place));
+
+            // What the model reads: the 173 x 55 px size, not the picture's own 240 x 240.
+            Assert.Equal(new (string, int, int, (long, long)?)[]
+            {
+                ("absoluteAnchor", 0, 0, (Cx, Cy)), ("oneCellAnchor", 3, 2, (Cx, Cy)), ("twoCellAnchor", 5, 1, null), ("twoCellAnchor", 1, 6, null),
+            }, back.Images.Select(i => (i.Anchor!.Kind, i.Row, i.Col, i.Anchor.Extent)));
+            Assert.Equal((3200400L, 1905000L), back.Images[0].Anchor!.Position);
+            Assert.Equal(new AnchorCell(2, 95250, 3, 47625), back.Images[1].Anchor!.From);
+            Assert.Equal(("oneCell", new AnchorCell(4, 0, 8, 9525)), (back.Images[2].Anchor!.EditAs, back.Images[2].Anchor!.To!.Value));
+            Assert.Equal(new ShapeFrame(628650, 981075, Cx, Cy), back.Images[2].Anchor!.Picture);
+            Assert.Equal(new GroupFrame(new ShapeFrame(4000000, 200000, 2000000, 600000), new ShapeFrame(0, 0, 4000000, 1200000)),
+                         back.Images[3].Anchor!.Groups.Single());
+        }
+
+        [Fact]
+        public void APictureWhosePlaceCannotBeReadIsLeftOutWithAWarningNeverMoved()
+        {
+            // No position; a column that is no cell; then one that can be placed.
+            byte[] source = Anchored(
+                Anchor("absoluteAnchor", $"<xdr:ext cx=\"{Cx}\" cy=\"{Cy}\"/>" + Framed("p", 0, 0, Cx, Cy)),
+                Anchor("oneCellAnchor", Cell("from", 2, 0, 3, 0).Replace("<xdr:col>2<", "<xdr:col>-2<") + $"<xdr:ext cx=\"{Cx}\" cy=\"{Cy}\"/>" + Framed("p", 0, 0, Cx, Cy)),
+                Anchors[1]);
+            VellumWorkbook wb = Package.Load(source);
+            var ms = new MemoryStream();
+            Assert.Equal(new[] { "pic1", "pic2" }.Select(p =>
+                             $"warning: the xlsx package leaves out {p} (a picture whose place in its drawing could not be read, which the library does not move); it stays in the workbook."),
+                         Warnings.Of(() => wb.SaveToXlsx(ms)));
+            Assert.Equal(Places(Anchors[1]), SavedAnchors(ms.ToArray()).Select(Place));
+            Assert.Equal(3, wb.Images.Count);
+        }
+
         [Fact]
         public void BackgroundsHeadersAndCellPicturesKeepTheirRoleOrAreLeftOutNeverMovedOntoASheet()
         {
@@ -224,7 +319,17 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(new[] { ("S2", 0, 0, "background", Convert.ToBase64String(Png(1))), ("S2", 4, 4, "drawing", Convert.ToBase64String(Png(4))) },
                          back.Images.Select(i => (i.Sheet!, i.Row, i.Col, i.Role, Convert.ToBase64String(i.Data))));
             using ZipArchive zip = Drawn.Open(ms.ToArray());
-            Assert.Contains($"<picture r:id=\"rIdBackground\" />", Drawn.Text(zip, "xl/worksheets/sheet2.xml").Replace("\"/>", "\" />"));
+            // The second sheet's picture element names, through the sheet's relationships, the background's bytes.
+            XElement picture = XDocument.Parse(Drawn.Text(zip, "xl/worksheets/sheet2.xml")).Descendants(XName.Get("picture", Package.Main)).Single();
+            string rid = (string)picture.Attribute(XName.Get("id", Drawn.Doc))!;
+            XElement rel = XDocument.Parse(Drawn.Text(zip, "xl/worksheets/_rels/sheet2.xml.rels")).Root!.Elements()
+                                    .Single(e => (string?)e.Attribute("Id") == rid);
+            Assert.Equal(Drawn.Doc + "/image", (string?)rel.Attribute("Type"));
+            using (var bytes = new MemoryStream())
+            {
+                zip.GetEntry("xl/" + ((string)rel.Attribute("Target")!).Replace("../", ""))!.Open().CopyTo(bytes);
+                Assert.Equal(Png(1), bytes.ToArray());
+            }
             Assert.Null(zip.GetEntry("xl/drawings/drawing1.xml"));
         }
     }
@@ -240,8 +345,8 @@ namespace Orlask.SheetVellum.Tests
                 "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"170\"/><xf numFmtId=\"22\"/><xf numFmtId=\"4\"/></cellXfs>";
             const string cells = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c><c r=\"B1\" s=\"3\"><v>45292.5</v></c></row>" +
                                  "<row r=\"2\"><c r=\"A2\" s=\"2\"><v>1.5</v></c><c r=\"B2\" s=\"4\"><v>2.5</v></c></row>";
-            VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: styles));
-            foreach (byte[] xlsx in new[] { wb.ToXlsx(), Package.RoundTrip(wb).ToXlsx() })
+            // What each cell's xf takes in the saved styles: an own numFmt (id 164 and up) with its code, or a built-in id.
+            static string[] Codes(byte[] xlsx)
             {
                 using ZipArchive zip = Drawn.Open(xlsx);
                 XDocument doc = XDocument.Parse(Drawn.Text(zip, "xl/styles.xml"));
@@ -254,13 +359,15 @@ namespace Orlask.SheetVellum.Tests
                     string id = ids[(int)sheet.Descendants(m + "c").Single(c => (string?)c.Attribute("r") == cell).Attribute("s")!];
                     return int.Parse(id) >= 164 ? "own " + numFmts[id] : "built-in " + id;
                 }
-                Assert.Equal(new[] { "own yyyy-mm-dd", "built-in 22", "own 0.00", "built-in 4" }, new[] { "A1", "B1", "A2", "B2" }.Select(Code));
+                return new[] { "A1", "B1", "A2", "B2" }.Select(Code).ToArray();
             }
+            VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: styles));
+            foreach (byte[] xlsx in new[] { wb.ToXlsx(), Package.RoundTrip(wb).ToXlsx() })
+                Assert.Equal(new[] { "own yyyy-mm-dd", "built-in 22", "own 0.00", "built-in 4" }, Codes(xlsx));
 
             // A code the file takes by its built-in id as well as from its numFmts keeps the built-in id.
             string both = styles.Replace("<xf numFmtId=\"4\"/>", "<xf numFmtId=\"14\"/>");
-            using ZipArchive again = Drawn.Open(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx());
-            Assert.DoesNotContain("formatCode=\"yyyy-mm-dd\"", Drawn.Text(again, "xl/styles.xml"));
+            Assert.Equal(new[] { "built-in 14", "built-in 22", "own 0.00", "built-in 14" }, Codes(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx()));
         }
     }
 }

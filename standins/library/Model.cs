@@ -262,6 +262,10 @@ namespace Orlask.SheetVellum
         /// PNG (what every reader shows), this the SVG (what newer ones show instead).</summary>
         public byte[]? Svg { get; init; }
 
+        /// <summary>Where the file's drawing showed the picture; null for one placed by cell
+        /// alone (inserted, or read from JSON), which a drawing shows at its own pixel size.</summary>
+        public PictureAnchor? Anchor { get; init; }
+
         public static string Sniff(byte[] data)
         {
             ReadOnlySpan<byte> d = data;

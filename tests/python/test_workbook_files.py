@@ -1,7 +1,8 @@
 """Workbooks as other software writes them, through the module and the main job: a shared
 formula, ISO date cells, date-formatted cells and a picture kept through saving, an SVG
 (beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
-holding only its far corners (A1 and XFD1048576) and a cell nested 200,000 elements deep.
+holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep and
+pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own.
 Each fixture is written here, a few cells large."""
 import base64
 import io
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 import zipfile
 
 import orlask.sheetvellum as sv
@@ -180,6 +182,52 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertEqual([(i["row"], i["col"], i["contentType"], base64.b64decode(i["data"]),
                            base64.b64decode(i["svg"]) if "svg" in i else None) for i in images],
                          [(7, 3, "image/png", PNG, SVG), (1, 1, "image/webp", WEBP, None)])
+
+    def test_pictures_keep_their_place_and_shown_size(self):
+        # A 240 x 240 px PNG shown at 173 x 55 px: placed absolutely, by a cell and offsets into
+        # it, and between two cells.
+        xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+        a = "http://schemas.openxmlformats.org/drawingml/2006/main"
+        size = '<xdr:ext cx="1647825" cy="523875"/>'
+        pic = ('<xdr:pic><xdr:blipFill><a:blip r:embed="p"/></xdr:blipFill><xdr:spPr><a:xfrm><a:off x="0" y="0"/>'
+               '<a:ext cx="1647825" cy="523875"/></a:xfrm></xdr:spPr></xdr:pic><xdr:clientData/>')
+
+        def cell(name, col, col_off, row, row_off):
+            return ('<xdr:%s><xdr:col>%d</xdr:col><xdr:colOff>%d</xdr:colOff><xdr:row>%d</xdr:row>'
+                    '<xdr:rowOff>%d</xdr:rowOff></xdr:%s>' % (name, col, col_off, row, row_off, name))
+        anchors = ('<xdr:absoluteAnchor><xdr:pos x="3200400" y="1905000"/>%s%s</xdr:absoluteAnchor>' % (size, pic),
+                   '<xdr:oneCellAnchor>%s%s%s</xdr:oneCellAnchor>' % (cell("from", 2, 95250, 3, 47625), size, pic),
+                   '<xdr:twoCellAnchor editAs="oneCell">%s%s%s</xdr:twoCellAnchor>'
+                   % (cell("from", 1, 19050, 5, 28575), cell("to", 4, 0, 8, 9525), pic))
+        png = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\xf0\0\0\0\xf0rest"
+        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
+        path = write_xlsx(os.path.join(self.tmp, "placed.xlsx"), '<row r="1"><c r="A1"><v>1</v></c></row>', parts=[
+            ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
+            ("xl/drawings/drawing1.xml", '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s" xmlns:r="%s">%s</xdr:wsDr>'
+             % (xdr, a, DOCREL, "".join(anchors))),
+            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
+            ("xl/media/image1.png", png)])
+
+        def places(drawing):
+            """Each anchor: its kind and editAs, its corners, position and sizes."""
+            keep = ("from", "to", "col", "colOff", "row", "rowOff", "pos", "ext", "off")
+            return [[(e.tag.split("}")[1], sorted(e.attrib.items()), (e.text or "").strip())
+                     for e in anchor.iter() if e is anchor or e.tag.split("}")[1] in keep]
+                    for anchor in ET.fromstring(drawing)]
+
+        with zipfile.ZipFile(path) as z:
+            source = places(z.read("xl/drawings/drawing1.xml"))
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(path)
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        with zipfile.ZipFile(saved) as z:
+            self.assertEqual(places(z.read("xl/drawings/drawing1.xml")), source)
+            self.assertEqual(z.read("xl/media/image1.png"), png)
+        back = sv.VellumWorkbook()
+        back.import_excel_file(saved)
+        self.assertEqual([(i["row"], i["col"]) for i in json.loads(back.export_to_json())["images"]],
+                         [(0, 0), (3, 2), (5, 1)])
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")

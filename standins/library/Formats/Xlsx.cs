@@ -126,6 +126,7 @@ namespace Orlask.SheetVellum.Formats
                         {
                             Role = at.Role,
                             Svg = Svg(at.Svg),
+                            Anchor = at.Anchor,
                         });
                 }
                 else if (name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
@@ -134,9 +135,10 @@ namespace Orlask.SheetVellum.Formats
             return data;
         }
 
-        /// <summary>Where a media part is shown: sheet index (-1: none), cell, role, and the SVG
-        /// part stored beside it (the asvg:svgBlip extension of its blip), if any.</summary>
-        private sealed record Placement(int Sheet, int Row, int Col, string Role, string? Svg);
+        /// <summary>Where a media part is shown: sheet index (-1: none), cell, role, the SVG
+        /// part stored beside it (the asvg:svgBlip extension of its blip), if any, and a drawing
+        /// picture's anchor.</summary>
+        private sealed record Placement(int Sheet, int Row, int Col, string Role, string? Svg, PictureAnchor? Anchor = null);
 
         private const string SvgBlipUri = "{96DAC541-7B7A-43D3-8B79-37D633B846F1}";
 
@@ -177,7 +179,8 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The pictures of a drawing: every blip of every anchor (a group holds several)
-        /// at the anchor's top-left cell, with the SVG of its svgBlip extension.</summary>
+        /// at the anchor's top-left cell (A1 for an absolute anchor), with the SVG of its svgBlip
+        /// extension and the anchor as the file gives it.</summary>
         private static void DrawingPlacements(Package zip, string drawingPart, int sheet, Action<string, Placement> add)
         {
             XDocument? drawing = LoadPart(zip, drawingPart);
@@ -193,17 +196,86 @@ namespace Orlask.SheetVellum.Formats
                 // An anchor in markup compatibility form: its first choice holds it.
                 XElement? anchor = element.Name.LocalName != "AlternateContent" ? element
                     : element.Elements().FirstOrDefault()?.Elements().FirstOrDefault();
-                XElement? from = anchor?.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
-                int row = Coordinate(from, "row"), col = Coordinate(from, "col");
-                foreach (XElement blip in anchor?.Descendants().Where(e => e.Name.LocalName == "blip") ?? Enumerable.Empty<XElement>())
+                if (anchor is null) continue;
+                PictureAnchor place = ReadAnchor(anchor);
+                XElement? from = anchor.Elements().FirstOrDefault(e => e.Name.LocalName == "from");
+                (int row, int col) = place.From is AnchorCell c ? (c.Row, c.Col) : (Coordinate(from, "row"), Coordinate(from, "col"));
+                foreach (XElement blip in anchor.Descendants().Where(e => e.Name.LocalName == "blip"))
                 {
                     if (Target(blip) is not string target) continue;
                     XElement? svg = blip.Descendants().FirstOrDefault(e => e.Name.LocalName == "svgBlip" &&
                                                                            (string?)e.Parent?.Attribute("uri") == SvgBlipUri);
-                    add(target, new Placement(sheet, row, col, WorkbookImage.DrawingRole, svg is null ? null : Target(svg)));
+                    add(target, new Placement(sheet, row, col, WorkbookImage.DrawingRole, svg is null ? null : Target(svg),
+                                              WithFrames(place, anchor, blip)));
                 }
             }
         }
+
+        /// <summary>An anchor's kind, corners, position and size. A two-cell anchor without its
+        /// bottom-right corner is read as a one-cell one (its picture's frame gives the size).</summary>
+        private static PictureAnchor ReadAnchor(XElement anchor)
+        {
+            XElement? Child(string name) => anchor.Elements().FirstOrDefault(e => e.Name.LocalName == name);
+            AnchorCell? Corner(string name)
+            {
+                XElement? c = Child(name);
+                string? Part(string n) => c?.Elements().FirstOrDefault(e => e.Name.LocalName == n)?.Value.Trim();
+                return int.TryParse(Part("col"), NumberStyles.None, CultureInfo.InvariantCulture, out int col) && col < CellRef.MaxColumns &&
+                       int.TryParse(Part("row"), NumberStyles.None, CultureInfo.InvariantCulture, out int row) && row < CellRef.MaxRows &&
+                       Emu(Part("colOff")) is long colOff && Emu(Part("rowOff")) is long rowOff
+                    ? new AnchorCell(col, colOff, row, rowOff)
+                    : null;
+            }
+            string kind = anchor.Name.LocalName;
+            AnchorCell? to = kind == PictureAnchor.TwoCell ? Corner("to") : null;
+            if (kind == PictureAnchor.TwoCell && to is null) kind = PictureAnchor.OneCell;
+            string? editAs = to is null ? null : (string?)anchor.Attribute("editAs");
+            XElement? pos = Child("pos");
+            return new PictureAnchor(kind)
+            {
+                From = kind == PictureAnchor.Absolute ? null : Corner("from"),
+                To = to,
+                EditAs = editAs is "twoCell" or "oneCell" or "absolute" ? editAs : null,
+                Position = kind == PictureAnchor.Absolute && Emu((string?)pos?.Attribute("x")) is long x && Emu((string?)pos?.Attribute("y")) is long y
+                    ? (x, y) : null,
+                Extent = kind == PictureAnchor.TwoCell ? null : Size(Child("ext")),
+            };
+        }
+
+        /// <summary>The anchor with the frame of the shape showing the blip and those of the groups around it.</summary>
+        private static PictureAnchor WithFrames(PictureAnchor place, XElement anchor, XElement blip)
+        {
+            static XElement? Xfrm(XElement shape) =>
+                shape.Elements().FirstOrDefault(e => e.Name.LocalName is "spPr" or "grpSpPr")?.Elements().FirstOrDefault(e => e.Name.LocalName == "xfrm")
+                ?? shape.Elements().FirstOrDefault(e => e.Name.LocalName == "xfrm");
+            static ShapeFrame? Of(XElement? xfrm, string off, string ext)
+            {
+                XElement? o = xfrm?.Elements().FirstOrDefault(e => e.Name.LocalName == off);
+                return Emu((string?)o?.Attribute("x")) is long x && Emu((string?)o?.Attribute("y")) is long y &&
+                       Size(xfrm?.Elements().FirstOrDefault(e => e.Name.LocalName == ext)) is (long cx, long cy)
+                    ? new ShapeFrame(x, y, cx, cy) : null;
+            }
+            // The shape is the blip's ancestor standing in the anchor or in a group.
+            XElement shape = blip;
+            while (shape.Parent != null && shape.Parent != anchor && shape.Parent.Name.LocalName != "grpSp") shape = shape.Parent;
+            var groups = new List<GroupFrame>();
+            for (XElement? g = shape.Parent; g != null && g != anchor; g = g.Parent)
+                if (g.Name.LocalName == "grpSp")
+                {
+                    XElement? xfrm = Xfrm(g);
+                    if (Of(xfrm, "off", "ext") is ShapeFrame outer && Of(xfrm, "chOff", "chExt") is ShapeFrame children)
+                        groups.Insert(0, new GroupFrame(outer, children));
+                    else
+                        return place with { From = null, Position = null };   // a group placed nowhere the reader can tell
+                }
+            return place with { Picture = Of(Xfrm(shape), "off", "ext"), Groups = groups };
+        }
+
+        private static (long Cx, long Cy)? Size(XElement? ext) =>
+            Emu((string?)ext?.Attribute("cx")) is long cx && cx >= 0 && Emu((string?)ext?.Attribute("cy")) is long cy && cy >= 0 ? (cx, cy) : null;
+
+        private static long? Emu(string? text) =>
+            long.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out long v) ? v : null;
 
         private static int Coordinate(XElement? from, string name)
         {
@@ -866,6 +938,8 @@ namespace Orlask.SheetVellum.Formats
                         "an SVG picture without the PNG that an xlsx drawing shows in its place",
                     _ when !PictureExtensions.ContainsKey(img.ContentType) => $"{img.ContentType} is not a picture format an xlsx drawing shows",
                     _ when sheet < 0 => $"on sheet '{img.Sheet}', which the workbook does not have",
+                    _ when drawing && img.Anchor is PictureAnchor a && !Placed(a) =>
+                        "a picture whose place in its drawing could not be read, which the library does not move",
                     _ when img.Row < 0 || img.Row >= CellRef.MaxRows || img.Col < 0 || img.Col >= CellRef.MaxColumns =>
                         $"anchored outside the sheet, row {img.Row}, column {img.Col}",
                     _ when background && parts[sheet].Background != null => $"a second background of sheet '{sheets[sheet].Name}'",
@@ -894,6 +968,15 @@ namespace Orlask.SheetVellum.Formats
             }
             return (parts, media);
         }
+
+        /// <summary>Whether an anchor says where its picture stands, so the drawing can show it there.</summary>
+        private static bool Placed(PictureAnchor a) => a.Kind switch
+        {
+            PictureAnchor.TwoCell => a.From != null && a.To != null,
+            PictureAnchor.OneCell => a.From != null,
+            PictureAnchor.Absolute => a.Position != null,
+            _ => false,
+        };
 
         /// <summary>Where tests send the lines saying what a save left out; null: standard error.</summary>
         [ThreadStatic] internal static TextWriter? WarningsTo;
@@ -1017,31 +1100,78 @@ namespace Orlask.SheetVellum.Formats
             return ms.ToArray();
         }
 
-        /// <summary>A sheet's drawing: each picture at its cell, at its own pixel size, with its media part.</summary>
+        /// <summary>A sheet's drawing, each picture with its media part: one read from a drawing
+        /// in its anchor, groups and frame as the file had them, one placed by cell alone in a
+        /// one-cell anchor at its cell, at its own pixel size.</summary>
         private static void WriteDrawing(ZipArchive zip, int number, List<PicturePart> pictures)
         {
+            static void Corner(XmlWriter w, string name, AnchorCell c)
+            {
+                w.WriteStartElement("xdr", name, DrawingNs);
+                w.WriteElementString("xdr", "col", DrawingNs, c.Col.ToString(CultureInfo.InvariantCulture));
+                w.WriteElementString("xdr", "colOff", DrawingNs, c.ColOff.ToString(CultureInfo.InvariantCulture));
+                w.WriteElementString("xdr", "row", DrawingNs, c.Row.ToString(CultureInfo.InvariantCulture));
+                w.WriteElementString("xdr", "rowOff", DrawingNs, c.RowOff.ToString(CultureInfo.InvariantCulture));
+                w.WriteEndElement();
+            }
+            static void Point(XmlWriter w, string name, long x, long y)
+            {
+                w.WriteStartElement("a", name, DrawingMainNs);
+                w.WriteAttributeString("x", x.ToString(CultureInfo.InvariantCulture));
+                w.WriteAttributeString("y", y.ToString(CultureInfo.InvariantCulture));
+                w.WriteEndElement();
+            }
             Part(zip, $"xl/drawings/drawing{number}.xml", w =>
             {
                 w.WriteStartElement("xdr", "wsDr", DrawingNs);
                 w.WriteAttributeString("xmlns", "a", null, DrawingMainNs);
                 w.WriteAttributeString("xmlns", "r", null, RelNs);
+                int shapeId = 1;
                 for (int k = 0; k < pictures.Count; k++)
                 {
                     WorkbookImage img = pictures[k].Image;
-                    (long cx, long cy) = PictureSize(img.Data);
+                    PictureAnchor anchor = img.Anchor ?? new PictureAnchor(PictureAnchor.OneCell) { From = new AnchorCell(img.Col, 0, img.Row, 0) };
+                    // The size shown: the anchor's, else the picture's frame, else its own pixel size.
+                    (long cx, long cy) = anchor.Extent ?? (anchor.Picture is ShapeFrame f ? (f.Cx, f.Cy) : PictureSize(img.Data));
                     string rid = "rId" + (k + 1).ToString(CultureInfo.InvariantCulture);
-                    w.WriteStartElement("xdr", "oneCellAnchor", DrawingNs);
-                    w.WriteStartElement("xdr", "from", DrawingNs);
-                    w.WriteElementString("xdr", "col", DrawingNs, img.Col.ToString(CultureInfo.InvariantCulture));
-                    w.WriteElementString("xdr", "colOff", DrawingNs, "0");
-                    w.WriteElementString("xdr", "row", DrawingNs, img.Row.ToString(CultureInfo.InvariantCulture));
-                    w.WriteElementString("xdr", "rowOff", DrawingNs, "0");
-                    w.WriteEndElement();
-                    Extent(w, "xdr", DrawingNs, cx, cy);
+                    w.WriteStartElement("xdr", anchor.Kind, DrawingNs);
+                    if (anchor.EditAs != null) w.WriteAttributeString("editAs", anchor.EditAs);
+                    if (anchor.From is AnchorCell from) Corner(w, "from", from);
+                    if (anchor.To is AnchorCell to) Corner(w, "to", to);
+                    if (anchor.Position is (long x, long y))
+                    {
+                        w.WriteStartElement("xdr", "pos", DrawingNs);
+                        w.WriteAttributeString("x", x.ToString(CultureInfo.InvariantCulture));
+                        w.WriteAttributeString("y", y.ToString(CultureInfo.InvariantCulture));
+                        w.WriteEndElement();
+                    }
+                    if (anchor.Kind != PictureAnchor.TwoCell) Extent(w, "xdr", DrawingNs, cx, cy);
+                    foreach (GroupFrame g in anchor.Groups)
+                    {
+                        w.WriteStartElement("xdr", "grpSp", DrawingNs);
+                        w.WriteStartElement("xdr", "nvGrpSpPr", DrawingNs);
+                        w.WriteStartElement("xdr", "cNvPr", DrawingNs);
+                        w.WriteAttributeString("id", (++shapeId).ToString(CultureInfo.InvariantCulture));
+                        w.WriteAttributeString("name", "Group " + shapeId.ToString(CultureInfo.InvariantCulture));
+                        w.WriteEndElement();
+                        w.WriteElementString("xdr", "cNvGrpSpPr", DrawingNs, "");
+                        w.WriteEndElement();
+                        w.WriteStartElement("xdr", "grpSpPr", DrawingNs);
+                        w.WriteStartElement("a", "xfrm", DrawingMainNs);
+                        Point(w, "off", g.Outer.X, g.Outer.Y);
+                        Extent(w, "a", DrawingMainNs, g.Outer.Cx, g.Outer.Cy);
+                        Point(w, "chOff", g.Children.X, g.Children.Y);
+                        w.WriteStartElement("a", "chExt", DrawingMainNs);
+                        w.WriteAttributeString("cx", g.Children.Cx.ToString(CultureInfo.InvariantCulture));
+                        w.WriteAttributeString("cy", g.Children.Cy.ToString(CultureInfo.InvariantCulture));
+                        w.WriteEndElement();
+                        w.WriteEndElement();
+                        w.WriteEndElement();
+                    }
                     w.WriteStartElement("xdr", "pic", DrawingNs);
                     w.WriteStartElement("xdr", "nvPicPr", DrawingNs);
                     w.WriteStartElement("xdr", "cNvPr", DrawingNs);
-                    w.WriteAttributeString("id", (k + 2).ToString(CultureInfo.InvariantCulture));
+                    w.WriteAttributeString("id", (++shapeId).ToString(CultureInfo.InvariantCulture));
                     w.WriteAttributeString("name", "Picture " + (k + 1).ToString(CultureInfo.InvariantCulture));
                     w.WriteEndElement();
                     w.WriteStartElement("xdr", "cNvPicPr", DrawingNs);
@@ -1072,13 +1202,15 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteEndElement();
                     w.WriteEndElement();
                     w.WriteStartElement("xdr", "spPr", DrawingNs);
-                    w.WriteStartElement("a", "xfrm", DrawingMainNs);
-                    w.WriteStartElement("a", "off", DrawingMainNs);
-                    w.WriteAttributeString("x", "0");
-                    w.WriteAttributeString("y", "0");
-                    w.WriteEndElement();
-                    Extent(w, "a", DrawingMainNs, cx, cy);
-                    w.WriteEndElement();
+                    // A two-cell anchor's picture without a frame of its own takes its size from its cells.
+                    if (anchor.Picture != null || anchor.Kind != PictureAnchor.TwoCell)
+                    {
+                        w.WriteStartElement("a", "xfrm", DrawingMainNs);
+                        ShapeFrame shown = anchor.Picture ?? new ShapeFrame(anchor.Position?.X ?? 0, anchor.Position?.Y ?? 0, cx, cy);
+                        Point(w, "off", shown.X, shown.Y);
+                        Extent(w, "a", DrawingMainNs, shown.Cx, shown.Cy);
+                        w.WriteEndElement();
+                    }
                     w.WriteStartElement("a", "prstGeom", DrawingMainNs);
                     w.WriteAttributeString("prst", "rect");
                     w.WriteStartElement("a", "avLst", DrawingMainNs);
@@ -1086,6 +1218,7 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteEndElement();
                     w.WriteEndElement();
                     w.WriteEndElement();
+                    foreach (GroupFrame _ in anchor.Groups) w.WriteEndElement();
                     w.WriteStartElement("xdr", "clientData", DrawingNs);
                     w.WriteEndElement();
                     w.WriteEndElement();
