@@ -983,7 +983,6 @@ namespace Orlask.SheetVellum.Formats
                     if (names[i] != sheets[i].Name) renamed.TryAdd(sheets[i].Name, names[i]);
                 Func<string, string?>? rename = renamed.Count == 0 ? null : old => renamed.TryGetValue(old, out string? to) ? to : null;
                 bool dynamicArrays = sheets.Any(s => s.Arrays.Count > 0 && s.Arrays.Values.Any(a => a.Dynamic));
-                if (dynamicArrays) Part(zip, "xl/metadata.xml", WriteDynamicArrayMetadata);
 
                 Part(zip, "[Content_Types].xml", w =>
                 {
@@ -1074,6 +1073,7 @@ namespace Orlask.SheetVellum.Formats
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
+                if (dynamicArrays) Part(zip, "xl/metadata.xml", WriteDynamicArrayMetadata);
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
             return ms.ToArray();
