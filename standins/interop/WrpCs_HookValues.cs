@@ -6,8 +6,9 @@ using Orlask.Bindery.Interop;
 namespace WrpNs_Orlask.WrpNs_SheetVellum
 {
     /// <summary>Cell values of the calculation hooks as Python values: lists (and the rows
-    /// of an area) as new Python lists, byte arrays as bytearrays, everything else as the
-    /// value rows make it (other objects through write row 1, typed by the registry).</summary>
+    /// of an area) as new Python lists, byte arrays as bytearrays, error values as their code
+    /// (a str), everything else as the value rows make it (other objects through write row 1,
+    /// typed by the registry).</summary>
     internal static unsafe class HookValues
     {
         public static IntPtr ToPython(object? value)
@@ -18,6 +19,9 @@ namespace WrpNs_Orlask.WrpNs_SheetVellum
                     return PyApi.NewBytes(b);
                 case IList list:
                     return List(list);
+                case Orlask.SheetVellum.CellError error:
+                    // An error value reaches Python as its code, a str.
+                    return PyApi.NewStr(error.Code);
                 default:
                     return PyValues.FromManaged(value);
             }

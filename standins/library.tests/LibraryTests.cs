@@ -228,7 +228,7 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal("Data", s.Name);
             Assert.Equal("plain", s[0, 0]);
             Assert.Equal("rich", s[0, 1]);
-            Assert.Equal("#DIV/0!", s[0, 3]);
+            Assert.Equal(new CellError("#DIV/0!"), s[0, 3]);
             Assert.Equal(3.25, s[1, 0]);
             Assert.Equal(true, s[1, 1]);
             Assert.Equal("plain!", s[1, 2]);

@@ -59,16 +59,18 @@ namespace Orlask.SheetVellum
     }
 
     /// <summary>
-    /// One worksheet: a sparse set of cells (string, double or bool; no entry = empty), the
-    /// formulas of formula cells (their cells hold the calculated value) and the number
-    /// formats of cells that have one (a format code such as "yyyy-mm-dd"; none = General).
-    /// A sheet read from an xlsx package is parsed only when its cells are first touched.
+    /// One worksheet: a sparse set of cells (string, double, bool or <see cref="CellError"/>;
+    /// no entry = empty), the formulas of formula cells (their cells hold the calculated
+    /// value), the ranges of array formulas and the number formats of cells that have one (a
+    /// format code such as "yyyy-mm-dd"; none = General). A sheet read from an xlsx package is
+    /// parsed only when its cells are first touched.
     /// </summary>
     public sealed class Sheet
     {
         private CellMap<object>? _cells;
         private CellMap<string>? _formulas;
         private CellMap<string>? _formats;
+        private CellMap<ArrayRange>? _arrays;
         private Action<Sheet>? _loader;
 
         public Sheet(string name) : this(name, null) { }
@@ -106,6 +108,7 @@ namespace Orlask.SheetVellum
                 _cells = null;
                 _formulas = null;
                 _formats = null;
+                _arrays = null;
                 throw;
             }
         }
@@ -115,6 +118,7 @@ namespace Orlask.SheetVellum
             _cells = new CellMap<object>();
             _formulas = new CellMap<string>();
             _formats = new CellMap<string>();
+            _arrays = new CellMap<ArrayRange>();
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -162,12 +166,36 @@ namespace Orlask.SheetVellum
             else _cells!.Set((row, col), v);
         }
 
-        /// <summary>Sets or (null) removes the formula of a cell; the text keeps its leading "=".</summary>
+        /// <summary>The array formulas by the cell holding them (the top-left cell of their range).</summary>
+        public IReadOnlyDictionary<(int Row, int Col), ArrayRange> Arrays
+        {
+            get
+            {
+                EnsureLoaded();
+                return _arrays!;
+            }
+        }
+
+        /// <summary>Sets or (null) removes the formula of a cell; the text keeps its leading "=".
+        /// A cell whose formula changes is no longer an array formula.</summary>
         public void SetFormula(int row, int col, string? formula)
         {
             EnsureLoaded();
+            if (!string.IsNullOrEmpty(formula) && formula[0] != '=') formula = "=" + formula;
+            if (_arrays!.Count > 0 && (!_formulas!.TryGetValue((row, col), out string? old) || old != formula)) _arrays.Remove((row, col));
             if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
-            else _formulas!.Set((row, col), formula[0] == '=' ? formula : "=" + formula);
+            else _formulas!.Set((row, col), formula);
+        }
+
+        /// <summary>Sets an array formula at the top-left cell of its range, which ends at
+        /// (lastRow, lastCol); the range's other cells keep their own (cached) values.</summary>
+        public void SetArrayFormula(int row, int col, string formula, int lastRow, int lastCol, bool dynamic)
+        {
+            if (string.IsNullOrEmpty(formula)) throw new ArgumentException("An array formula needs its text.", nameof(formula));
+            if (lastRow < row || lastRow >= CellRef.MaxRows || lastCol < col || lastCol >= CellRef.MaxColumns)
+                throw new ArgumentOutOfRangeException(nameof(lastRow), $"The range of the array formula at {CellRef.ToA1(row, col)} must end within the sheet, at or after it.");
+            SetFormula(row, col, formula);
+            _arrays!.Set((row, col), new ArrayRange(lastRow, lastCol, dynamic));
         }
 
         /// <summary>Sets or (null, empty or "General") removes the number format of a cell.</summary>
@@ -200,13 +228,30 @@ namespace Orlask.SheetVellum
         }
     }
 
-    /// <summary>Cell values: string, double, bool, or null for an empty cell.</summary>
+    /// <summary>The range an array formula fills, from the cell holding it to (LastRow, LastCol).
+    /// Dynamic: a dynamic array (what a spilling formula fills), which files mark apart from
+    /// an array formula entered over its range.</summary>
+    public sealed record ArrayRange(int LastRow, int LastCol, bool Dynamic);
+
+    /// <summary>An error value ("#N/A", "#DIV/0!", ...), a constant or a formula's cached
+    /// result: shown as its code, but not a text (ISERROR is true of it, ISTEXT false).</summary>
+    public sealed record CellError
+    {
+        public CellError(string code) => Code = code ?? throw new ArgumentNullException(nameof(code));
+
+        public string Code { get; }
+
+        public override string ToString() => Code;
+    }
+
+    /// <summary>Cell values: string, double, bool, <see cref="CellError"/>, or null for an empty cell.</summary>
     public static class CellValues
     {
         public static object? Normalize(object? value) => value switch
         {
             null => null,
             string s => s,
+            CellError e => e,
             double d => d,
             bool b => b,
             float f => (double)f,
@@ -223,6 +268,7 @@ namespace Orlask.SheetVellum
             string s => s,
             double d => d.ToString("R", CultureInfo.InvariantCulture),
             bool b => b ? "TRUE" : "FALSE",
+            CellError e => e.Code,
             _ => Convert.ToString(value, CultureInfo.InvariantCulture) ?? "",
         };
     }

@@ -16,7 +16,7 @@ namespace Orlask.Bindery.Interop
     {
         /// <summary>Kinds of <see cref="Make"/>.</summary>
         public const int KindData = 0, KindArea = 1, KindCellError = 2, KindCellErrorGap = 3, KindService = 4,
-            KindUnregisteredArea = 5, KindDataWithUnregistered = 6, KindSingleCell = 7;
+            KindUnregisteredArea = 5, KindDataWithUnregistered = 6, KindSingleCell = 7, KindErrorArea = 8;
 
         private static readonly ProbeLog Log = new ProbeLog();
 
@@ -28,7 +28,8 @@ namespace Orlask.Bindery.Interop
         /// 3-5, columns 1-2, whose values are "r{row offset}c{col offset}"; 2: a cell error of
         /// code IO, "disk gone"; 3: one of code 9, which no member names; 4: a service; 5: an
         /// area of a subtype no wrapper type is registered for; 6: data whose parameter is
-        /// such an area; 7: the single cell "Data!B4". Handed out through write row 1: the
+        /// such an area; 7: the single cell "Data!B4"; 8: the area "Data!A1:B1" holding the
+        /// error value #N/A and 1.0. Handed out through write row 1: the
         /// new reference it returned, or null with its exception pending.
         /// </summary>
         [UnmanagedCallersOnly]
@@ -46,6 +47,7 @@ namespace Orlask.Bindery.Interop
                     KindUnregisteredArea => new ProbeReferredArea(),
                     KindDataWithUnregistered => Data(new ProbeReferredArea()),
                     KindSingleCell => new WeftReferredArea("Data", 3, 1, 3, 1, new object?[,] { { 2.5 } }),
+                    KindErrorArea => new WeftReferredArea("Data", 0, 0, 0, 1, new object?[,] { { new CellError("#N/A"), 1.0 } }),
                     _ => throw new ArgumentOutOfRangeException(nameof(kind), kind, "Unknown hook probe kind."),
                 };
                 return PyRows.WriteObject(Handles.Add(obj), TypeIds.OfObject(obj));

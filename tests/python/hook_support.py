@@ -8,7 +8,7 @@ from object_support import take_new_ref
 
 # HookProbes.Make kinds.
 DATA, AREA, CELL_ERROR, CELL_ERROR_GAP, SERVICE, UNREGISTERED_AREA, DATA_WITH_UNREGISTERED, \
-    SINGLE_CELL = range(8)
+    SINGLE_CELL, ERROR_AREA = range(9)
 # HookProbes.Install kinds.
 ENGINE, MONITOR, ECHO_CACHE = range(3)
 

@@ -15,7 +15,7 @@ import _svprobe
 import orlask.sheetvellum as sv
 from support import HandleAccounting
 from object_support import live_handles
-from hook_support import (AREA, CELL_ERROR, CELL_ERROR_GAP, DATA, DATA_WITH_UNREGISTERED, ECHO_CACHE,
+from hook_support import (AREA, CELL_ERROR, CELL_ERROR_GAP, DATA, DATA_WITH_UNREGISTERED, ECHO_CACHE, ERROR_AREA,
                           ENGINE, MONITOR, SINGLE_CELL, UNREGISTERED_AREA, install, make, release_echoes,
                           take_log)
 
@@ -117,6 +117,9 @@ class CalculationDataTest(HandleAccounting, unittest.TestCase):
         cell = make(SINGLE_CELL)
         self.assertEqual((cell.is_area, cell.is_external_link, cell.external_file_name, cell.get_values()),
                          (False, False, None, 2.5))
+        # An error value (a cell's #N/A) reaches Python as its code.
+        errors = make(ERROR_AREA)
+        self.assertEqual((errors.get_values(), errors.get_value(0, 0)), ([["#N/A", 1.0]], "#N/A"))
         names = [k for k in vars(sv.WeftReferredArea) if not k.startswith("_") and k not in
                  ("get_values", "get_value", "get_type")]
         self.assertEqual(names, ["is_external_link", "external_file_name", "sheet_name", "is_area",

@@ -1,5 +1,6 @@
 """Workbooks as other software writes them, through the module and the main job: a shared
-formula, ISO date cells, date-formatted cells and a picture kept through saving, an SVG
+formula, ISO date cells, date-formatted cells and a picture kept through saving, array
+formulas (a dynamic one among them) and error values kept through saving, an SVG
 (beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
 holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep and
 pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own.
@@ -15,6 +16,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
+from xml.etree import ElementTree
 
 import orlask.sheetvellum as sv
 from support import child_env
@@ -160,6 +162,52 @@ class WorkbookFilesTest(unittest.TestCase):
                                          % partial))
         kept = json.loads(self.exported(partial)[0].export_to_json())["images"]
         self.assertEqual([i["contentType"] for i in kept], ["image/png"])
+
+    def test_array_formulas_and_errors_survive_saving(self):
+        # A1:A2 an array formula, C1:C2 a dynamic array (cm 1: the metadata record saying so),
+        # D1 an error constant, E1 a formula whose cached result is an error.
+        cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
+                 '<c r="C1" cm="1"><f t="array" ref="C1:C2">SEQUENCE(2)</f><v>1</v></c>'
+                 '<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
+                 '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="C2"><v>2</v></c>'
+                 '<c r="D2" t="b"><f>ISERROR(D1)</f><v>1</v></c></row>')
+        metadata = ('<metadata xmlns="%s" xmlns:xda="%s"><metadataTypes count="1"><metadataType name="XLDAPR"/>'
+                    '</metadataTypes><futureMetadata name="XLDAPR" count="1"><bk><extLst>'
+                    '<ext uri="{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"><xda:dynamicArrayProperties fDynamic="1" '
+                    'fCollapsed="0"/></ext></extLst></bk></futureMetadata><cellMetadata count="1"><bk><rc t="1" v="0"/>'
+                    '</bk></cellMetadata></metadata>'
+                    % (MAIN, "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"))
+        path = write_xlsx(os.path.join(self.tmp, "arrays.xlsx"), cells, parts=[("xl/metadata.xml", metadata)])
+        wb, sheet = self.exported(path)
+        # The JSON shows errors as their codes and array formulas by their text, as any.
+        self.assertEqual(sheet["rows"], [[2, 1, 1, "#N/A", "#DIV/0!"], [4, 2, 2, True]])
+        self.assertEqual(sheet["formulas"],
+                         {"A1": "=B1:B2*2", "C1": "=SEQUENCE(2)", "E1": "=1/0", "D2": "=ISERROR(D1)"})
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        with zipfile.ZipFile(saved) as z:
+            root = ElementTree.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            rels = z.read("xl/_rels/workbook.xml.rels").decode("utf-8")
+            self.assertIn(b"XLDAPR", z.read("xl/metadata.xml"))
+        got = {}
+        for c in root.iter("{%s}c" % MAIN):
+            f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
+            got[c.get("r")] = (c.get("t"), c.get("cm"), None if f is None else (f.get("t"), f.get("ref"), f.text),
+                               None if v is None else v.text)
+        self.assertEqual(got, {
+            "A1": (None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, "1"),
+            "C1": (None, "1", ("array", "C1:C2", "SEQUENCE(2)"), "1"), "D1": ("e", None, None, "#N/A"),
+            "E1": ("e", None, (None, None, "1/0"), "#DIV/0!"), "A2": (None, None, None, "4"),
+            "B2": (None, None, None, "2"), "C2": (None, None, None, "2"),
+            "D2": ("b", None, (None, None, "ISERROR(D1)"), "1")})
+        self.assertIn('Target="metadata.xml"', rels)
+        # Read back, it shows the same; saved again, it is the same package.
+        back, again = self.exported(saved)
+        self.assertEqual((again["rows"], again["formulas"]), (sheet["rows"], sheet["formulas"]))
+        resaved = os.path.join(self.tmp, "resaved.xlsx")
+        back.save_to_xlsx(resaved)
+        with open(saved, "rb") as a, open(resaved, "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
     def test_svg_and_webp_pictures_through_the_main_job(self):
         path = drawn_xlsx(os.path.join(self.tmp, "drawn.xlsx"))

@@ -195,6 +195,10 @@ namespace Orlask.SheetVellum.Formats
                 case bool b:
                     w.WriteBooleanValue(b);
                     break;
+                case CellError e:
+                    // An error shows as its code, as a text does: the browser tells them apart by neither.
+                    w.WriteStringValue(e.Code);
+                    break;
                 case double d when double.IsFinite(d):
                     w.WriteNumberValue(d);
                     break;

@@ -15,10 +15,11 @@ namespace Orlask.SheetVellum.Formats
     /// <summary>
     /// Office Open XML workbooks (xlsx): a zip package of XML parts. The reader takes the
     /// workbook part, its relationships, shared strings, worksheets (cell types s, inlineStr,
-    /// str, n, b, e, d and formulas), the document creator and the 1904 date flag, and keeps
-    /// pictures (xl/media) and embedded objects (xl/embeddings) as bytes. Worksheets are
-    /// parsed only when a sheet is first used. The writer makes a minimal package with
-    /// inline strings, numbers, booleans and formulas with their cached values.
+    /// str, n, b, e, d and formulas, array formulas and dynamic arrays among them), the
+    /// document creator and the 1904 date flag, and keeps pictures (xl/media) and embedded
+    /// objects (xl/embeddings) as bytes. Worksheets are parsed only when a sheet is first
+    /// used. The writer makes a minimal package with inline strings, numbers, booleans, error
+    /// values and formulas (array formulas over their range) with their cached values.
     /// </summary>
     internal static class Xlsx
     {
@@ -69,7 +70,8 @@ namespace Orlask.SheetVellum.Formats
             IReadOnlyList<string> shared = SharedStrings(zip, sstPath ?? Combine(workbookPath, "sharedStrings.xml"));
             string? stylesPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/styles", StringComparison.Ordinal)).Target;
             (string?[]? styles, HashSet<string>? ownCodes) = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
-            var ctx = new SheetContext(shared, styles, date1904);
+            string? metadataPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sheetMetadata", StringComparison.Ordinal)).Target;
+            var ctx = new SheetContext(shared, styles, date1904) { DynamicArrays = DynamicArrayMetadata(zip, metadataPath ?? Combine(workbookPath, "metadata.xml")) };
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
             var sheetParts = new List<string>();
@@ -560,13 +562,63 @@ namespace Orlask.SheetVellum.Formats
                     else if (sharedFormulas.TryGetValue(cell.SharedIndex, out var anchor))
                         formula = Formulas.Shift(anchor.Text, cellRow - anchor.Row, col - anchor.Col);
                 }
-                if (formula != null && formula.Length > 0) sheet.SetFormula(cellRow, col, "=" + formula);
+                if (formula is null || formula.Length == 0) continue;
+                if (cell.FormulaType == "array")
+                {
+                    // The range's other cells are plain cells holding their cached values.
+                    (int lastRow, int lastCol) = ArrayEnd(cell.Range, cellRow, col);
+                    bool dynamic = cell.Metadata is int cm && ctx.DynamicArrays?.Contains(cm) == true;
+                    sheet.SetArrayFormula(cellRow, col, "=" + formula, lastRow, lastCol, dynamic);
+                }
+                else sheet.SetFormula(cellRow, col, "=" + formula);
             }
         }
 
         /// <summary>What the worksheets of a workbook share: its strings, the number format
         /// of each cell style (null when no style has one) and its date system.</summary>
-        private sealed record SheetContext(IReadOnlyList<string> Shared, string?[]? Styles, bool Date1904);
+        private sealed record SheetContext(IReadOnlyList<string> Shared, string?[]? Styles, bool Date1904)
+        {
+            /// <summary>The cell metadata records (a cell's cm) marking a dynamic array; null: none.</summary>
+            public HashSet<int>? DynamicArrays { get; init; }
+        }
+
+        /// <summary>The bottom-right cell of an array formula's range ("A1:B3"); the formula's
+        /// own cell when the range is missing, unreadable or does not extend from it.</summary>
+        private static (int Row, int Col) ArrayEnd(string? range, int row, int col)
+        {
+            if (range is null) return (row, col);
+            string last = range.Substring(range.IndexOf(':') + 1).Replace("$", "");
+            return CellRef.TryParse(last, out int r, out int c) && r >= row && c >= col ? (r, c) : (row, col);
+        }
+
+        /// <summary>The cell metadata records (numbered from 1, as a cell's cm attribute counts
+        /// them) that mark a dynamic array: those of the metadata type "XLDAPR" whose future
+        /// metadata says fDynamic. Null when there are none.</summary>
+        private static HashSet<int>? DynamicArrayMetadata(Package zip, string path)
+        {
+            XDocument? doc = LoadPart(zip, path);
+            if (doc?.Root is null) return null;
+            IEnumerable<XElement> Children(XElement? e, string name) =>
+                e?.Elements().Where(x => x.Name.LocalName == name) ?? Enumerable.Empty<XElement>();
+            List<string?> types = Children(Children(doc.Root, "metadataTypes").FirstOrDefault(), "metadataType")
+                                  .Select(t => (string?)t.Attribute("name")).ToList();
+            List<bool> dynamic = Children(Children(doc.Root, "futureMetadata").FirstOrDefault(f => (string?)f.Attribute("name") == "XLDAPR"), "bk")
+                                 .Select(bk => bk.Descendants().FirstOrDefault(e => e.Name.LocalName == "dynamicArrayProperties") is XElement p &&
+                                               (string?)p.Attribute("fDynamic") is "1" or "true")
+                                 .ToList();
+            var records = new HashSet<int>();
+            int k = 0;
+            foreach (XElement bk in Children(Children(doc.Root, "cellMetadata").FirstOrDefault(), "bk"))
+            {
+                k++;
+                XElement? rc = Children(bk, "rc").FirstOrDefault();
+                if (int.TryParse((string?)rc?.Attribute("t"), NumberStyles.None, CultureInfo.InvariantCulture, out int t) &&
+                    int.TryParse((string?)rc?.Attribute("v"), NumberStyles.None, CultureInfo.InvariantCulture, out int v) &&
+                    t >= 1 && t <= types.Count && types[t - 1] == "XLDAPR" && v < dynamic.Count && dynamic[v])
+                    records.Add(k);
+            }
+            return records.Count > 0 ? records : null;
+        }
 
         /// <summary>The parts of one c element: value (typed), formula text and its kind, and
         /// the number format of its style.</summary>
@@ -592,6 +644,8 @@ namespace Orlask.SheetVellum.Formats
             public string? Formula;
             public string? FormulaType;
             public string? SharedIndex;
+            public string? Range;
+            public int? Metadata;
             public string? Format;
 
             /// <summary>Reads the c element the reader stands on, up to its end.</summary>
@@ -601,7 +655,9 @@ namespace Orlask.SheetVellum.Formats
                 XmlReader r = _r;
                 string type = r.GetAttribute("t") ?? "n";
                 string? v = null, inline = null;
-                Formula = FormulaType = SharedIndex = Format = null;
+                Formula = FormulaType = SharedIndex = Range = Format = null;
+                Metadata = r.GetAttribute("cm") is string cm &&
+                           int.TryParse(cm, NumberStyles.None, CultureInfo.InvariantCulture, out int record) ? record : null;
                 if (_styles != null && r.GetAttribute("s") is string style &&
                     int.TryParse(style, NumberStyles.None, CultureInfo.InvariantCulture, out int xf) && xf < _styles.Length)
                     Format = _styles[xf];
@@ -620,6 +676,7 @@ namespace Orlask.SheetVellum.Formats
                             case "f":
                                 FormulaType = r.GetAttribute("t");
                                 SharedIndex = r.GetAttribute("si");
+                                Range = r.GetAttribute("ref");
                                 Formula = ElementText();
                                 break;
                             case "is":
@@ -629,13 +686,14 @@ namespace Orlask.SheetVellum.Formats
                     }
                 }
                 // An empty value of a typed cell (<v/>) is an empty cell, as in a number cell.
-                bool empty = v is null || (type != "str" && type != "e" && string.IsNullOrWhiteSpace(v));
+                bool empty = v is null || (type != "str" && string.IsNullOrWhiteSpace(v));
                 Value = type switch
                 {
                     "inlineStr" => inline,
                     _ when empty => null,
                     "s" => SharedString(_shared, v!, _part),
-                    "str" or "e" => Unescape(v!),
+                    "str" => Unescape(v!),
+                    "e" => new CellError(Unescape(v!)),
                     "d" => DateValue(v!, _date1904),
                     "b" => v!.Trim() == "1" || v.Trim() == "true",
                     _ => Number(v!, row, col),
@@ -1007,6 +1065,7 @@ namespace Orlask.SheetVellum.Formats
                 for (int i = 0; i < sheets.Count; i++)
                     if (names[i] != sheets[i].Name) renamed.TryAdd(sheets[i].Name, names[i]);
                 Func<string, string?>? rename = renamed.Count == 0 ? null : old => renamed.TryGetValue(old, out string? to) ? to : null;
+                bool dynamicArrays = sheets.Any(s => s.Arrays.Count > 0 && s.Arrays.Values.Any(a => a.Dynamic));
 
                 Part(zip, "[Content_Types].xml", w =>
                 {
@@ -1020,6 +1079,7 @@ namespace Orlask.SheetVellum.Formats
                     Override(w, ct, "/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
                     Override(w, ct, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+                    if (dynamicArrays) Override(w, ct, "/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
                     for (int i = 1; i <= n; i++)
                     {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
@@ -1051,6 +1111,7 @@ namespace Orlask.SheetVellum.Formats
                     for (int i = 1; i <= n; i++)
                         Rel(w, "rId" + i, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet", $"worksheets/sheet{i}.xml");
                     Rel(w, "rId" + (n + 1), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml");
+                    if (dynamicArrays) Rel(w, "rId" + (n + 2), RelNs + "/sheetMetadata", "metadata.xml");
                     w.WriteEndElement();
                 });
                 Part(zip, "xl/workbook.xml", w =>
@@ -1095,6 +1156,7 @@ namespace Orlask.SheetVellum.Formats
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
+                if (dynamicArrays) Part(zip, "xl/metadata.xml", WriteDynamicArrayMetadata);
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
             return ms.ToArray();
@@ -1325,7 +1387,8 @@ namespace Orlask.SheetVellum.Formats
                         var format = (code, sheet.OwnFormatCodes?.Contains(code) == true);
                         if (!styles.TryGetValue(format, out style)) styles.Add(format, style = styles.Count + 1);
                     }
-                    WriteCell(w, key.Row, key.Col, value, f, style);
+                    ArrayRange? array = f != null && sheet.Arrays.Count > 0 && sheet.Arrays.TryGetValue(key, out ArrayRange? a) ? a : null;
+                    WriteCell(w, key.Row, key.Col, value, f, style, array);
                 }
                 if (openRow >= 0) w.WriteEndElement();
             }
@@ -1346,7 +1409,7 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style)
+        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style, ArrayRange? array)
         {
             w.WriteStartElement("c", MainNs);
             w.WriteAttributeString("r", CellRef.ToA1(row, col));
@@ -1364,10 +1427,23 @@ namespace Orlask.SheetVellum.Formats
                 return;
             }
             if (value is bool) w.WriteAttributeString("t", "b");
+            else if (value is CellError) w.WriteAttributeString("t", "e");
             else if (value is string) w.WriteAttributeString("t", "str");
-            if (formula != null) w.WriteElementString("f", MainNs, Escape(formula.Substring(1)));
+            if (array?.Dynamic == true) w.WriteAttributeString("cm", DynamicArrayRecord);
+            if (array != null)
+            {
+                w.WriteStartElement("f", MainNs);
+                w.WriteAttributeString("t", "array");
+                w.WriteAttributeString("ref", CellRef.ToA1(row, col) + (array.LastRow > row || array.LastCol > col ? ":" + CellRef.ToA1(array.LastRow, array.LastCol) : ""));
+                w.WriteString(Escape(formula!.Substring(1)));
+                w.WriteEndElement();
+            }
+            else if (formula != null) w.WriteElementString("f", MainNs, Escape(formula.Substring(1)));
             switch (value)
             {
+                case CellError e:
+                    w.WriteElementString("v", MainNs, Escape(e.Code));
+                    break;
                 case double d when double.IsFinite(d):
                     w.WriteElementString("v", MainNs, d.ToString("R", CultureInfo.InvariantCulture));
                     break;
@@ -1378,6 +1454,56 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteElementString("v", MainNs, Escape(t));
                     break;
             }
+            w.WriteEndElement();
+        }
+
+        /// <summary>The cm attribute of a dynamic array's cell: the one record of the metadata part.</summary>
+        private const string DynamicArrayRecord = "1";
+
+        /// <summary>The metadata part marking dynamic arrays: one cell metadata record of the
+        /// type XLDAPR whose dynamic array properties say fDynamic, as spreadsheet applications
+        /// write it.</summary>
+        private static void WriteDynamicArrayMetadata(XmlWriter w)
+        {
+            const string xda = "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray";
+            w.WriteStartElement("metadata", MainNs);
+            w.WriteAttributeString("xmlns", "xda", null, xda);
+            w.WriteStartElement("metadataTypes", MainNs);
+            w.WriteAttributeString("count", "1");
+            w.WriteStartElement("metadataType", MainNs);
+            foreach (var (name, value) in new[]
+            {
+                ("name", "XLDAPR"), ("minSupportedVersion", "120000"), ("copy", "1"), ("pasteAll", "1"), ("pasteValues", "1"),
+                ("merge", "1"), ("splitFirst", "1"), ("rowColShift", "1"), ("clearFormats", "1"), ("clearComments", "1"),
+                ("assign", "1"), ("coerce", "1"), ("cellMeta", "1"),
+            })
+                w.WriteAttributeString(name, value);
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteStartElement("futureMetadata", MainNs);
+            w.WriteAttributeString("name", "XLDAPR");
+            w.WriteAttributeString("count", "1");
+            w.WriteStartElement("bk", MainNs);
+            w.WriteStartElement("extLst", MainNs);
+            w.WriteStartElement("ext", MainNs);
+            w.WriteAttributeString("uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}");
+            w.WriteStartElement("xda", "dynamicArrayProperties", xda);
+            w.WriteAttributeString("fDynamic", "1");
+            w.WriteAttributeString("fCollapsed", "0");
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteStartElement("cellMetadata", MainNs);
+            w.WriteAttributeString("count", "1");
+            w.WriteStartElement("bk", MainNs);
+            w.WriteStartElement("rc", MainNs);
+            w.WriteAttributeString("t", "1");
+            w.WriteAttributeString("v", "0");
+            w.WriteEndElement();
+            w.WriteEndElement();
+            w.WriteEndElement();
             w.WriteEndElement();
         }
 

@@ -1,0 +1,196 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.IO.Compression;
+using System.Linq;
+using System.Text;
+using System.Text.Json;
+using System.Xml.Linq;
+using Orlask.SheetVellum;
+using Xunit;
+
+namespace Orlask.SheetVellum.Tests
+{
+    /// <summary>Array formulas (entered and dynamic) and error values, through saving as xlsx.</summary>
+    public class CellFidelityTests
+    {
+        private const string DocRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+        /// <summary>The cells of the first worksheet as "A1 t=e cm=1 f[array A1:A3]=… v=…",
+        /// attributes and parts present only.</summary>
+        private static List<string> SavedCells(byte[] xlsx)
+        {
+            using var zip = new ZipArchive(new MemoryStream(xlsx));
+            XDocument sheet = XDocument.Load(zip.GetEntry("xl/worksheets/sheet1.xml")!.Open());
+            XNamespace m = Package.Main;
+            return sheet.Descendants(m + "c").Select(c =>
+            {
+                var text = new StringBuilder((string)c.Attribute("r")!);
+                foreach (string a in new[] { "t", "cm" })
+                    if (c.Attribute(a) is XAttribute at) text.Append(' ').Append(a).Append('=').Append(at.Value);
+                if (c.Element(m + "f") is XElement f)
+                    text.Append(" f").Append(f.Attribute("t") is null ? "" : $"[{(string?)f.Attribute("t")} {(string?)f.Attribute("ref")}]").Append('=').Append(f.Value);
+                if (c.Element(m + "v") is XElement v) text.Append(" v=").Append(v.Value);
+                if (c.Element(m + "is") is XElement i) text.Append(" is=").Append(i.Value);
+                return text.ToString();
+            }).ToList();
+        }
+
+        private static string? PartText(byte[] xlsx, string name)
+        {
+            using var zip = new ZipArchive(new MemoryStream(xlsx));
+            ZipArchiveEntry? e = zip.GetEntry(name);
+            if (e is null) return null;
+            using var r = new StreamReader(e.Open());
+            return r.ReadToEnd();
+        }
+
+        /// <summary>A package with parts added or replaced.</summary>
+        private static byte[] WithParts(byte[] xlsx, params (string Name, string Xml)[] parts)
+        {
+            var ms = new MemoryStream();
+            ms.Write(xlsx);
+            using (var zip = new ZipArchive(ms, ZipArchiveMode.Update, leaveOpen: true))
+                foreach (var (name, xml) in parts)
+                {
+                    zip.GetEntry(name)?.Delete();
+                    using var w = new StreamWriter(zip.CreateEntry(name).Open());
+                    w.Write(xml);
+                }
+            return ms.ToArray();
+        }
+
+        // A1:A3 an entered array formula (4, 10, 18), A4 a one-cell one (32), B4:C4 one whose
+        // cached values are errors, E1:E3 a dynamic array (cm 1, its metadata record).
+        private const string ArrayCells =
+            "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">B1:B3*C1:C3</f><v>4</v></c><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>4</v></c>" +
+            "<c r=\"E1\" cm=\"1\"><f t=\"array\" ref=\"E1:E3\">SEQUENCE(3)</f><v>1</v></c></row>" +
+            "<row r=\"2\"><c r=\"A2\"><v>10</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>5</v></c><c r=\"E2\"><v>2</v></c></row>" +
+            "<row r=\"3\"><c r=\"A3\"><v>18</v></c><c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>6</v></c><c r=\"E3\"><v>3</v></c></row>" +
+            "<row r=\"4\"><c r=\"A4\"><f t=\"array\" ref=\"A4\">SUM(B1:B3*C1:C3)</f><v>32</v></c>" +
+            "<c r=\"B4\" t=\"e\"><f t=\"array\" ref=\"B4:C4\">B1:C1/0</f><v>#DIV/0!</v></c><c r=\"C4\" t=\"e\"><v>#DIV/0!</v></c></row>";
+
+        // The metadata part as spreadsheet applications write it: cell metadata record 1 is a
+        // dynamic array; record 2 (of another type) is not.
+        private const string Metadata =
+            "<metadata xmlns=\"" + Package.Main + "\" xmlns:xda=\"http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray\">" +
+            "<metadataTypes count=\"2\"><metadataType name=\"XLDAPR\" minSupportedVersion=\"120000\"/><metadataType name=\"OTHER\"/></metadataTypes>" +
+            "<futureMetadata name=\"XLDAPR\" count=\"1\"><bk><extLst><ext uri=\"{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}\">" +
+            "<xda:dynamicArrayProperties fDynamic=\"1\" fCollapsed=\"0\"/></ext></extLst></bk></futureMetadata>" +
+            "<cellMetadata count=\"2\"><bk><rc t=\"1\" v=\"0\"/></bk><bk><rc t=\"2\" v=\"0\"/></bk></cellMetadata></metadata>";
+
+        private static byte[] ArrayBook(string cells = ArrayCells) => WithParts(Package.Xlsx(cells),
+            ("xl/_rels/workbook.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+             $"<Relationship Id=\"rA\" Type=\"{DocRels}/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
+             $"<Relationship Id=\"rM\" Type=\"{DocRels}/sheetMetadata\" Target=\"metadata.xml\"/></Relationships>"),
+            ("xl/metadata.xml", Metadata));
+
+        [Fact]
+        public void ArrayFormulasAreSavedOverTheirRangeWithEveryCachedValue()
+        {
+            VellumWorkbook wb = Package.Load(ArrayBook());
+            Sheet s = wb.Sheets[0];
+            var arrays = new Dictionary<(int, int), ArrayRange>
+            {
+                [(0, 0)] = new ArrayRange(2, 0, false), [(0, 4)] = new ArrayRange(2, 4, true),
+                [(3, 0)] = new ArrayRange(3, 0, false), [(3, 1)] = new ArrayRange(3, 2, false),
+            };
+            Assert.Equal(arrays.OrderBy(kv => kv.Key).ToList(), s.Arrays.ToList());
+
+            byte[] saved = wb.ToXlsx();
+            Assert.Equal(new[]
+            {
+                "A1 f[array A1:A3]=B1:B3*C1:C3 v=4", "B1 v=1", "C1 v=4", "E1 cm=1 f[array E1:E3]=SEQUENCE(3) v=1",
+                "A2 v=10", "B2 v=2", "C2 v=5", "E2 v=2",
+                "A3 v=18", "B3 v=3", "C3 v=6", "E3 v=3",
+                "A4 f[array A4]=SUM(B1:B3*C1:C3) v=32", "B4 t=e f[array B4:C4]=B1:C1/0 v=#DIV/0!", "C4 t=e v=#DIV/0!",
+            }, SavedCells(saved));
+            // The dynamic array's cm names a record of the metadata part the workbook relates.
+            Assert.Contains("Target=\"metadata.xml\"", PartText(saved, "xl/_rels/workbook.xml.rels"));
+            Assert.Contains("/xl/metadata.xml", PartText(saved, "[Content_Types].xml"));
+            XDocument meta = XDocument.Parse(PartText(saved, "xl/metadata.xml")!);
+            Assert.Equal("XLDAPR", (string?)meta.Descendants().Single(e => e.Name.LocalName == "metadataType").Attribute("name"));
+            Assert.Equal("1", (string?)meta.Descendants().Single(e => e.Name.LocalName == "dynamicArrayProperties").Attribute("fDynamic"));
+
+            // Read back: the same cells, formulas and arrays; saved again: the same package.
+            VellumWorkbook back = Package.Load(saved);
+            Assert.Equal(s.Cells.ToList(), back.Sheets[0].Cells.ToList());
+            Assert.Equal(s.Formulas.ToList(), back.Sheets[0].Formulas.ToList());
+            Assert.Equal(s.Arrays.ToList(), back.Sheets[0].Arrays.ToList());
+            Assert.Equal(saved, back.ToXlsx());
+
+            // The JSON carries the formula texts as for any formula.
+            JsonElement json = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0];
+            Assert.Equal("{\"A1\":\"=B1:B3*C1:C3\",\"E1\":\"=SEQUENCE(3)\",\"A4\":\"=SUM(B1:B3*C1:C3)\",\"B4\":\"=B1:C1/0\"}",
+                         json.GetProperty("formulas").GetRawText());
+            Assert.Equal("[[4,1,4,null,1],[10,2,5,null,2],[18,3,6,null,3],[32,\"#DIV/0!\",\"#DIV/0!\"]]", json.GetProperty("rows").GetRawText());
+        }
+
+        [Theory]
+        // A cm naming a record of another type, or none, is no dynamic array.
+        [InlineData("<row r=\"1\"><c r=\"A1\" cm=\"2\"><f t=\"array\" ref=\"A1:A2\">ROW(1:2)</f><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
+                    "A1 f[array A1:A2]=ROW(1:2) v=1|A2 v=2", false)]
+        [InlineData("<row r=\"1\"><c r=\"A1\" cm=\"7\"><f t=\"array\" ref=\"A1\">ROW()</f><v>1</v></c></row>", "A1 f[array A1]=ROW() v=1", false)]
+        // A range that is missing or does not extend from its cell is the cell alone.
+        [InlineData("<row r=\"2\"><c r=\"B2\"><f t=\"array\">ROW()</f><v>2</v></c><c r=\"C2\"><f t=\"array\" ref=\"A1:A2\">ROW()</f><v>2</v></c></row>",
+                    "B2 f[array B2]=ROW() v=2|C2 f[array C2]=ROW() v=2", false)]
+        [InlineData("<row r=\"1\"><c r=\"A1\" cm=\"1\"><f t=\"array\" ref=\"$A$1:$B$1\">SEQUENCE(1,2)</f><v>1</v></c><c r=\"B1\"><v>2</v></c></row>",
+                    "A1 cm=1 f[array A1:B1]=SEQUENCE(1,2) v=1|B1 v=2", true)]
+        public void ArrayFormulaMarksAndRanges(string cells, string expected, bool metadataPart)
+        {
+            byte[] saved = Package.Load(ArrayBook(cells)).ToXlsx();
+            Assert.Equal(expected.Split('|'), SavedCells(saved));
+            Assert.Equal(metadataPart, PartText(saved, "xl/metadata.xml") != null);
+            Assert.Equal(metadataPart, PartText(saved, "xl/_rels/workbook.xml.rels")!.Contains("sheetMetadata"));
+        }
+
+        [Fact]
+        public void ArrayFormulaEndsWhenItsCellGetsAnotherFormulaOrValue()
+        {
+            VellumWorkbook wb = Package.Load(ArrayBook());
+            // The workbook's own JSON merged back sets the same formulas: the arrays stay.
+            wb.MergeExcelFileFromJson(null, wb.ExportToJson());
+            Assert.Equal(4, wb.Sheets[0].Arrays.Count);
+            wb.UpdateCell("{\"cell\":\"A1\",\"value\":\"=SUM(B1:B3)\"}", null);
+            wb.UpdateCell("{\"cell\":\"E1\",\"value\":5}", null);
+            byte[] saved = wb.ToXlsx();
+            List<string> cells = SavedCells(saved);
+            Assert.StartsWith("A1 f=SUM(B1:B3)", cells[0]);   // its value is whatever engine is set (tests change it)
+            Assert.Equal("E1 v=5", cells[3]);
+            Assert.Equal(new[] { (3, 0), (3, 1) }, Package.Load(saved).Sheets[0].Arrays.Keys);
+            Assert.Null(PartText(saved, "xl/metadata.xml"));
+        }
+
+        private const string ErrorCells =
+            "<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c><c r=\"B1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>" +
+            "<c r=\"C1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>#N/A</t></is></c>" +
+            "<c r=\"E1\" t=\"b\"><f>ISERROR(A1)</f><v>1</v></c><c r=\"F1\" t=\"e\"><v></v></c></row>";
+
+        [Fact]
+        public void ErrorValuesStayErrorsAndShowAsBefore()
+        {
+            VellumWorkbook wb = Package.Load(Package.Xlsx(ErrorCells));
+            Sheet s = wb.Sheets[0];
+            Assert.Equal(new object?[] { new CellError("#N/A"), new CellError("#DIV/0!"), new CellError("#VALUE!"), "#N/A", true, null },
+                         Enumerable.Range(0, 6).Select(c => s[0, c]));
+
+            // Saved: constants and cached results alike as t="e"; the text that reads the same stays text.
+            byte[] saved = wb.ToXlsx();
+            Assert.Equal(new[] { "A1 t=e v=#N/A", "B1 t=e f=1/0 v=#DIV/0!", "C1 t=e v=#VALUE!", "D1 t=inlineStr is=#N/A", "E1 t=b f=ISERROR(A1) v=1" },
+                         SavedCells(saved));
+            Assert.Null(PartText(saved, "xl/metadata.xml"));
+            VellumWorkbook back = Package.Load(saved);
+            Assert.Equal(s.Cells.ToList(), back.Sheets[0].Cells.ToList());
+            Assert.Equal(s.Formulas.ToList(), back.Sheets[0].Formulas.ToList());
+            Assert.Equal(saved, back.ToXlsx());
+
+            // JSON, html, pdf and CSV show the codes as they show texts.
+            Assert.Equal("[[\"#N/A\",\"#DIV/0!\",\"#VALUE!\",\"#N/A\",true]]",
+                         JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows").GetRawText());
+            Assert.Contains("<tr><td>#N/A</td><td>#DIV/0!</td><td>#VALUE!</td><td>#N/A</td><td>TRUE</td></tr>", wb.ToHtml());
+            Assert.Contains("#N/A  #DIV/0!  #VALUE!  #N/A  TRUE", string.Join("\n", Package.PdfLines(wb.ToPdf())));
+            Assert.Equal("\uFEFF#N/A,#DIV/0!,#VALUE!,#N/A,TRUE\r\n", Encoding.UTF8.GetString(wb.ToDelimited(',')));
+        }
+    }
+}
