@@ -257,10 +257,10 @@ namespace Orlask.SheetVellum.Tests
                 Assert.Equal(new[] { "own yyyy-mm-dd", "built-in 22", "own 0.00", "built-in 4" }, new[] { "A1", "B1", "A2", "B2" }.Select(Code));
             }
 
-            // A code the file takes by its built-in id as well as from its numFmts keeps the built-in id.
+            // A code the file takes by its built-in id as well as from its numFmts: each cell keeps the one it had.
             string both = styles.Replace("<xf numFmtId=\"4\"/>", "<xf numFmtId=\"14\"/>");
-            using ZipArchive again = Drawn.Open(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx());
-            Assert.DoesNotContain("formatCode=\"yyyy-mm-dd\"", Drawn.Text(again, "xl/styles.xml"));
+            var saved = NumberFormatFidelityTests.SavedFormats(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx());
+            Assert.Equal(("own yyyy-mm-dd", "built-in 14"), (saved["A1"], saved["B2"]));
         }
     }
 }

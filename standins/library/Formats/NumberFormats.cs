@@ -27,6 +27,27 @@ namespace Orlask.SheetVellum
             [48] = "##0.0E+0", [49] = "@",
         };
 
+        // Built-in ids whose code depends on the locale, with the codes they are shown by here:
+        // currency and accounting as en-US has them, and the East Asian dates as plain ISO
+        // dates (32 and 33, a time in every East Asian locale, as times). A code given
+        // without an id is never taken for one of these: it is written as the code itself.
+        private static readonly Dictionary<int, string> LocaleBuiltin = EastAsianDates(new Dictionary<int, string>
+        {
+            [5] = "\"$\"#,##0_);(\"$\"#,##0)", [6] = "\"$\"#,##0_);[Red](\"$\"#,##0)",
+            [7] = "\"$\"#,##0.00_);(\"$\"#,##0.00)", [8] = "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)",
+            [41] = "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)",
+            [42] = "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)",
+            [43] = "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)",
+            [44] = "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)",
+        });
+
+        private static Dictionary<int, string> EastAsianDates(Dictionary<int, string> codes)
+        {
+            for (int id = 27; id <= 58; id = id == 36 ? 50 : id + 1)
+                codes[id] = id == 32 ? "h:mm" : id == 33 ? "h:mm:ss" : "yyyy-mm-dd";
+            return codes;
+        }
+
         private static readonly Dictionary<string, int> BuiltinIds = Reverse();
 
         private static Dictionary<string, int> Reverse()
@@ -36,10 +57,16 @@ namespace Orlask.SheetVellum
             return ids;
         }
 
-        /// <summary>The code of a built-in format id; null for General (0) and ids without a fixed code.</summary>
-        public static string? BuiltinCode(int id) => Builtin.TryGetValue(id, out string? code) ? code : null;
+        /// <summary>Ids below this one are built-in formats; a file's own codes are numbered from it.</summary>
+        public const int FirstCustomId = 164;
 
-        /// <summary>The built-in id of a code, or -1 when it needs its own numFmt entry.</summary>
+        /// <summary>The code a built-in format id is shown by; null for General (0) and ids
+        /// without a known code (shown as General, still saved as their id).</summary>
+        public static string? BuiltinCode(int id) =>
+            Builtin.TryGetValue(id, out string? code) || LocaleBuiltin.TryGetValue(id, out code) ? code : null;
+
+        /// <summary>The built-in id a code given without an id is saved as, or -1 when it needs
+        /// its own numFmt entry (locale-dependent ids are never chosen).</summary>
         public static int BuiltinId(string code) => BuiltinIds.TryGetValue(code, out int id) ? id : -1;
 
         public static bool IsDate(string code) => Parse(code) != null;
