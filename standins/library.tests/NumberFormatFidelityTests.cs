@@ -53,18 +53,18 @@ namespace Orlask.SheetVellum.Tests
 
         [Theory]
         // id, its code in the JSON (null: none, General), the html text of 45292.5
-        [InlineData(5, "\"$\"#,##0_);(\"$\"#,##0)", "45292.5")]
-        [InlineData(6, "\"$\"#,##0_);[Red](\"$\"#,##0)", "45292.5")]
-        [InlineData(7, "\"$\"#,##0.00_);(\"$\"#,##0.00)", "45292.5")]
-        [InlineData(8, "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)", "45292.5")]
+        [InlineData(5, "\"$\"#,##0_);(\"$\"#,##0)", "$45,293 ")]
+        [InlineData(6, "\"$\"#,##0_);[Red](\"$\"#,##0)", "$45,293 ")]
+        [InlineData(7, "\"$\"#,##0.00_);(\"$\"#,##0.00)", "$45,292.50 ")]
+        [InlineData(8, "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)", "$45,292.50 ")]
         [InlineData(14, "yyyy-mm-dd", "2024-01-01")]
         [InlineData(22, "yyyy-mm-dd h:mm", "2024-01-01 12:00")]
         [InlineData(27, "yyyy-mm-dd", "2024-01-01")]
         [InlineData(31, "yyyy-mm-dd", "2024-01-01")]
-        [InlineData(41, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", "45292.5")]
-        [InlineData(42, "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)", "45292.5")]
-        [InlineData(43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", "45292.5")]
-        [InlineData(44, "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", "45292.5")]
+        [InlineData(41, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", "  45,293 ")]
+        [InlineData(42, "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)", " $ 45,293 ")]
+        [InlineData(43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", "  45,292.50 ")]
+        [InlineData(44, "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", " $ 45,292.50 ")]
         [InlineData(50, "yyyy-mm-dd", "2024-01-01")]
         [InlineData(58, "yyyy-mm-dd", "2024-01-01")]
         [InlineData(100, null, "45292.5")]
@@ -76,7 +76,7 @@ namespace Orlask.SheetVellum.Tests
             JsonElement formats = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("formats");
             Assert.Equal(code, formats.TryGetProperty(cell, out JsonElement c) ? c.GetString() : null);
             Assert.Equal($"<tr><td class=\"n\">{html}</td></tr>", Rows(wb.ToHtml())[Array.IndexOf(Ids, id)]);
-            Assert.Contains($"{Array.IndexOf(Ids, id) + 1}  {html}", Package.PdfLines(wb.ToPdf()).Select(l => l.Trim()));
+            Assert.Contains($"{Array.IndexOf(Ids, id) + 1}  {html}".TrimEnd(), Package.PdfLines(wb.ToPdf()).Select(l => l.Trim()));
 
             // Saved, read back and saved again: the cell takes the same built-in id each time.
             byte[] saved = wb.ToXlsx();
@@ -84,6 +84,59 @@ namespace Orlask.SheetVellum.Tests
             VellumWorkbook back = Package.Load(saved);
             Assert.Equal("built-in " + id, SavedFormats(back.ToXlsx())[cell]);
             Assert.Equal(Rows(wb.ToHtml()), Rows(back.ToHtml()));
+        }
+
+        /// <summary>What html and pdf show for each value (a double, or a string as a text
+        /// cell), one per row in column A, all under the style taking built-in id <paramref name="id"/>.</summary>
+        private static List<(string Html, string Pdf)> Shown(int id, params object[] values)
+        {
+            string cells = string.Concat(values.Select((v, i) => v is string t
+                ? $"<row r=\"{i + 1}\"><c r=\"A{i + 1}\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">{t}</t></is></c></row>"
+                : $"<row r=\"{i + 1}\"><c r=\"A{i + 1}\" s=\"1\"><v>{((double)v).ToString("R", System.Globalization.CultureInfo.InvariantCulture)}</v></c></row>"));
+            VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: $"<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"{id}\"/></cellXfs>"));
+            List<string> rows = Rows(wb.ToHtml()), pdf = Package.PdfLines(wb.ToPdf());
+            return values.Select((v, i) =>
+            {
+                // The html cell's text; the pdf line of the row, less its row number and gap.
+                string html = rows[i].Substring(rows[i].IndexOf('>', 4) + 1).Replace("</td></tr>", "");
+                string line = pdf.Single(l => l.TrimStart().StartsWith((i + 1) + "  ", StringComparison.Ordinal)).TrimStart();
+                return (html, line.Substring((i + 1).ToString().Length + 2));
+            }).ToList();
+        }
+
+        [Theory]
+        // id, then what 1234.5, -1234.5, 0 and the text "abc" show: the en-US code's sections
+        // (positive;negative;zero;text), _x as a space, a * fill as its character once.
+        [InlineData(5, "$1,235 ", "($1,235)", "$0 ", "abc")]
+        [InlineData(6, "$1,235 ", "($1,235)", "$0 ", "abc")]
+        [InlineData(7, "$1,234.50 ", "($1,234.50)", "$0.00 ", "abc")]
+        [InlineData(8, "$1,234.50 ", "($1,234.50)", "$0.00 ", "abc")]
+        [InlineData(41, "  1,235 ", "  (1,235)", "  - ", " abc ")]
+        [InlineData(42, " $ 1,235 ", " $ (1,235)", " $ - ", " abc ")]
+        [InlineData(43, "  1,234.50 ", "  (1,234.50)", "  -   ", " abc ")]
+        [InlineData(44, " $ 1,234.50 ", " $ (1,234.50)", " $ -   ", " abc ")]
+        public void CurrencyAndAccountingCellsShowByTheirSections(int id, string positive, string negative, string zero, string text)
+        {
+            var expected = new[] { positive, negative, zero, text };
+            List<(string Html, string Pdf)> shown = Shown(id, 1234.5, -1234.5, 0.0, "abc");
+            Assert.Equal(expected, shown.Select(s => s.Html));
+            // The pdf pads columns and drops trailing spaces.
+            Assert.Equal(expected.Select(e => e.TrimEnd()), shown.Select(s => s.Pdf));
+        }
+
+        [Theory]
+        // Halves round away from zero on the value's 15 significant digits (1.005 is stored
+        // as 1.00499999999999989...), and the section goes by the value's sign before rounding.
+        [InlineData(7, 1.005, "$1.01 ")]
+        [InlineData(5, 0.5, "$1 ")]
+        [InlineData(5, -2.5, "($3)")]
+        [InlineData(41, 999.5, "  1,000 ")]
+        [InlineData(43, 1234567.891, "  1,234,567.89 ")]
+        [InlineData(44, -0.001, " $ (0.00)")]
+        [InlineData(7, 1e30, "1E+30")]
+        public void CurrencyValuesRoundAsSpreadsheetsDo(int id, double value, string html)
+        {
+            Assert.Equal(html, Shown(id, value)[0].Html);
         }
 
         [Fact]

@@ -228,11 +228,12 @@ namespace Orlask.SheetVellum
             public static SavedFormatId Of(int id) => Known[id - OwnFormat];
         }
 
-        /// <summary>The text a cell shows: dates and times by their number format, other
-        /// values as <see cref="CellValues.Text"/> gives them.</summary>
+        /// <summary>The text a cell shows: dates and times, and currency and accounting
+        /// values (text ones too), by their number format, other values as <see
+        /// cref="CellValues.Text"/> gives them.</summary>
         public string DisplayText(int row, int col, object? value, bool date1904) =>
-            value is double d && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
-                ? NumberFormats.Text(d, code, date1904)
+            value is double or string && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
+                ? value is double d ? NumberFormats.Text(d, code, date1904) : NumberFormats.Text((string)value, code)
                 : CellValues.Text(value);
 
         /// <summary>The cells as dense rows: row r is a list up to its last non-empty cell.</summary>

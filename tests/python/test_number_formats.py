@@ -55,7 +55,7 @@ class NumberFormatTest(unittest.TestCase):
             html = os.path.join(self.tmp, "formats%d.html" % round_trip)
             wb.save_to_html(html)
             with io.open(html, encoding="utf-8") as f:
-                self.assertIn('<tr><td class="n">1234.5</td><td class="n">2024-01-01</td>'
+                self.assertIn('<tr><td class="n">$1,234.50 </td><td class="n">2024-01-01</td>'
                               '<td class="n">2024-01-15</td><td class="n">2024-01-15</td></tr>', f.read())
             saved = os.path.join(self.tmp, "saved%d.xlsx" % round_trip)
             wb.save_to_xlsx(saved)
