@@ -365,9 +365,9 @@ namespace Orlask.SheetVellum.Tests
             foreach (byte[] xlsx in new[] { wb.ToXlsx(), Package.RoundTrip(wb).ToXlsx() })
                 Assert.Equal(new[] { "own yyyy-mm-dd", "built-in 22", "own 0.00", "built-in 4" }, Codes(xlsx));
 
-            // A code the file takes by its built-in id as well as from its numFmts keeps the built-in id.
+            // A code the file takes by its built-in id as well as from its numFmts: each cell keeps the one it had.
             string both = styles.Replace("<xf numFmtId=\"4\"/>", "<xf numFmtId=\"14\"/>");
-            Assert.Equal(new[] { "built-in 14", "built-in 22", "own 0.00", "built-in 14" }, Codes(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx()));
+            Assert.Equal(new[] { "own yyyy-mm-dd", "built-in 22", "own 0.00", "built-in 14" }, Codes(Package.Load(Package.Xlsx(cells, styles: both)).ToXlsx()));
         }
     }
 }

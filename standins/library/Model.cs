@@ -71,6 +71,7 @@ namespace Orlask.SheetVellum
         private CellMap<string>? _formulas;
         private CellMap<string>? _formats;
         private CellMap<ArrayRange>? _arrays;
+        private CellMap<SavedFormatId>? _formatIds;
         private Action<Sheet>? _loader;
 
         public Sheet(string name) : this(name, null) { }
@@ -84,9 +85,9 @@ namespace Orlask.SheetVellum
 
         public string Name { get; set; }
 
-        /// <summary>Codes the file defined itself that a built-in format id also has (a custom
-        /// "yyyy-mm-dd"): saved again as the file's own codes, not as the built-in id.</summary>
-        internal IReadOnlySet<string>? OwnFormatCodes { get; init; }
+        /// <summary>The <see cref="FormatId"/> of a cell whose format is a code its file defined
+        /// itself (a numFmts entry from 164), also where a built-in id has the same code.</summary>
+        internal const int OwnFormat = -1;
 
         /// <summary>False while the sheet still waits for its first use.</summary>
         public bool IsLoaded => _loader is null;
@@ -109,6 +110,7 @@ namespace Orlask.SheetVellum
                 _formulas = null;
                 _formats = null;
                 _arrays = null;
+                _formatIds = null;
                 throw;
             }
         }
@@ -119,6 +121,7 @@ namespace Orlask.SheetVellum
             _formulas = new CellMap<string>();
             _formats = new CellMap<string>();
             _arrays = new CellMap<ArrayRange>();
+            _formatIds = null;
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -204,13 +207,61 @@ namespace Orlask.SheetVellum
             EnsureLoaded();
             if (string.IsNullOrEmpty(code) || code.Equals("General", StringComparison.OrdinalIgnoreCase)) _formats!.Remove((row, col));
             else _formats!.Set((row, col), code);
+            _formatIds?.Remove((row, col));
         }
 
-        /// <summary>The text a cell shows: dates and times by their number format, other
-        /// values as <see cref="CellValues.Text"/> gives them.</summary>
+        /// <summary>Sets the number format of a cell as a file gave it: its code (null for one
+        /// with no known code, shown as General) and the numFmt id it is saved with again
+        /// (a built-in id, <see cref="OwnFormat"/>, or 0 to go by the code).</summary>
+        internal void SetFormat(int row, int col, string? code, int id)
+        {
+            SetFormat(row, col, code);
+            if (id != 0) (_formatIds ??= new CellMap<SavedFormatId>()).Set((row, col), SavedFormatId.Of(id));
+        }
+
+        internal bool HasFormatIds
+        {
+            get
+            {
+                EnsureLoaded();
+                return _formatIds?.Count > 0;
+            }
+        }
+
+        /// <summary>The numFmt id a cell's format was read with: a built-in id (1-163), kept
+        /// beside a file's own code that is the same, so each is saved as it was; <see
+        /// cref="OwnFormat"/> for the file's own code; 0 when the code alone decides.</summary>
+        internal int FormatId(int row, int col)
+        {
+            EnsureLoaded();
+            return _formatIds != null && _formatIds.TryGetValue((row, col), out SavedFormatId? id) ? id.Value : 0;
+        }
+
+        /// <summary>An id of <see cref="FormatId"/>, one shared instance per id.</summary>
+        private sealed class SavedFormatId
+        {
+            private static readonly SavedFormatId[] Known = All();
+
+            private static SavedFormatId[] All()
+            {
+                var all = new SavedFormatId[NumberFormats.FirstCustomId - OwnFormat];
+                for (int i = 0; i < all.Length; i++) all[i] = new SavedFormatId(i + OwnFormat);
+                return all;
+            }
+
+            private SavedFormatId(int value) => Value = value;
+
+            public int Value { get; }
+
+            public static SavedFormatId Of(int id) => Known[id - OwnFormat];
+        }
+
+        /// <summary>The text a cell shows: dates and times, and currency and accounting
+        /// values (text ones too), by their number format, other values as <see
+        /// cref="CellValues.Text"/> gives them.</summary>
         public string DisplayText(int row, int col, object? value, bool date1904) =>
-            value is double d && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
-                ? NumberFormats.Text(d, code, date1904)
+            value is double or string && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
+                ? value is double d ? NumberFormats.Text(d, code, date1904) : NumberFormats.Text((string)value, code)
                 : CellValues.Text(value);
 
         /// <summary>The cells as dense rows: row r is a list up to its last non-empty cell.</summary>

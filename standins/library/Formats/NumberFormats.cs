@@ -2,6 +2,7 @@ using System;
 using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Linq;
 using System.Text;
 
 namespace Orlask.SheetVellum
@@ -9,8 +10,9 @@ namespace Orlask.SheetVellum
     /// <summary>
     /// Number format codes as spreadsheets store them: the built-in ids of an xlsx styles
     /// part, whether a code shows a date or time, and the text a date or time format gives a
-    /// serial (1900 system with its phantom 29 February 1900, or 1904 system). Other formats
-    /// (decimals, percent, ...) are kept as codes; their values show as plain numbers.
+    /// serial (1900 system with its phantom 29 February 1900, or 1904 system), and the text
+    /// of a value under the en-US currency and accounting codes. Other formats (decimals,
+    /// percent, ...) are kept as codes; their values show as plain numbers.
     /// </summary>
     public static class NumberFormats
     {
@@ -27,6 +29,31 @@ namespace Orlask.SheetVellum
             [48] = "##0.0E+0", [49] = "@",
         };
 
+        // Built-in ids whose code depends on the locale, with the codes they are shown by here:
+        // currency and accounting as en-US has them, and the East Asian dates as plain ISO
+        // dates (32 and 33, a time in every East Asian locale, as times). A code given
+        // without an id is never taken for one of these: it is written as the code itself.
+        private static readonly Dictionary<int, string> LocaleBuiltin = EastAsianDates(new Dictionary<int, string>
+        {
+            [5] = "\"$\"#,##0_);(\"$\"#,##0)", [6] = "\"$\"#,##0_);[Red](\"$\"#,##0)",
+            [7] = "\"$\"#,##0.00_);(\"$\"#,##0.00)", [8] = "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)",
+            [41] = "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)",
+            [42] = "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)",
+            [43] = "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)",
+            [44] = "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)",
+        });
+
+        // Currency and accounting codes (5-8, 41-44): rendered section by section in html and pdf.
+        private static readonly HashSet<string> Sectioned = new HashSet<string>(
+            new[] { 5, 6, 7, 8, 41, 42, 43, 44 }.Select(id => LocaleBuiltin[id]), StringComparer.Ordinal);
+
+        private static Dictionary<int, string> EastAsianDates(Dictionary<int, string> codes)
+        {
+            for (int id = 27; id <= 58; id = id == 36 ? 50 : id + 1)
+                codes[id] = id == 32 ? "h:mm" : id == 33 ? "h:mm:ss" : "yyyy-mm-dd";
+            return codes;
+        }
+
         private static readonly Dictionary<string, int> BuiltinIds = Reverse();
 
         private static Dictionary<string, int> Reverse()
@@ -36,21 +63,156 @@ namespace Orlask.SheetVellum
             return ids;
         }
 
-        /// <summary>The code of a built-in format id; null for General (0) and ids without a fixed code.</summary>
-        public static string? BuiltinCode(int id) => Builtin.TryGetValue(id, out string? code) ? code : null;
+        /// <summary>Ids below this one are built-in formats; a file's own codes are numbered from it.</summary>
+        public const int FirstCustomId = 164;
 
-        /// <summary>The built-in id of a code, or -1 when it needs its own numFmt entry.</summary>
+        /// <summary>The code a built-in format id is shown by; null for General (0) and ids
+        /// without a known code (shown as General, still saved as their id).</summary>
+        public static string? BuiltinCode(int id) =>
+            Builtin.TryGetValue(id, out string? code) || LocaleBuiltin.TryGetValue(id, out code) ? code : null;
+
+        /// <summary>The built-in id a code given without an id is saved as, or -1 when it needs
+        /// its own numFmt entry (locale-dependent ids are never chosen).</summary>
         public static int BuiltinId(string code) => BuiltinIds.TryGetValue(code, out int id) ? id : -1;
 
         public static bool IsDate(string code) => Parse(code) != null;
 
-        /// <summary>The text a value shows under a format: a date or time format renders the
-        /// serial; any other format, a negative serial or one past 9999-12-31 gives the number.</summary>
+        /// <summary>The text a value shows under a format: a currency or accounting code by
+        /// its sections; a date or time format renders the serial; any other format, a
+        /// negative serial or one past 9999-12-31 gives the number.</summary>
         public static string Text(double serial, string code, bool date1904)
         {
+            if (Sectioned.Contains(code)) return SectionedNumber(serial, code);
             Token[]? tokens = Parse(code);
             if (tokens is null || !(serial >= 0) || serial >= 2958466) return CellValues.Text(serial);
             return Render(serial, tokens, date1904);
+        }
+
+        /// <summary>The text a text value shows under a format: through the fourth (text)
+        /// section of a currency or accounting code, else as it is.</summary>
+        public static string Text(string text, string code)
+        {
+            if (!Sectioned.Contains(code)) return text;
+            List<string> sections = Sections(code);
+            return sections.Count >= 4 ? Layout(sections[3], 0m, text) : text;
+        }
+
+        /// <summary>A number under a sectioned code: the first section for positive values,
+        /// the second (without a sign) for negative ones, the third for zero; a value outside
+        /// the decimal range gives the number.</summary>
+        private static string SectionedNumber(double value, string code)
+        {
+            if (!(Math.Abs(value) < 7.9e28)) return CellValues.Text(value);
+            List<string> sections = Sections(code);
+            string section = sections[0], sign = "";
+            if (value < 0)
+            {
+                if (sections.Count > 1) section = sections[1];
+                else sign = "-";
+            }
+            else if (value == 0 && sections.Count > 2) section = sections[2];
+            // The double to decimal conversion keeps 15 significant digits, as spreadsheets show.
+            return sign + Layout(section, (decimal)Math.Abs(value), null);
+        }
+
+        /// <summary>A code's sections: split at ';' outside quotes and escapes.</summary>
+        private static List<string> Sections(string code)
+        {
+            var sections = new List<string>();
+            int start = 0;
+            bool quoted = false;
+            for (int i = 0; i < code.Length; i++)
+            {
+                char c = code[i];
+                if (c == '"') quoted = !quoted;
+                else if (quoted) continue;
+                else if (c == '\\' || c == '_' || c == '*') i++;
+                else if (c == ';')
+                {
+                    sections.Add(code.Substring(start, i - start));
+                    start = i + 1;
+                }
+            }
+            sections.Add(code.Substring(start));
+            return sections;
+        }
+
+        /// <summary>One section laid out as text: quoted and escaped literals as they stand,
+        /// _x as one space (the room x takes), a * fill as its character once, [colours]
+        /// left out, @ as the text, and a run of digit placeholders as the number.</summary>
+        private static string Layout(string section, decimal value, string? text)
+        {
+            var sb = new StringBuilder();
+            for (int i = 0; i < section.Length; i++)
+            {
+                char c = section[i];
+                switch (c)
+                {
+                    case '"':
+                        int end = section.IndexOf('"', i + 1);
+                        if (end < 0) end = section.Length;
+                        sb.Append(section, i + 1, end - i - 1);
+                        i = end;
+                        break;
+                    case '\\' or '*':
+                        if (i + 1 < section.Length) sb.Append(section[++i]);
+                        break;
+                    case '_':
+                        if (i + 1 < section.Length) sb.Append(' ');
+                        i++;
+                        break;
+                    case '[':
+                        int close = section.IndexOf(']', i + 1);
+                        i = close < 0 ? section.Length : close;
+                        break;
+                    case '@':
+                        sb.Append(text);
+                        break;
+                    case '#' or '0' or '?' when text is null:
+                        int run = i;
+                        while (run < section.Length && "#0?,.".IndexOf(section[run]) >= 0) run++;
+                        sb.Append(Digits(section.Substring(i, run - i), value));
+                        i = run - 1;
+                        break;
+                    default:
+                        sb.Append(c);
+                        break;
+                }
+            }
+            return sb.ToString();
+        }
+
+        /// <summary>A non-negative value under a run of placeholders such as #,##0.00 or ??:
+        /// rounded half away from zero to the decimals the run has; missing integer digits
+        /// show as 0 for '0', a space for '?' and nothing for '#'; a ',' groups thousands.</summary>
+        private static string Digits(string pattern, decimal value)
+        {
+            int dot = pattern.IndexOf('.');
+            string whole = (dot < 0 ? pattern : pattern.Substring(0, dot)).Replace(",", "");
+            string decimals = dot < 0 ? "" : pattern.Substring(dot + 1).Replace(",", "");
+            bool grouped = pattern.IndexOf(',') >= 0 && (dot < 0 || pattern.IndexOf(',') < dot);
+            decimal rounded = Math.Round(value, decimals.Length, MidpointRounding.AwayFromZero);
+            string digits = rounded.ToString("F" + decimals.Length.ToString(CultureInfo.InvariantCulture), CultureInfo.InvariantCulture);
+            int point = digits.IndexOf('.');
+            string intDigits = point < 0 ? digits : digits.Substring(0, point);
+            if (intDigits == "0") intDigits = "";
+            if (grouped)
+                for (int k = intDigits.Length - 3; k > 0; k -= 3) intDigits = intDigits.Insert(k, ",");
+
+            var sb = new StringBuilder();
+            int digitCount = intDigits.Replace(",", "").Length;
+            for (int k = 0; k < whole.Length - digitCount; k++)
+                sb.Append(whole[k] switch { '0' => "0", '?' => " ", _ => "" });
+            sb.Append(intDigits);
+            if (dot < 0) return sb.ToString();
+            char[] fraction = (point < 0 ? "" : digits.Substring(point + 1)).ToCharArray();
+            int keep = fraction.Length;
+            for (int k = fraction.Length - 1; k >= 0 && fraction[k] == '0' && decimals[k] != '0'; k--)
+            {
+                if (decimals[k] == '?') fraction[k] = ' ';
+                else keep = k;
+            }
+            return sb.Append('.').Append(fraction, 0, keep).ToString();
         }
 
         private enum Kind { Literal, Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, ElapsedHours, ElapsedMinutes, ElapsedSeconds }

@@ -69,9 +69,13 @@ namespace Orlask.SheetVellum.Formats
             string? sstPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sharedStrings", StringComparison.Ordinal)).Target;
             IReadOnlyList<string> shared = SharedStrings(zip, sstPath ?? Combine(workbookPath, "sharedStrings.xml"));
             string? stylesPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/styles", StringComparison.Ordinal)).Target;
-            (string?[]? styles, HashSet<string>? ownCodes) = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
+            (string?[]? styles, int[]? styleIds) = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
             string? metadataPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sheetMetadata", StringComparison.Ordinal)).Target;
-            var ctx = new SheetContext(shared, styles, date1904) { DynamicArrays = DynamicArrayMetadata(zip, metadataPath ?? Combine(workbookPath, "metadata.xml")) };
+            var ctx = new SheetContext(shared, styles, date1904)
+            {
+                StyleIds = styleIds,
+                DynamicArrays = DynamicArrayMetadata(zip, metadataPath ?? Combine(workbookPath, "metadata.xml")),
+            };
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
             var sheetParts = new List<string>();
@@ -84,7 +88,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)) { OwnFormatCodes = ownCodes });
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -553,7 +557,8 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"A cell in '{part}' lies outside the sheet.");
                 cell.Read(cellRow, col);
                 if (cell.Value != null) sheet.SetCell(cellRow, col, cell.Value);
-                if (cell.Format != null && (cell.Value != null || cell.Formula != null)) sheet.SetFormat(cellRow, col, cell.Format);
+                if ((cell.Format != null || cell.FormatId != 0) && (cell.Value != null || cell.Formula != null))
+                    sheet.SetFormat(cellRow, col, cell.Format, cell.FormatId);
                 string? formula = cell.Formula;
                 if (cell.FormulaType == "shared" && cell.SharedIndex != null)
                 {
@@ -575,9 +580,12 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>What the worksheets of a workbook share: its strings, the number format
-        /// of each cell style (null when no style has one) and its date system.</summary>
+        /// of each cell style (null when no style has one) and its date system; the numFmt id
+        /// each style is saved with again (<see cref="Sheet.FormatId"/>).</summary>
         private sealed record SheetContext(IReadOnlyList<string> Shared, string?[]? Styles, bool Date1904)
         {
+            public int[]? StyleIds { get; init; }
+
             /// <summary>The cell metadata records (a cell's cm) marking a dynamic array; null: none.</summary>
             public HashSet<int>? DynamicArrays { get; init; }
         }
@@ -628,6 +636,7 @@ namespace Orlask.SheetVellum.Formats
             private readonly string _part;
             private readonly IReadOnlyList<string> _shared;
             private readonly string?[]? _styles;
+            private readonly int[]? _styleIds;
             private readonly bool _date1904;
             private readonly StringBuilder _text = new StringBuilder();
 
@@ -637,6 +646,7 @@ namespace Orlask.SheetVellum.Formats
                 _part = part;
                 _shared = ctx.Shared;
                 _styles = ctx.Styles;
+                _styleIds = ctx.StyleIds;
                 _date1904 = ctx.Date1904;
             }
 
@@ -647,6 +657,7 @@ namespace Orlask.SheetVellum.Formats
             public string? Range;
             public int? Metadata;
             public string? Format;
+            public int FormatId;
 
             /// <summary>Reads the c element the reader stands on, up to its end.</summary>
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -658,9 +669,13 @@ namespace Orlask.SheetVellum.Formats
                 Formula = FormulaType = SharedIndex = Range = Format = null;
                 Metadata = r.GetAttribute("cm") is string cm &&
                            int.TryParse(cm, NumberStyles.None, CultureInfo.InvariantCulture, out int record) ? record : null;
+                FormatId = 0;
                 if (_styles != null && r.GetAttribute("s") is string style &&
                     int.TryParse(style, NumberStyles.None, CultureInfo.InvariantCulture, out int xf) && xf < _styles.Length)
+                {
                     Format = _styles[xf];
+                    FormatId = _styleIds![xf];
+                }
                 if (!r.IsEmptyElement)
                 {
                     int depth = r.Depth;
@@ -700,7 +715,10 @@ namespace Orlask.SheetVellum.Formats
                 };
                 // A date cell without a date style still shows as a date.
                 if (type == "d" && Value is double serial && (Format is null || !NumberFormats.IsDate(Format)))
+                {
                     Format = serial < 1 ? "hh:mm:ss" : serial % 1 == 0 ? "yyyy-mm-dd" : "yyyy-mm-dd hh:mm:ss";
+                    FormatId = 0;
+                }
             }
 
             private double Number(string v, int row, int col)
@@ -812,12 +830,13 @@ namespace Orlask.SheetVellum.Formats
             });
         }
 
-        /// <summary>The number format code of each cell style (cellXfs), from the styles part:
-        /// built-in ids and the part's own numFmts; null when no style has a format. Also the
-        /// codes the part defines itself that a built-in id also has (a custom "yyyy-mm-dd"),
-        /// so they are written back as the file's own codes; a code some style takes by its
-        /// built-in id is not among them (the built-in id is kept).</summary>
-        private static (string?[]? Formats, HashSet<string>? Own) CellFormats(Package zip, string path)
+        /// <summary>The number format of each cell style (cellXfs), from the styles part: its
+        /// code (from the part's own numFmts, else the built-in id's) and the id the style is
+        /// saved with again: a built-in id (below 164, also one the part gives a code of its
+        /// own), <see cref="Sheet.OwnFormat"/> for a code the part numbers from 164, which
+        /// stays the file's own even where a built-in id has the same code, 0 for General.
+        /// Null when no style has a format.</summary>
+        private static (string?[]? Formats, int[]? Ids) CellFormats(Package zip, string path)
         {
             XDocument? doc = LoadPart(zip, path);
             if (doc?.Root is null) return (null, null);
@@ -829,24 +848,24 @@ namespace Orlask.SheetVellum.Formats
             XElement? xfs = doc.Root.Elements().FirstOrDefault(e => e.Name.LocalName == "cellXfs");
             if (xfs is null) return (null, null);
             var formats = new List<string?>();
-            var ownCodes = new HashSet<string>(StringComparer.Ordinal);
-            var builtinCodes = new HashSet<string>(StringComparer.Ordinal);
+            var ids = new List<int>();
             bool any = false;
             foreach (XElement xf in xfs.Elements().Where(e => e.Name.LocalName == "xf"))
             {
                 string? code = null;
+                int saved = 0;
                 if (int.TryParse((string?)xf.Attribute("numFmtId"), NumberStyles.None, CultureInfo.InvariantCulture, out int id) && id != 0)
                 {
-                    code = custom.TryGetValue(id, out string? own) ? own : NumberFormats.BuiltinCode(id);
-                    int builtin = code is null ? -1 : NumberFormats.BuiltinId(code);
-                    if (builtin >= 0) (builtin == id ? builtinCodes : ownCodes).Add(code!);
+                    bool own = custom.TryGetValue(id, out code);
+                    if (!own) code = NumberFormats.BuiltinCode(id);
+                    if (code != null && code.Equals("General", StringComparison.OrdinalIgnoreCase)) code = null;
+                    saved = id < NumberFormats.FirstCustomId ? id : own && code != null ? Sheet.OwnFormat : 0;
                 }
-                if (code != null && code.Equals("General", StringComparison.OrdinalIgnoreCase)) code = null;
-                any |= code != null;
+                any |= code != null || saved != 0;
                 formats.Add(code);
+                ids.Add(saved);
             }
-            ownCodes.ExceptWith(builtinCodes);
-            return (any ? formats.ToArray() : null, ownCodes.Count > 0 ? ownCodes : null);
+            return any ? (formats.ToArray(), ids.ToArray()) : (null, null);
         }
 
         private static string OfficeDocumentPath(Package zip)
@@ -1133,7 +1152,7 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteEndElement();
                     w.WriteEndElement();
                 });
-                var styles = new Dictionary<(string Code, bool Own), int>();
+                var styles = new Dictionary<(string? Code, int Id), int>();
                 for (int i = 0; i < n; i++)
                 {
                     Sheet? sheet = i < sheets.Count ? sheets[i] : null;
@@ -1350,7 +1369,7 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string Code, bool Own), int> styles, bool drawing,
+        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string? Code, int Id), int> styles, bool drawing,
                                        bool background)
         {
             w.WriteStartElement("worksheet", MainNs);
@@ -1359,6 +1378,7 @@ namespace Orlask.SheetVellum.Formats
             if (sheet != null)
             {
                 IReadOnlyDictionary<(int Row, int Col), string>? formats = sheet.Formats.Count > 0 ? sheet.Formats : null;
+                bool ids = sheet.HasFormatIds;
                 // Every cell that has a value, a formula or both, row by row: both maps are
                 // sorted, so one merged walk visits them in order.
                 using var cells = sheet.Cells.GetEnumerator();
@@ -1382,9 +1402,11 @@ namespace Orlask.SheetVellum.Formats
                     }
                     if (f != null && rename != null) f = "=" + Formulas.RenameSheets(f.Substring(1), rename);
                     int style = 0;
-                    if (formats != null && formats.TryGetValue(key, out string? code))
+                    string? code = null;
+                    int id = ids ? sheet.FormatId(key.Row, key.Col) : 0;
+                    if ((formats != null && formats.TryGetValue(key, out code)) || id != 0)
                     {
-                        var format = (code, sheet.OwnFormatCodes?.Contains(code) == true);
+                        var format = StyleKey(code, id);
                         if (!styles.TryGetValue(format, out style)) styles.Add(format, style = styles.Count + 1);
                     }
                     ArrayRange? array = f != null && sheet.Arrays.Count > 0 && sheet.Arrays.TryGetValue(key, out ArrayRange? a) ? a : null;
@@ -1507,25 +1529,39 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
+        /// <summary>The number format a cell is saved with: (null, id) for a built-in id with
+        /// the code it stands for here, (code, id) for a built-in id the file gave its own code,
+        /// (code, <see cref="Sheet.OwnFormat"/>) for a numFmts entry from 164. A cell read with
+        /// an id keeps it; a code set since is saved as the built-in id it names, else as its own.</summary>
+        private static (string? Code, int Id) StyleKey(string? code, int id)
+        {
+            if (id == 0) id = code is null ? 0 : NumberFormats.BuiltinId(code);
+            if (id > 0) return (code == NumberFormats.BuiltinCode(id) ? null : code, id);
+            return (code, Sheet.OwnFormat);
+        }
+
         /// <summary>The styles part: one cell style per number format the cells use (style k
-        /// for the format numbered k in <paramref name="formats"/>); codes that are no built-in
-        /// format, and a file's own codes, get numFmts numbered from 164.</summary>
-        private static void WriteStyles(XmlWriter w, Dictionary<(string Code, bool Own), int> formats)
+        /// for the format numbered k in <paramref name="formats"/>): built-in ids as they are
+        /// (with a numFmts entry where the file gave one its own code), other codes as numFmts
+        /// numbered from 164.</summary>
+        private static void WriteStyles(XmlWriter w, Dictionary<(string? Code, int Id), int> formats)
         {
             w.WriteStartElement("styleSheet", MainNs);
             var ids = new int[formats.Count + 1];
-            var custom = new List<(int Id, string Code)>();
+            var entries = new SortedDictionary<int, string>();
+            int next = NumberFormats.FirstCustomId;
             foreach (var kv in formats)
             {
-                int id = kv.Key.Own ? -1 : NumberFormats.BuiltinId(kv.Key.Code);
-                if (id < 0) custom.Add((id = 164 + custom.Count, kv.Key.Code));
+                int id = kv.Key.Id > 0 ? kv.Key.Id : next++;
+                // The cells read with a built-in id share the code their file gave it, if any.
+                if (kv.Key.Code != null) entries.TryAdd(id, kv.Key.Code);
                 ids[kv.Value] = id;
             }
-            if (custom.Count > 0)
+            if (entries.Count > 0)
             {
                 w.WriteStartElement("numFmts", MainNs);
-                w.WriteAttributeString("count", custom.Count.ToString(CultureInfo.InvariantCulture));
-                foreach (var (id, code) in custom)
+                w.WriteAttributeString("count", entries.Count.ToString(CultureInfo.InvariantCulture));
+                foreach (var (id, code) in entries)
                 {
                     w.WriteStartElement("numFmt", MainNs);
                     w.WriteAttributeString("numFmtId", id.ToString(CultureInfo.InvariantCulture));
