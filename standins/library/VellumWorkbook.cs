@@ -387,6 +387,7 @@ namespace Orlask.SheetVellum
         {
             var leftOut = new List<string>();
             byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
+            Xlsx.RequireReadableSize(bytes);
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
