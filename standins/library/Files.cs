@@ -132,7 +132,7 @@ namespace Orlask.SheetVellum
             FileNames.RequireUtf8(path, nameof(path));
             string full = Path.GetFullPath(path);
             if (Path.EndsInDirectorySeparator(full))
-                throw new IOException($"Cannot save to '{path}': a name ending in '{Path.DirectorySeparatorChar}' names a folder, not a file.");
+                throw new IOException($"Cannot save to '{full}': a name ending in '{Path.DirectorySeparatorChar}' names a folder, not a file.");
             string target = full;
             var info = new FileInfo(target);
             if (info.LinkTarget != null) target = info.ResolveLinkTarget(returnFinalTarget: true)?.FullName ?? target;
