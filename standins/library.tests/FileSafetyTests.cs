@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
 using System.Linq;
@@ -98,6 +99,37 @@ namespace Orlask.SheetVellum.Tests
             using (File.Create(PathOf("plain"))) { }
             Assert.Equal(File.GetUnixFileMode(PathOf("plain")), File.GetUnixFileMode(fresh));
             Assert.Equal(new[] { "new-" + name, name, "plain" }.OrderBy(n => n), Names());
+        }
+
+        [Fact]
+        public void ATakenTemporaryNameIsLeftAloneAndAnotherTried()
+        {
+            // Under the names tried first: a file a killed save left, a folder, a dangling link.
+            Write(".report.xlsx.file.tmp", Encoding.ASCII.GetBytes("not ours"));
+            Directory.CreateDirectory(PathOf(".report.xlsx.folder.tmp"));
+            File.CreateSymbolicLink(PathOf(".report.xlsx.link.tmp"), "nowhere");
+            string[] taken = { ".report.xlsx.file.tmp", ".report.xlsx.folder.tmp", ".report.xlsx.link.tmp" };
+            string target = PathOf("report.xlsx");
+            var suffixes = new Queue<string>(new[] { "file", "folder", "link", "free" });
+            SafeFile.TempSuffix = () => suffixes.Count > 0 ? suffixes.Dequeue() : "file";
+            try
+            {
+                Sample().SaveToXlsx(target);
+                Assert.Equal("rent", Package.Load(File.ReadAllBytes(target)).Sheets[0][1, 0]);
+                Assert.Equal(taken.Append("report.xlsx").OrderBy(n => n, StringComparer.Ordinal), Names().OrderBy(n => n, StringComparer.Ordinal));
+
+                // Every name taken: the save says so, and the earlier file and the others stay.
+                byte[] earlier = File.ReadAllBytes(target);
+                var e = Assert.Throws<IOException>(() => Sample().SaveToPdf(target));
+                Assert.Equal($"Cannot save to '{target}': no temporary file could be made beside it (the {SafeFile.TempAttempts} " +
+                             $"names tried, such as '{PathOf(".report.xlsx.file.tmp")}', were taken).", e.Message);
+                Assert.Equal(earlier, File.ReadAllBytes(target));
+            }
+            finally { SafeFile.TempSuffix = null; }
+            Assert.Equal("not ours", File.ReadAllText(PathOf(".report.xlsx.file.tmp")));
+            Assert.True(Directory.Exists(PathOf(".report.xlsx.folder.tmp")));
+            Assert.Equal("nowhere", new FileInfo(PathOf(".report.xlsx.link.tmp")).LinkTarget);
+            Assert.Equal(4, Names().Length);
         }
 
         [Fact]

@@ -264,27 +264,105 @@ namespace Orlask.SheetVellum.Tests
                 }
         }
 
-        [Fact]
-        public void APartExpandingLikeAZipBombIsRefusedAtOnce()
+        /// <summary>Workbooks whose cells compress hundreds of times, as a zip bomb does.</summary>
+        public static readonly TheoryData<string, int, int> Compressible = new TheoryData<string, int, int>
+        {
+            { "200 cells of 32,767 '-'", 200, 32767 },
+            { "one cell of 10 MB", 1, 10 << 20 },
+        };
+
+        [Theory]
+        [MemberData(nameof(Compressible))]
+        public void WhatTheLibrarySavesReadsBack(string what, int cells, int length)
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson("{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"x\"]]}]}");
+            for (int c = 0; c < cells; c++) wb.Sheets[0].SetCell(c / 20, c % 20, new string('-', length));
+            byte[] xlsx = wb.ToXlsx();
+            using (var zip = new ZipArchive(new MemoryStream(xlsx)))
+            {
+                ZipArchiveEntry sheet = zip.GetEntry("xl/worksheets/sheet1.xml")!;
+                Assert.True(sheet.Length / sheet.CompressedLength > 100, what);
+            }
+            VellumWorkbook back = Package.Load(xlsx);
+            Assert.Equal(wb.Sheets[0].Cells.ToList(), back.Sheets[0].Cells.ToList());
+            VellumWorkbook.CloseWorkbook(back.Uid!);
+        }
+
+        /// <summary>A package holding <paramref name="parts"/> beside a workbook of one empty sheet.</summary>
+        private static byte[] With(params (string Name, Action<Stream> Write)[] parts)
         {
             var ms = new MemoryStream();
             using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
             {
                 foreach (ZipArchiveEntry e in new ZipArchive(new MemoryStream(Package.Xlsx(""))).Entries)
                 {
-                    if (e.FullName == "xl/worksheets/sheet1.xml") continue;
+                    if (parts.Any(p => p.Name == e.FullName)) continue;
                     using Stream to = zip.CreateEntry(e.FullName).Open(), from = e.Open();
                     from.CopyTo(to);
                 }
-                using Stream s = zip.CreateEntry("xl/worksheets/sheet1.xml", CompressionLevel.SmallestSize).Open();
-                s.Write(Encoding.ASCII.GetBytes($"<worksheet xmlns=\"{Package.Main}\"><sheetData>"));
-                var blank = new byte[1 << 20];
-                Array.Fill(blank, (byte)' ');
-                for (int i = 0; i < 64; i++) s.Write(blank);
-                s.Write(Encoding.ASCII.GetBytes("</sheetData></worksheet>"));
+                foreach ((string name, Action<Stream> write) in parts)
+                {
+                    using Stream s = zip.CreateEntry(name, CompressionLevel.SmallestSize).Open();
+                    write(s);
+                }
             }
-            var ex = Assert.Throws<InvalidDataException>(() => Package.Load(ms.ToArray()));
-            Assert.Contains("'xl/worksheets/sheet1.xml' would expand", ex.Message);
+            return ms.ToArray();
+        }
+
+        /// <summary>The package with the size recorded for the part (in its local header and in
+        /// the central directory) set to <paramref name="size"/>.</summary>
+        private static byte[] Recorded(byte[] package, string part, uint size)
+        {
+            byte[] bytes = (byte[])package.Clone();
+            byte[] name = Encoding.ASCII.GetBytes(part);
+            for (int i = 0; i + 46 + name.Length <= bytes.Length; i++)
+            {
+                if (bytes[i] != 'P' || bytes[i + 1] != 'K') continue;
+                if (bytes[i + 2] == 3 && bytes[i + 3] == 4 && bytes.AsSpan(i + 30, name.Length).SequenceEqual(name))
+                    BitConverter.TryWriteBytes(bytes.AsSpan(i + 22, 4), size);
+                if (bytes[i + 2] == 1 && bytes[i + 3] == 2 && bytes.AsSpan(i + 46, name.Length).SequenceEqual(name))
+                    BitConverter.TryWriteBytes(bytes.AsSpan(i + 24, 4), size);
+            }
+            return bytes;
+        }
+
+        private static void Blanks(Stream s)
+        {
+            s.Write(Encoding.ASCII.GetBytes($"<worksheet xmlns=\"{Package.Main}\"><sheetData>"));
+            var blank = new byte[1 << 20];
+            Array.Fill(blank, (byte)' ');
+            for (int i = 0; i < 64; i++) s.Write(blank);
+            s.Write(Encoding.ASCII.GetBytes("</sheetData></worksheet>"));
+        }
+
+        [Fact]
+        public void ZipBombsAreRefusedInBoundedMemory()
+        {
+            const string sheet = "xl/worksheets/sheet1.xml";
+            byte[] blanks = With((sheet, Blanks));
+            // Parts recording 3 GiB each, 9 GiB in all: refused before anything is inflated.
+            byte[] huge = With(("xl/media/a.bin", s => s.WriteByte(0)), ("xl/media/b.bin", s => s.WriteByte(0)),
+                               ("xl/media/c.bin", s => s.WriteByte(0)));
+            foreach (string part in new[] { "xl/media/a.bin", "xl/media/b.bin", "xl/media/c.bin" })
+                huge = Recorded(huge, part, 3u << 30);
+            var cases = new (string What, byte[] Package, string Error)[]
+            {
+                ("recorded sizes beyond what a workbook may take", huge, $"bytes, more than the {8L << 30} bytes a workbook may take."),
+                // 64 MiB of blanks recorded as 4 KiB: refused once inflating passes the 4 KiB.
+                ("a part expanding past its recorded size", Recorded(blanks, sheet, 4096), $"The part '{sheet}' is damaged"),
+            };
+            foreach ((string what, byte[] package, string error) in cases)
+            {
+                long before = GC.GetAllocatedBytesForCurrentThread();
+                var e = Assert.ThrowsAny<Exception>(() => Package.Load(package));
+                long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+                Assert.True(e is InvalidDataException, what + ": " + e);
+                Assert.True(e.Message.Contains(error), e.Message);
+                Assert.True(allocated < 8 << 20, $"{what}: {allocated} bytes allocated");
+            }
+            // The same 64 MiB of blanks, recorded truly, are a sheet like any other.
+            Assert.Empty(Package.Load(blanks).Sheets[0].Cells);
         }
     }
 

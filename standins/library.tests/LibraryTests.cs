@@ -363,34 +363,36 @@ namespace Orlask.SheetVellum.Tests
             Directory.Delete(dir, recursive: true);
         }
 
-        /// <summary>Imports of one file's bytes into workbooks nobody keeps, and one given "kept-uid".</summary>
+        /// <summary>Imports of one file's bytes into workbooks nobody keeps; their uids.</summary>
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
-        private static void ImportAndDrop(byte[] bytes, int times)
+        private static List<string> ImportAndDrop(byte[] bytes, int times)
         {
+            var uids = new List<string>();
             for (int i = 0; i < times; i++)
-                new VellumWorkbook().ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
-            new VellumWorkbook().ImportExcelFile("kept-uid", new MemoryStream(bytes), WeftLoadFormat.Csv);
+            {
+                var wb = new VellumWorkbook();
+                wb.ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
+                uids.Add(wb.Uid!);
+            }
+            return uids;
         }
 
         [Fact]
-        public void RepeatedImportsDoNotPileUpInTheStore()
+        public void AUidAnImportMadeNamesItsWorkbookAfterItsOwnerDropsIt()
         {
-            byte[] bytes = Encoding.UTF8.GetBytes("held,dropped\n1,2\n");
-            var held = new VellumWorkbook();
-            held.ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
-            string prefix = held.Uid![..held.Uid!.LastIndexOf('-')];
-            ImportAndDrop(bytes, 300);
+            byte[] bytes = Encoding.UTF8.GetBytes("dropped,edited\n1,2\n");
+            List<string> uids = ImportAndDrop(bytes, 300);
+            new VellumWorkbook().UpdateCell("{\"cell\":\"A2\",\"value\":99}", uids[0]);
             GC.Collect();
             GC.WaitForPendingFinalizers();
             GC.Collect();
-            new VellumWorkbook().ImportExcelFile("sweep", new MemoryStream(bytes), WeftLoadFormat.Csv);
-            // Only the workbook still held answers under a uid an import made; a uid a caller
-            // gave stays open as before.
-            Assert.Equal(new[] { held.Uid }, VellumWorkbook.OpenUids.Where(u => u.StartsWith(prefix)));
-            Assert.Same(held, VellumWorkbook.FindOpen(held.Uid!));
-            Assert.NotNull(VellumWorkbook.FindOpen("kept-uid"));
-            Assert.True(VellumWorkbook.CloseWorkbook("kept-uid"));
-            VellumWorkbook.CloseWorkbook("sweep");
+            // Every uid still names its workbook, and the acknowledged edit is kept; only closing
+            // a workbook takes it out of the store.
+            Assert.All(uids, u => Assert.NotNull(VellumWorkbook.FindOpen(u)));
+            Assert.Equal(99.0, VellumWorkbook.FindOpen(uids[0])!.Sheets[0][1, 0]);
+            Assert.Contains("[99,2]", new VellumWorkbook().GetJsonStrByUid(uids[0], null));
+            Assert.All(uids, u => Assert.True(VellumWorkbook.CloseWorkbook(u)));
+            Assert.Empty(VellumWorkbook.OpenUids.Intersect(uids));
         }
 
         [Fact]

@@ -106,7 +106,8 @@ namespace Orlask.SheetVellum
     /// temporary file in the same folder, which is flushed to disk and then renamed over the
     /// target; on failure the temporary file is removed and an earlier file stays as it was. A
     /// new file gets the default mode; a replaced one keeps its mode; a link is followed, so
-    /// the file it names is replaced.
+    /// the file it names is replaced. The temporary file is created exclusively under a fresh
+    /// name (another is tried when one is taken), and only a file made here is ever removed.
     /// </summary>
     internal static class SafeFile
     {
@@ -118,14 +119,32 @@ namespace Orlask.SheetVellum
         /// <summary>The same for saves on the current thread (null: the switch decides).</summary>
         [ThreadStatic] internal static long? FailAfter;
 
+        /// <summary>Tests: the random part of the temporary names tried on the current thread
+        /// (null: random numbers).</summary>
+        [ThreadStatic] internal static Func<string>? TempSuffix;
+
+        /// <summary>Names tried for the temporary file before a save gives up.</summary>
+        internal const int TempAttempts = 16;
+
         public static void Write(string path, Func<byte[]> content)
         {
             if (path is null) throw new ArgumentNullException(nameof(path));
             FileNames.RequireUtf8(path, nameof(path));
-            string target = Path.GetFullPath(path);
+            string full = Path.GetFullPath(path);
+            if (Path.EndsInDirectorySeparator(full))
+                throw new IOException($"Cannot save to '{full}': a name ending in '{Path.DirectorySeparatorChar}' names a folder, not a file.");
+            string target = full;
             var info = new FileInfo(target);
             if (info.LinkTarget != null) target = info.ResolveLinkTarget(returnFinalTarget: true)?.FullName ?? target;
             PathKind.RequireRegular(target, "save to");
+            string folder = Path.GetDirectoryName(target)!;
+            if (!Directory.Exists(folder))
+            {
+                string where = target == full ? $"'{target}'" : $"'{target}' (where the link '{full}' points)";
+                throw new DirectoryNotFoundException(File.Exists(folder)
+                    ? $"Cannot save to {where}: '{folder}' is a file, not a folder."
+                    : $"Cannot save to {where}: the folder '{folder}' does not exist.");
+            }
             bool exists = File.Exists(target);
             // A file that may not be written is not replaced either (a rename would ignore its mode).
             if (exists) using (File.Open(target, FileMode.Open, FileAccess.Write, FileShare.ReadWrite)) { }
@@ -133,10 +152,10 @@ namespace Orlask.SheetVellum
 
             string name = Path.GetFileName(target);
             if (Encoding.UTF8.GetByteCount(name) > 200) name = "";
-            string temp = Path.Combine(Path.GetDirectoryName(target)!, "." + name + "." + Random.Shared.Next().ToString("x8") + ".tmp");
+            (FileStream fs, string temp) = CreateTemporary(folder, name, target);
             try
             {
-                using (var fs = new FileStream(temp, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0))
+                using (fs)
                 {
                     long limit = FailAfter ?? SwitchFailAfter;
                     if (limit >= 0 && limit < bytes.Length)
@@ -160,13 +179,43 @@ namespace Orlask.SheetVellum
                 {
                     text += $" The temporary file '{temp}' was left behind: it could not be removed ({d.Message}).";
                 }
-                throw e switch
-                {
-                    UnauthorizedAccessException => new UnauthorizedAccessException(text, e),
-                    DirectoryNotFoundException => new DirectoryNotFoundException(text, e),
-                    _ => new IOException(text, e),
-                };
+                throw Like(e, text);
             }
         }
+
+        /// <summary>A new temporary file beside the target, opened exclusively: a name already
+        /// taken (a file a killed save left, or anybody's) is left alone and another is tried.</summary>
+        private static (FileStream, string) CreateTemporary(string folder, string name, string target)
+        {
+            for (int attempt = 1; ; attempt++)
+            {
+                string temp = Path.Combine(folder, "." + name + "." + (TempSuffix?.Invoke() ?? Random.Shared.Next().ToString("x8")) + ".tmp");
+                try
+                {
+                    return (new FileStream(temp, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0), temp);
+                }
+                catch (IOException) when (Taken(temp))
+                {
+                    if (attempt == TempAttempts)
+                        throw new IOException($"Cannot save to '{target}': no temporary file could be made beside it " +
+                                              $"(the {TempAttempts} names tried, such as '{temp}', were taken).");
+                }
+                catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+                {
+                    throw Like(e, e.Message.Replace(temp, target));
+                }
+            }
+        }
+
+        /// <summary>Whether something (a file, a folder, a link, even a dangling one) has the name.</summary>
+        private static bool Taken(string path) =>
+            File.Exists(path) || Directory.Exists(path) || new FileInfo(path).LinkTarget != null;
+
+        private static Exception Like(Exception e, string text) => e switch
+        {
+            UnauthorizedAccessException => new UnauthorizedAccessException(text, e),
+            DirectoryNotFoundException => new DirectoryNotFoundException(text, e),
+            _ => new IOException(text, e),
+        };
     }
 }

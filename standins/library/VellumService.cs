@@ -28,7 +28,8 @@ namespace Orlask.SheetVellum
     /// The service over the process-wide store of open workbooks (<see cref="VellumWorkbook.FindOpen"/>)
     /// and <see cref="VellumWorkbook.CacheImp"/>: every uid names an open workbook, or one the
     /// service opens from the cache. A service made from a workbook (the explicit conversion)
-    /// also answers for that workbook when it has no uid yet.
+    /// answers with that workbook for its uid (in every method, also when another workbook
+    /// took the same uid) and when it has no uid yet.
     /// </summary>
     public class VellumService : IVellumService, IDisposable
     {
@@ -47,26 +48,24 @@ namespace Orlask.SheetVellum
 
         public bool IsDisposed { get; private set; }
 
-        /// <summary>The workbook with the uid: open, else reopened from the cache; the home
-        /// workbook answers for its own uid and for null.</summary>
+        /// <summary>The workbook with the uid, found as every method of the service finds it: the
+        /// home workbook for null and for its own uid, else the open workbook with the uid, else
+        /// the cached one, reopened.</summary>
         private VellumWorkbook Workbook(string? uid)
         {
             if (IsDisposed) throw new ObjectDisposedException(nameof(VellumService));
-            if (uid is null || (_home != null && _home.Uid == uid))
-                return _home ?? throw new ArgumentNullException(nameof(uid), "A uid is required.");
-            VellumWorkbook? wb = VellumWorkbook.FindOpen(uid);
-            if (wb != null) return wb;
-            using Stream? cached = VellumWorkbook.CacheImp?.LoadStream(uid);
-            if (cached is null) throw new KeyNotFoundException($"No open or cached workbook has the uid '{uid}'.");
-            wb = new VellumWorkbook();
-            wb.ImportExcelFile(uid, cached, WeftLoadFormat.Auto);
-            return wb;
+            if (uid is null) return _home ?? throw new ArgumentNullException(nameof(uid), "A uid is required.");
+            return VellumWorkbook.LookupOrCached(_home, uid)
+                   ?? throw new KeyNotFoundException($"No open or cached workbook has the uid '{uid}'.");
         }
+
+        /// <summary>The home workbook for its own uid, else the open workbook with the uid, or null.</summary>
+        private VellumWorkbook? FindOpen(string uid) => VellumWorkbook.Lookup(_home, uid);
 
         public bool CheckInCacheForCollaborative(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            return VellumWorkbook.FindOpen(uid) != null || (VellumWorkbook.CacheImp?.IsExisted(uid) ?? false);
+            return FindOpen(uid) != null || (VellumWorkbook.CacheImp?.IsExisted(uid) ?? false);
         }
 
         public string UpdateCell(string p, string uid) => Workbook(uid).UpdateCell(p, uid);
@@ -77,7 +76,7 @@ namespace Orlask.SheetVellum
         {
             if (stream is null) throw new ArgumentNullException(nameof(stream));
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            VellumWorkbook wb = VellumWorkbook.FindOpen(uid) ?? Open(uid, filePath);
+            VellumWorkbook wb = FindOpen(uid) ?? Open(uid, filePath);
             Write(stream, wb.ExportToJson(filePath));
         }
 
@@ -99,7 +98,7 @@ namespace Orlask.SheetVellum
         /// <summary>Opens the file under the uid and answers its JSON.</summary>
         public string Load(string uid, string filename) => Open(uid, filename).ExportToJson();
 
-        public Stream? Image(string uid, string picid) => VellumWorkbook.GetImageStream(uid, picid);
+        public Stream? Image(string uid, string picid) => VellumWorkbook.ImageStream(_home, uid, picid, cached: true);
 
         public byte[]? Ole(string uid, string sheet, int oleid, ref string? filename) =>
             Workbook(uid).GetOle(uid, sheet, oleid, ref filename);

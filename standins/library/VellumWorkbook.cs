@@ -21,14 +21,12 @@ namespace Orlask.SheetVellum
     public class VellumWorkbook
     {
         private static readonly object StoreGate = new object();
-        private static readonly Dictionary<string, OpenEntry> OpenWorkbooks = new Dictionary<string, OpenEntry>(StringComparer.Ordinal);
-        private static int _sweepAt = 64;  // store size at which entries of collected workbooks are dropped
+        private static readonly Dictionary<string, VellumWorkbook> OpenWorkbooks = new Dictionary<string, VellumWorkbook>(StringComparer.Ordinal);
         private static long _uidSequence;
         private static string _imageUrlBase = "/vellum/image/";
 
         private WorkbookData _data = WorkbookData.NewEmpty();
         private WorkbookSource _source = new WorkbookSource();
-        private bool _uidMadeHere;  // the uid was made by an import, not given by a caller
 
         /// <summary>The process-wide file cache (a memory cache unless replaced; null for none).</summary>
         public static WeftCacheForStream? CacheImp { get; set; } = new MemoryCacheForStream();
@@ -57,76 +55,64 @@ namespace Orlask.SheetVellum
 
         // ---- the store of open workbooks ---------------------------------------------------
 
-        /// <summary>An open workbook in the store. One opened under a uid its caller gave is held
-        /// until it is closed or replaced; one under a uid the library made for an import is held
-        /// only while its owner keeps it, so repeated imports do not pile up in the store.</summary>
-        private sealed class OpenEntry
-        {
-            private readonly VellumWorkbook? _held;
-            private readonly WeakReference<VellumWorkbook>? _weak;
-
-            public OpenEntry(VellumWorkbook wb, bool weak)
-            {
-                if (weak) _weak = new WeakReference<VellumWorkbook>(wb);
-                else _held = wb;
-            }
-
-            public VellumWorkbook? Target => _held ?? (_weak != null && _weak.TryGetTarget(out VellumWorkbook? wb) ? wb : null);
-        }
-
         public static VellumWorkbook? FindOpen(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out OpenEntry? e) ? e.Target : null;
+            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out VellumWorkbook? wb) ? wb : null;
         }
 
         /// <summary>Removes a workbook from the store; true when one was open under the id.</summary>
         public static bool CloseWorkbook(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.Remove(uid, out OpenEntry? e) && e.Target != null;
+            lock (StoreGate) return OpenWorkbooks.Remove(uid);
         }
 
         public static IReadOnlyList<string> OpenUids
         {
-            get
-            {
-                lock (StoreGate)
-                {
-                    var uids = new List<string>();
-                    foreach (KeyValuePair<string, OpenEntry> e in OpenWorkbooks)
-                        if (e.Value.Target != null) uids.Add(e.Key);
-                    return uids;
-                }
-            }
+            get { lock (StoreGate) return new List<string>(OpenWorkbooks.Keys); }
         }
 
+        /// <summary>Opens this workbook under its uid, in place of the one it had before (when that
+        /// still names this workbook). The store holds every workbook it opens, whoever made its
+        /// uid, until it is closed or replaced: whether a uid names a workbook never depends on
+        /// when the garbage collector runs.</summary>
         private void Register(string? previousUid)
         {
             lock (StoreGate)
             {
                 if (previousUid != null && previousUid != _source.Uid &&
-                    OpenWorkbooks.TryGetValue(previousUid, out OpenEntry? old) && ReferenceEquals(old.Target, this))
+                    OpenWorkbooks.TryGetValue(previousUid, out VellumWorkbook? old) && ReferenceEquals(old, this))
                     OpenWorkbooks.Remove(previousUid);
-                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = new OpenEntry(this, _uidMadeHere);
-                if (OpenWorkbooks.Count >= _sweepAt)
-                {
-                    var gone = new List<string>();
-                    foreach (KeyValuePair<string, OpenEntry> e in OpenWorkbooks)
-                        if (e.Value.Target is null) gone.Add(e.Key);
-                    foreach (string uid in gone) OpenWorkbooks.Remove(uid);
-                    _sweepAt = Math.Max(64, 2 * OpenWorkbooks.Count);
-                }
+                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = this;
             }
         }
 
-        /// <summary>This workbook for its own uid (which another workbook may have been given
-        /// too), else the open workbook with that uid, or null.</summary>
-        private VellumWorkbook? Find(string uid) => uid == _source.Uid ? this : FindOpen(uid);
+        /// <summary>How every method taking a uid finds its workbook: <paramref name="own"/> (the
+        /// workbook called, or a service's home) for its own uid, which another workbook may have
+        /// been given too; else the open workbook with the uid; else null.</summary>
+        internal static VellumWorkbook? Lookup(VellumWorkbook? own, string uid)
+        {
+            if (uid is null) throw new ArgumentNullException(nameof(uid));
+            return own != null && uid == own._source.Uid ? own : FindOpen(uid);
+        }
 
-        /// <summary>This workbook for a null uid, else <see cref="Find"/>'s workbook.</summary>
+        /// <summary><see cref="Lookup"/>'s workbook, else the one the cache holds under the uid,
+        /// opened under it; null when there is neither.</summary>
+        internal static VellumWorkbook? LookupOrCached(VellumWorkbook? own, string uid)
+        {
+            VellumWorkbook? wb = Lookup(own, uid);
+            if (wb != null) return wb;
+            using Stream? cached = CacheImp?.LoadStream(uid);
+            if (cached is null) return null;
+            wb = new VellumWorkbook();
+            wb.ImportExcelFile(uid, cached, WeftLoadFormat.Auto);
+            return wb;
+        }
+
+        /// <summary>This workbook for a null uid, else <see cref="Lookup"/>'s workbook.</summary>
         private VellumWorkbook Resolve(string? uid) =>
-            uid is null ? this : Find(uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+            uid is null ? this : Lookup(this, uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
 
         /// <summary>The uid of an import not given one: what it was loaded from (the file name's
         /// or the content's hash) and a number of this process, so that two workbooks loaded
@@ -134,14 +120,12 @@ namespace Orlask.SheetVellum
         private static string NewUid(string from) =>
             from + "-" + Interlocked.Increment(ref _uidSequence).ToString(CultureInfo.InvariantCulture);
 
-        /// <summary>Takes the data and source and opens the workbook under the source's uid;
-        /// <paramref name="uidMadeHere"/>: that uid was made by an import, not given.</summary>
-        private void Adopt(WorkbookData data, WorkbookSource source, bool uidMadeHere)
+        /// <summary>Takes the data and source and opens the workbook under the source's uid.</summary>
+        private void Adopt(WorkbookData data, WorkbookSource source)
         {
             string? previous = _source.Uid;
             _data = data;
             _source = source;
-            _uidMadeHere = uidMadeHere;
             if (Settings != null)
             {
                 if (data.Date1904.HasValue) Settings.Date1904 = data.Date1904.Value;
@@ -163,8 +147,7 @@ namespace Orlask.SheetVellum
                     $"The format of '{fileName}' is unknown from its extension; .csv, .tsv, .tab, .txt and .xlsx files can be loaded.");
             CheckLoadable(format);
             byte[] bytes = File.ReadAllBytes(fileName);
-            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName),
-                 uidMadeHere: uid is null);
+            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName));
         }
 
         public void ImportExcelFile(string? uid, string fileName) => ImportExcelFile(uid, fileName, null);
@@ -176,7 +159,7 @@ namespace Orlask.SheetVellum
             if (filestream is null) throw new ArgumentNullException(nameof(filestream));
             CheckLoadable(format);
             byte[] bytes = StreamBytes.ReadToEnd(filestream);
-            Load(bytes, format, uid ?? NewUid("stream-" + Sha256Hex(bytes)), null, password, "Sheet1", uidMadeHere: uid is null);
+            Load(bytes, format, uid ?? NewUid("stream-" + Sha256Hex(bytes)), null, password, "Sheet1");
         }
 
         public void ImportExcelFile(string? uid, Stream filestream, WeftLoadFormat format) => ImportExcelFile(uid, filestream, format, null);
@@ -200,8 +183,7 @@ namespace Orlask.SheetVellum
             }
         }
 
-        private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName,
-                          bool uidMadeHere)
+        private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName)
         {
             WeftLoadFormat actual = format switch
             {
@@ -233,7 +215,7 @@ namespace Orlask.SheetVellum
                 FileName = fileName,
                 Format = LoadFormats.Name(actual),
                 PasswordSupplied = password != null,
-            }, uidMadeHere);
+            });
         }
 
         private const string LegacyBinary =
@@ -298,7 +280,7 @@ namespace Orlask.SheetVellum
         {
             WorkbookData data = Json.Read(json);
             // The uid the JSON carries is kept, as a caller's.
-            Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" }, uidMadeHere: false);
+            Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" });
         }
 
         /// <summary>Merges the cells, formulas, pictures and embedded objects of a workbook JSON
@@ -364,15 +346,8 @@ namespace Orlask.SheetVellum
         public string? GetJsonStrByUid(string uid, string? filename)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            VellumWorkbook? wb = Find(uid);
-            if (wb is null)
-            {
-                using Stream? cached = CacheImp?.LoadStream(uid);
-                if (cached is null) return null;
-                wb = new VellumWorkbook();
-                wb.ImportExcelFile(uid, cached, WeftLoadFormat.Auto);
-            }
-            return wb.JsonOf(filename ?? wb._source.FileName);
+            VellumWorkbook? wb = LookupOrCached(this, uid);
+            return wb?.JsonOf(filename ?? wb._source.FileName);
         }
 
         public bool JsonToStreamByUid(Stream stream, string uid, string? filename)
@@ -412,6 +387,7 @@ namespace Orlask.SheetVellum
         {
             var leftOut = new List<string>();
             byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
+            Xlsx.RequireReadableSize(bytes);
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
@@ -485,7 +461,6 @@ namespace Orlask.SheetVellum
             using (var ms = new MemoryStream(ToXlsx("cache entry " + key), writable: false))
                 cache.SaveStream(ms, key);
             string? previous = _source.Uid;
-            if (uid != null) _uidMadeHere = false;
             _source.Uid = key;
             if (filename != null) _source.FileName = filename;
             if (password != null) _source.PasswordSupplied = true;
@@ -495,7 +470,7 @@ namespace Orlask.SheetVellum
         public bool CheckInCacheForCollaborative(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            return FindOpen(uid) != null || (CacheImp?.IsExisted(uid) ?? false);
+            return Lookup(this, uid) != null || (CacheImp?.IsExisted(uid) ?? false);
         }
 
         // ---- identifiers and URLs ----------------------------------------------------------
@@ -535,11 +510,16 @@ namespace Orlask.SheetVellum
 
         /// <summary>A new read-only stream of a picture of an open workbook, or null when the
         /// workbook or the picture is unknown.</summary>
-        public static Stream? GetImageStream(string uid, string picid)
+        public static Stream? GetImageStream(string uid, string picid) => ImageStream(null, uid, picid, cached: false);
+
+        /// <summary>A picture of the workbook that <see cref="Lookup"/> (or, when
+        /// <paramref name="cached"/>, <see cref="LookupOrCached"/>) finds for the uid, or null.</summary>
+        internal static Stream? ImageStream(VellumWorkbook? own, string uid, string picid, bool cached)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
             if (picid is null) throw new ArgumentNullException(nameof(picid));
-            WorkbookImage? img = FindOpen(uid)?._data.Images.Find(i => i.PicId == picid);
+            VellumWorkbook? wb = cached ? LookupOrCached(own, uid) : Lookup(own, uid);
+            WorkbookImage? img = wb?._data.Images.Find(i => i.PicId == picid);
             return img is null ? null : new MemoryStream(img.Data, writable: false);
         }
 

@@ -2,8 +2,10 @@
 SVSTUB_SAVE_FAIL_AFTER switch fails every path save after some bytes, as a full disk does)
 leaves the earlier file and nothing else; a workbook named .csv is read as a workbook and
 binary content named .csv is refused naming the file; a semicolon table under a title line;
-a FIFO and a directory are refused at once; a Python stream saved into the cache is stored
-whole."""
+a FIFO and a directory are refused at once; a save into a missing folder, through a dangling
+link or to a name ending in '/' says what is wrong and makes no file; a workbook the library
+saved (to a file or the cache) reads back however well it compresses; a Python stream saved
+into the cache is stored whole."""
 import io
 import json
 import os
@@ -117,6 +119,57 @@ class FileSafetyTest(unittest.TestCase):
             PROXY + "Cannot load '%s': it is a directory, not a regular file." % self.path("folder.xlsx"),
             PROXY + "Cannot save to '%s': it is a directory, not a regular file." % self.path("folder.xlsx")])
         self.assertTrue(stat.S_ISFIFO(os.stat(self.path("pipe.csv")).st_mode))
+
+    def test_a_save_that_cannot_start_says_why_and_touches_nothing(self):
+        self.write("plain.txt", b"kept")
+        self.write("file.xlsx", b"kept")
+        os.symlink(os.path.join("none", "r.xlsx"), self.path("link.xlsx"))
+        before = sorted(os.listdir(self.tmp))
+        missing = "Proxy error(System.IO.DirectoryNotFoundException): Cannot save to '%s'%s: the folder '%s' does not exist."
+        folder = "Proxy error(System.IO.IOException): Cannot save to '%s': a name ending in '/' names a folder, not a file."
+        cases = [
+            ("none/r.xlsx", missing % (self.path("none/r.xlsx"), "", self.path("none"))),
+            ("link.xlsx", missing % (self.path("none/r.xlsx"), " (where the link '%s' points)" % self.path("link.xlsx"),
+                                     self.path("none"))),
+            ("new.xlsx/", folder % self.path("new.xlsx/")),
+            ("file.xlsx/", folder % self.path("file.xlsx/")),
+            ("plain.txt/r.xlsx", "Proxy error(System.IO.DirectoryNotFoundException): Cannot save to '%s': '%s' is a file, "
+                                 "not a folder." % (self.path("plain.txt/r.xlsx"), self.path("plain.txt"))),
+        ]
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["a"]]}]}')
+        for name, text in cases:
+            with self.subTest(name):
+                with self.assertRaises(RuntimeError) as cm:
+                    wb.save_to_xlsx(self.path(name))
+                self.assertEqual(str(cm.exception), text)
+        self.assertEqual(sorted(os.listdir(self.tmp)), before)
+        for name in ("plain.txt", "file.xlsx"):
+            with open(self.path(name), "rb") as f:
+                self.assertEqual(f.read(), b"kept")
+
+    def test_a_workbook_the_library_saved_reads_back(self):
+        # Cells of one repeated character compress hundreds of times, as a zip bomb does.
+        dashes = "-" * 32767
+        self.write("dashes.csv", ("\n".join(",".join([dashes] * 20) for _ in range(10)) + "\n").encode())
+        ten_mb = json.dumps({"cell": "A1", "value": "x" * (10 << 20)})
+        for name, fill in (("200 cells of 32,767 '-'", lambda wb: wb.import_excel_file(self.path("dashes.csv"))),
+                           ("one cell of 10 MB set by update_cell", lambda wb: wb.update_cell(ten_mb, None))):
+            with self.subTest(name):
+                wb = sv.VellumWorkbook()
+                wb.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["x"]]}]}')
+                fill(wb)
+                rows = json.loads(wb.export_to_json())["sheets"][0]["rows"]
+                wb.save_to_xlsx(self.path("saved.xlsx"))
+                back = sv.VellumWorkbook()
+                back.import_excel_file(self.path("saved.xlsx"))
+                self.assertEqual(json.loads(back.export_to_json())["sheets"][0]["rows"], rows)
+                # The copy in the cache reopens too.
+                key = "saved-copy-%d" % len(rows)
+                wb.save_to_cache_with_file_name(key, "saved.xlsx", None)
+                cached = sv.VellumWorkbook()
+                cached.import_excel_file(sv.VellumWorkbook.cache_imp.load_stream(key), sv.WeftLoadFormat.AUTO)
+                self.assertEqual(json.loads(cached.export_to_json())["sheets"][0]["rows"], rows)
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):

@@ -1,7 +1,10 @@
 """Which workbook a uid names: two workbooks loaded from the same bytes or the same path get
 uids of their own (what they were loaded from and a number of this process), so an update a
 workbook is given its own uid for lands in that workbook only, also with threads importing
-and editing side by side; another workbook is reached only by naming its uid."""
+and editing side by side; another workbook is reached only by naming its uid. A uid keeps
+naming its workbook after the Python object is dropped and the collector has run, and a
+service made from a workbook reaches that workbook for its uid in every method."""
+import gc
 import hashlib
 import io
 import json
@@ -25,6 +28,14 @@ def uid_of(wb):
 
 def rows(wb):
     return exported(wb)["sheets"][0]["rows"]
+
+
+def collect_managed_garbage():
+    """Large managed garbage, so that the runtime's collector runs, full collections included."""
+    wb = VW()
+    wb.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "rows": [["x" * (1 << 20)]]}]}))
+    for _ in range(150):
+        wb.export_to_json()
 
 
 class WorkbookIdentityTest(unittest.TestCase):
@@ -85,6 +96,44 @@ class WorkbookIdentityTest(unittest.TestCase):
         self.assertFalse(any(t.is_alive() for t in threads), "a worker hangs")
         self.assertEqual(errors, [])
         self.assertEqual(differing, [])
+
+    def test_a_uid_keeps_naming_its_workbook_after_the_object_is_dropped(self):
+        uid = uid_of(self.load(VW(), write_temp(self, ".csv", DATA), 1))  # the object is dropped here
+        gc.collect()
+        svc = sv.VellumService._cast_to(VW())[1]
+        self.assertIs(json.loads(svc.update_cell('{"cell": "A2", "value": 999}', uid))["ok"], True)
+        collect_managed_garbage()
+        # The acknowledged edit is there, and the uid still takes updates.
+        self.assertEqual(json.loads(VW().get_json_str_by_uid(uid, None))["sheets"][0]["rows"][1], [999, 2])
+        self.assertIs(json.loads(svc.update_cell('{"cell": "B2", "value": 5}', uid))["ok"], True)
+        self.assertEqual(json.loads(VW().get_json_str_by_uid(uid, None))["sheets"][0]["rows"][1], [999, 5])
+
+    def test_a_service_reaches_its_own_workbook_for_its_uid_in_every_method(self):
+        home, other = VW(), VW()
+        for wb, first in ((home, "home"), (other, "other")):
+            wb.import_excel_file("shared-uid", io.BytesIO(b"who\n%s\n" % first.encode()), sv.WeftLoadFormat.CSV)
+        svc = sv.VellumService._cast_to(home)[1]
+        pic = json.loads(svc.add_image_by_url("{}", "shared-uid", "data:,home picture"))["picId"]
+        svc.update_cell('{"cell": "B2", "value": 1}', "shared-uid")
+
+        def streamed(call, *args):
+            out = io.BytesIO()
+            call(out, *args)
+            return json.loads(out.getvalue().decode())
+
+        seen = {
+            "update_cell": rows(home)[1],
+            "detail_stream_json_with_uid": streamed(svc.detail_stream_json_with_uid, "x.csv", "shared-uid")[
+                "sheets"][0]["rows"][1],
+            "lazy_loading_stream_json": streamed(svc.lazy_loading_stream_json, "Sheet1", "shared-uid")[
+                "sheet"]["rows"][1],
+            "image": svc.image("shared-uid", pic).read().decode(),
+            "check_in_cache_for_collaborative": svc.check_in_cache_for_collaborative("shared-uid"),
+        }
+        self.assertEqual(seen, {"update_cell": ["home", 1], "detail_stream_json_with_uid": ["home", 1],
+                                "lazy_loading_stream_json": ["home", 1], "image": "home picture",
+                                "check_in_cache_for_collaborative": True})
+        self.assertEqual(rows(other), [["who"], ["other"]])
 
     @staticmethod
     def load(wb, path, n):

@@ -26,16 +26,16 @@ namespace Orlask.SheetVellum.Formats
         private const string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         private const string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         private const string PkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-        // What a package may cost to read. Its parts are streamed, so their size alone costs
-        // time, not memory: a part larger than RatioFloor may expand at most MaxRatio times
-        // (a workbook's XML compresses about 10-20 times; a zip bomb about 1000), all parts
-        // together to at most MaxTotalBytes. A part read whole (pictures, embedded objects,
-        // the small XML parts) must fit MaxBufferedBytes. Sizes that the headers understate
-        // end the part's stream at the stated size.
-        private const long RatioFloor = 4L << 20;
-        private const long MaxRatio = 100;
-        private const long MaxTotalBytes = 8L << 30;
-        private const long MaxBufferedBytes = 1L << 30;
+        // What a package may cost to read, judged by what its parts expand to, never by how
+        // well they compress (a cell of one repeated character compresses a thousand times, as
+        // a zip bomb does). All parts together may expand to MaxTotalBytes, which every package
+        // the writer makes fits (it refuses one that would not); a part read whole (pictures,
+        // embedded objects, the small XML parts) to what a byte array holds. The sizes the
+        // package records are checked against the bytes actually inflated as they come: a part
+        // is refused the moment it expands past its recorded size, so reading never inflates
+        // more than the package admits to, whatever its headers say.
+        internal const long MaxTotalBytes = 8L << 30;
+        private static readonly long MaxBufferedBytes = Array.MaxLength;
         private static readonly DateTimeOffset FixedTime = new DateTimeOffset(2000, 1, 1, 0, 0, 0, TimeSpan.Zero);
 
         // ---- reading ------------------------------------------------------------------------
@@ -339,8 +339,7 @@ namespace Orlask.SheetVellum.Formats
                     if (_byName.TryAdd(name, e)) _parts.Add((name, e));
                     total += e.Length;
                 }
-                if (total > MaxTotalBytes)
-                    throw new InvalidDataException($"The package's parts would expand to {total} bytes, more than the {MaxTotalBytes} bytes a workbook may take.");
+                if (total > MaxTotalBytes) throw TooLarge(total);
                 _parts.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
             }
 
@@ -363,13 +362,25 @@ namespace Orlask.SheetVellum.Formats
             return true;
         }
 
-        /// <summary>A part's data: refused when it expands more than a workbook's parts do;
-        /// damage found while reading (a bad checksum, broken compressed data) names the part.</summary>
+        private static InvalidDataException TooLarge(long total) =>
+            new InvalidDataException($"The package's parts would expand to {total} bytes, more than the {MaxTotalBytes} bytes a workbook may take.");
+
+        /// <summary>Refuses a package the reader would refuse for its size (the writer's check,
+        /// so that every package it makes reads back; a part read whole comes from a byte
+        /// array or is small XML, so it always fits).</summary>
+        internal static void RequireReadableSize(byte[] package)
+        {
+            using var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read);
+            long total = 0;
+            foreach (ZipArchiveEntry e in zip.Entries) total += e.Length;
+            if (total > MaxTotalBytes) throw TooLarge(total);
+        }
+
+        /// <summary>A part's data, which ends at the size the package records for it (read
+        /// further, it is refused); damage found while reading (a bad checksum, broken
+        /// compressed data) names the part.</summary>
         private static PartStream Open(ZipArchiveEntry e, string part)
         {
-            if (e.Length > RatioFloor && e.Length / Math.Max(1, e.CompressedLength) > MaxRatio)
-                throw new InvalidDataException(
-                    $"The part '{part}' would expand from {e.CompressedLength} to {e.Length} bytes, more than {MaxRatio} times, as no workbook part does.");
             try
             {
                 return new PartStream(e.Open(), part, e.Length, e.Crc32);
@@ -415,8 +426,10 @@ namespace Orlask.SheetVellum.Formats
                 }
                 if (n > 0)
                 {
-                    _state = Crc32.Update(_state, buffer.Slice(0, n));
                     _read += n;
+                    if (_read > _length)
+                        throw new InvalidDataException($"The part '{_part}' is damaged: it expands to more than the {_length} bytes the package records.");
+                    _state = Crc32.Update(_state, buffer.Slice(0, n));
                 }
                 else if (buffer.Length > 0 && !_checked)
                 {
