@@ -62,7 +62,7 @@ namespace Orlask.SheetVellum.Tests
             new object[] { "=MAX(Empty!A1:XFD1048576)", 0.0 },
             new object[] { "=SUM(Empty!A1:XFD1048576)", 0.0 },
             new object[] { "=COUNT(Empty!A1:XFD1048576)", 0.0 },
-            new object[] { "=AVERAGE(Empty!A1:XFD1048576)", "#DIV/0!" },
+            new object[] { "=AVERAGE(Empty!A1:XFD1048576)", new CellError("#DIV/0!") },
             new object[] { "=AVERAGE(Full!B2:C3)", 7.0 },
             new object[] { "=SUM(Full!C3:A1)", 45.0 },
             new object[] { "=COUNT(Full!A1:C3, Full!B2:XFD1048576, 7, A1, B2, A3)", 15.0 },

@@ -162,6 +162,32 @@ namespace Orlask.SheetVellum.Tests
             Assert.Null(PartText(saved, "xl/metadata.xml"));
         }
 
+        /// <summary>Results the basic engine calculates as errors (an average of nothing, a sum
+        /// past the double range) are saved as error values, and so is a number past that range
+        /// a cell was given.</summary>
+        [Fact]
+        public void CalculatedErrorsAreSavedAsErrors()
+        {
+            WeftAbstractCalculationEngine? engine = VellumWorkbook.CalculateEngine;
+            try
+            {
+                VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+                var wb = new VellumWorkbook();
+                wb.ImportExcelFile("calc-errors", new MemoryStream(Encoding.UTF8.GetBytes("1e308,1e308\n")), WeftLoadFormat.Csv);
+                foreach (var (cell, formula) in new[] { ("C1", "=AVERAGE(D5:E9)"), ("D1", "=SUM(A1:B1)") })
+                    wb.UpdateCell(JsonSerializer.Serialize(new { cell, value = formula }), null);
+                wb.Sheets[0].SetCell(0, 4, double.NegativeInfinity);
+                byte[] saved = wb.ToXlsx();
+                Assert.Equal(new[] { "A1 v=1E+308", "B1 v=1E+308", "C1 t=e f=AVERAGE(D5:E9) v=#DIV/0!", "D1 t=e f=SUM(A1:B1) v=#NUM!", "E1 t=e v=#NUM!" },
+                             SavedCells(saved));
+                Assert.Equal(new CellError("#DIV/0!"), Package.Load(saved).Sheets[0][0, 2]);
+            }
+            finally
+            {
+                VellumWorkbook.CalculateEngine = engine;
+            }
+        }
+
         private const string ErrorCells =
             "<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c><c r=\"B1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>" +
             "<c r=\"C1\" t=\"e\" vm=\"1\"><v>#VALUE!</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>#N/A</t></is></c>" +

@@ -163,17 +163,21 @@ namespace Orlask.SheetVellum
             if (data is null) throw new ArgumentNullException(nameof(data));
             var numbers = new Numbers();
             for (int i = 0; i < data.ParamCount; i++) Collect(data.GetParamValue(i), ref numbers);
-            data.CalculatedValue = data.FunctionName switch
+            // An average of nothing is #DIV/0! and a result past the double range #NUM!, as
+            // error values (not texts), as spreadsheets give them.
+            double result = data.FunctionName switch
             {
                 "SUM" => numbers.Sum,
-                "AVERAGE" => numbers.Count == 0 ? "#DIV/0!" : numbers.Sum / numbers.Count,
+                "AVERAGE" => numbers.Count == 0 ? double.NaN : numbers.Sum / numbers.Count,
                 "MIN" => numbers.Count == 0 ? 0.0 : numbers.Min,
                 "MAX" => numbers.Count == 0 ? 0.0 : numbers.Max,
-                "COUNT" => (double)numbers.Count,
+                "COUNT" => numbers.Count,
                 _ => throw new NotSupportedException(
                     $"The formula '{data.Formula}' is not supported by the basic calculation engine " +
                     "(only SUM, AVERAGE, MIN, MAX and COUNT of numbers, cells and ranges)."),
             };
+            data.CalculatedValue = double.IsFinite(result) ? result
+                                 : new CellError(data.FunctionName == "AVERAGE" && numbers.Count == 0 ? "#DIV/0!" : "#NUM!");
             Calculations++;
         }
 

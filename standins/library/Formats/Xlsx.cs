@@ -1461,6 +1461,9 @@ namespace Orlask.SheetVellum.Formats
                 w.WriteEndElement();
                 return;
             }
+            // A number past the double range (infinite or NaN) is no number a file can hold:
+            // it is saved as the #NUM! error the JSON, html and pdf show for it.
+            if (value is double nonFinite && !double.IsFinite(nonFinite)) value = new CellError("#NUM!");
             if (value is bool) w.WriteAttributeString("t", "b");
             else if (value is CellError) w.WriteAttributeString("t", "e");
             else if (value is string) w.WriteAttributeString("t", "str");
