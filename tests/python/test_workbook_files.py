@@ -16,7 +16,6 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
-from xml.etree import ElementTree
 
 import orlask.sheetvellum as sv
 from support import child_env
@@ -186,7 +185,7 @@ class WorkbookFilesTest(unittest.TestCase):
         saved = os.path.join(self.tmp, "saved.xlsx")
         wb.save_to_xlsx(saved)
         with zipfile.ZipFile(saved) as z:
-            root = ElementTree.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
             rels = z.read("xl/_rels/workbook.xml.rels").decode("utf-8")
             self.assertIn(b"XLDAPR", z.read("xl/metadata.xml"))
         got = {}
@@ -208,6 +207,62 @@ class WorkbookFilesTest(unittest.TestCase):
         back.save_to_xlsx(resaved)
         with open(saved, "rb") as a, open(resaved, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_what_the_main_job_saves_computes_and_shows_what_its_source_did(self):
+        # An array formula over A1:A2, an error constant (C1) and a formula whose cached result
+        # is an error (D1), currency cells (E1:E2, built-in id 7, no numFmts entry, as writers
+        # store it) and a picture placed absolutely, shown at 173 x 55 px.
+        cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
+                 '<c r="C1" t="e"><v>#N/A</v></c><c r="D1" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
+                 '<c r="E1" s="1"><v>1234.5</v></c></row>'
+                 '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="E2" s="1"><v>-1234.5</v></c></row>')
+        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
+        drawing = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+                   'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s"><xdr:absoluteAnchor>'
+                   '<xdr:pos x="3200400" y="1905000"/><xdr:ext cx="1647825" cy="523875"/><xdr:pic><xdr:blipFill>'
+                   '<a:blip r:embed="p"/></xdr:blipFill></xdr:pic><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>'
+                   % DOCREL)
+        path = write_xlsx(os.path.join(self.tmp, "kept.xlsx"), cells,
+                          styles='<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="7"/></cellXfs>', parts=[
+                              ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
+                              ("xl/drawings/drawing1.xml", drawing),
+                              ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
+                              ("xl/media/image1.png", PNG)])
+        out_dir = os.path.join(self.tmp, "out")
+        status, out, err = run_demo(["--out", out_dir, path])
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn('"#N/A"', out)
+        saved = os.path.join(out_dir, "kept.xlsx")
+        with zipfile.ZipFile(saved) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            styles = ET.fromstring(z.read("xl/styles.xml"))
+            anchors = list(ET.fromstring(z.read("xl/drawings/drawing1.xml")))
+            self.assertEqual(z.read("xl/media/image1.png"), PNG)
+        ids = [xf.get("numFmtId") for xf in styles.find("{%s}cellXfs" % MAIN)]
+        got = {}
+        for c in sheet.iter("{%s}c" % MAIN):
+            f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
+            got[c.get("r")] = (c.get("t"), None if c.get("s") is None else ids[int(c.get("s"))],
+                               None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
+        self.assertEqual(got, {
+            "A1": (None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, "1"),
+            "C1": ("e", None, None, "#N/A"), "D1": ("e", None, (None, None, "1/0"), "#DIV/0!"),
+            "E1": (None, "7", None, "1234.5"), "A2": (None, None, None, "4"), "B2": (None, None, None, "2"),
+            "E2": (None, "7", None, "-1234.5"),
+            "A3": (None, None, (None, None, "SUM(A2:A2)"), "4")})       # the main job's edit
+        self.assertEqual([(a.tag.split("}")[1], [(e.tag.split("}")[1], sorted(e.attrib.items())) for e in a
+                                                 if e.tag.split("}")[1] in ("pos", "ext")]) for a in anchors],
+                         [("absoluteAnchor", [("pos", [("x", "3200400"), ("y", "1905000")]),
+                                              ("ext", [("cx", "1647825"), ("cy", "523875")])])])
+        with io.open(os.path.join(out_dir, "kept.html"), encoding="utf-8") as f:
+            html = f.read()
+        for shown in ("#N/A", "#DIV/0!", "$1,234.50", "($1,234.50)"):
+            self.assertIn(shown, html)
+        # Read back, the saved file shows what the source did, with the edit.
+        wb, sheet = self.exported(saved)
+        self.assertEqual((sheet["rows"], sheet["formulas"]),
+                         ([[2, 1, "#N/A", "#DIV/0!", 1234.5], [4, 2, None, None, -1234.5], [4]],
+                          {"A1": "=B1:B2*2", "D1": "=1/0", "A3": "=SUM(A2:A2)"}))
 
     def test_svg_and_webp_pictures_through_the_main_job(self):
         path = drawn_xlsx(os.path.join(self.tmp, "drawn.xlsx"))
