@@ -47,6 +47,20 @@ def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
     return path
 
 
+def saved_cells(z):
+    """The cells of the first sheet of the xlsx open as z: reference -> (t, cm, the numFmtId of
+    its style, (the formula's t, ref and text), its cached value); None for what it lacks."""
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    ids = ([xf.get("numFmtId") for xf in ET.fromstring(z.read("xl/styles.xml")).find("{%s}cellXfs" % MAIN)]
+           if "xl/styles.xml" in z.namelist() else [])
+    cells = {}
+    for c in sheet.iter("{%s}c" % MAIN):
+        f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
+        cells[c.get("r")] = (c.get("t"), c.get("cm"), None if c.get("s") is None else ids[int(c.get("s"))],
+                             None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
+    return cells
+
+
 def child_stderr(script, *args):
     """What a script run by a child interpreter writes to stderr, where the library says what
     a save left out (the runtime writes to its own copy of the descriptor, so this process
@@ -185,20 +199,15 @@ class WorkbookFilesTest(unittest.TestCase):
         saved = os.path.join(self.tmp, "saved.xlsx")
         wb.save_to_xlsx(saved)
         with zipfile.ZipFile(saved) as z:
-            root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            got = saved_cells(z)
             rels = z.read("xl/_rels/workbook.xml.rels").decode("utf-8")
             self.assertIn(b"XLDAPR", z.read("xl/metadata.xml"))
-        got = {}
-        for c in root.iter("{%s}c" % MAIN):
-            f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
-            got[c.get("r")] = (c.get("t"), c.get("cm"), None if f is None else (f.get("t"), f.get("ref"), f.text),
-                               None if v is None else v.text)
         self.assertEqual(got, {
-            "A1": (None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, "1"),
-            "C1": (None, "1", ("array", "C1:C2", "SEQUENCE(2)"), "1"), "D1": ("e", None, None, "#N/A"),
-            "E1": ("e", None, (None, None, "1/0"), "#DIV/0!"), "A2": (None, None, None, "4"),
-            "B2": (None, None, None, "2"), "C2": (None, None, None, "2"),
-            "D2": ("b", None, (None, None, "ISERROR(D1)"), "1")})
+            "A1": (None, None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, None, "1"),
+            "C1": (None, "1", None, ("array", "C1:C2", "SEQUENCE(2)"), "1"), "D1": ("e", None, None, None, "#N/A"),
+            "E1": ("e", None, None, (None, None, "1/0"), "#DIV/0!"), "A2": (None, None, None, None, "4"),
+            "B2": (None, None, None, None, "2"), "C2": (None, None, None, None, "2"),
+            "D2": ("b", None, None, (None, None, "ISERROR(D1)"), "1")})
         self.assertIn('Target="metadata.xml"', rels)
         # Read back, it shows the same; saved again, it is the same package.
         back, again = self.exported(saved)
@@ -234,22 +243,15 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertIn('"#N/A"', out)
         saved = os.path.join(out_dir, "kept.xlsx")
         with zipfile.ZipFile(saved) as z:
-            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
-            styles = ET.fromstring(z.read("xl/styles.xml"))
+            got = saved_cells(z)
             anchors = list(ET.fromstring(z.read("xl/drawings/drawing1.xml")))
             self.assertEqual(z.read("xl/media/image1.png"), PNG)
-        ids = [xf.get("numFmtId") for xf in styles.find("{%s}cellXfs" % MAIN)]
-        got = {}
-        for c in sheet.iter("{%s}c" % MAIN):
-            f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
-            got[c.get("r")] = (c.get("t"), None if c.get("s") is None else ids[int(c.get("s"))],
-                               None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
         self.assertEqual(got, {
-            "A1": (None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, "1"),
-            "C1": ("e", None, None, "#N/A"), "D1": ("e", None, (None, None, "1/0"), "#DIV/0!"),
-            "E1": (None, "7", None, "1234.5"), "A2": (None, None, None, "4"), "B2": (None, None, None, "2"),
-            "E2": (None, "7", None, "-1234.5"),
-            "A3": (None, None, (None, None, "SUM(A2:A2)"), "4")})       # the main job's edit
+            "A1": (None, None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, None, "1"),
+            "C1": ("e", None, None, None, "#N/A"), "D1": ("e", None, None, (None, None, "1/0"), "#DIV/0!"),
+            "E1": (None, None, "7", None, "1234.5"), "A2": (None, None, None, None, "4"),
+            "B2": (None, None, None, None, "2"), "E2": (None, None, "7", None, "-1234.5"),
+            "A3": (None, None, None, (None, None, "SUM(A2:A2)"), "4")})       # the main job's edit
         self.assertEqual([(a.tag.split("}")[1], [(e.tag.split("}")[1], sorted(e.attrib.items())) for e in a
                                                  if e.tag.split("}")[1] in ("pos", "ext")]) for a in anchors],
                          [("absoluteAnchor", [("pos", [("x", "3200400"), ("y", "1905000")]),
