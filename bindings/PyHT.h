@@ -967,8 +967,9 @@ struct Methods {
     }
 
     // The first overload whose arguments convert is called and ends the chain, whether or
-    // not its managed call succeeds; so does a conversion that raises a request to stop. A single overload's error stands as the parser would
-    // raise it; when several all fail, TypeError carries the list of their texts.
+    // not its managed call succeeds; so does a conversion that raises a request to stop. A
+    // single overload's error stands as the parser would raise it; when several all fail,
+    // TypeError carries the list of their texts.
     template <bool Static, class... O>
     static PyObject* chain(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
         static_assert(sizeof...(O) >= 1 && sizeof...(O) <= OverloadErrors::kMax, "1 to 8 overloads");
