@@ -208,6 +208,7 @@ PyObject* fn_intern_keyword(const char* name) {
 void Failure::take_pending(Py_ssize_t i) {
     if (PyErr_Occurred()) {
         kind = error;
+        stops = PyShErr_PendingIsNotException();
         PyShErr_FetchLazy(type, value);
     } else {
         kind = silent;

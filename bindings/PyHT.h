@@ -482,6 +482,9 @@ struct Failure {
     PyObject* obj = nullptr;   // borrowed: the call holds it
     PyObject* type = nullptr;  // the lazily fetched error (PyShErr_FetchLazy)
     PyObject* value = nullptr;
+    // The error is no Exception (KeyboardInterrupt, SystemExit, ...): a request to stop,
+    // which ends an overload chain as it stands instead of becoming one of its texts.
+    bool stops = false;
 
     Failure() = default;
     Failure(const Failure&) = delete;
@@ -949,15 +952,24 @@ struct Methods {
                         Failure& failed) {
         Args<K...> a;
         if (!a.bind(call, o.kwlist, failed)) {
-            return false;
+            if (!failed.stops) {
+                return false;
+            }
+            // Raised as it is, before any later overload runs more code.
+            PyShErr_RestoreLazy(failed.type, failed.value);
+            failed.type = nullptr;
+            failed.value = nullptr;
+            result = nullptr;
+            return true;
         }
         result = invoke<Static, Res>(a, o.entry, self);
         return true;
     }
 
     // The first overload whose arguments convert is called and ends the chain, whether or
-    // not its managed call succeeds. A single overload's error stands as the parser would
-    // raise it; when several all fail, TypeError carries the list of their texts.
+    // not its managed call succeeds; so does a conversion that raises a request to stop. A
+    // single overload's error stands as the parser would raise it; when several all fail,
+    // TypeError carries the list of their texts.
     template <bool Static, class... O>
     static PyObject* chain(PyObject* self, PyObject* args, PyObject* kwds, const O&... o) {
         static_assert(sizeof...(O) >= 1 && sizeof...(O) <= OverloadErrors::kMax, "1 to 8 overloads");

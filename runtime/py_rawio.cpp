@@ -2,7 +2,6 @@
 #include "runtime/py_rawio.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 #include "runtime/py_base.h"
@@ -78,8 +77,9 @@ bool shadows_method(PyObject* obj, PyObject* method) {
 
 // How a row hands memory to a file object's readinto or write.
 enum class Lend {
-    // The memory itself, for the whole request: io.FileIO and io.BytesIO exactly, whose own
-    // readinto and write are C code that never keeps the buffer or hands it on.
+    // The memory itself, for the whole request: the interpreter's own FileIO and BytesIO
+    // exactly, whose own readinto and write are C code that never keeps the buffer or hands
+    // it on.
     direct,
     // A memoryview over a copy that the interpreter owns, of at most kCopyBytes:
     // whatever the file keeps keeps the copy alive and touches nothing else.
@@ -92,20 +92,37 @@ enum class Lend {
     scratch,
 };
 
-// Lends directly only to io.FileIO and io.BytesIO whose `method` (readinto or write) is
-// the type's own, not one set on the instance.
-Lend how_to_lend(PyObject* file, PyObject* method) {
-    const PyShIoFileTypes& io = fn_io_file_types();
-    PyTypeObject* t = Py_TYPE(file);
-    if (t == io.file_io || t == io.bytes_io) {
-        return shadows_method(file, method) ? Lend::copy : Lend::direct;
+bool is_buffered(PyShIoClass c) {
+    return c == PyShIoClass::buffered_reader || c == PyShIoClass::buffered_writer ||
+           c == PyShIoClass::buffered_random || c == PyShIoClass::buffered_rw_pair;
+}
+
+// Whether the interpreter's buffered C code can run on `t`'s instances: one of its
+// buffered classes is in `t`'s MRO, which is what the type check of their C methods reads.
+bool derives_from_own_buffered(PyTypeObject* t) {
+    PyObject* mro = t->tp_mro;
+    if (mro == nullptr || !PyTuple_Check(mro)) {
+        return true;  // not known: take the way that is safe for a buffered file too
     }
-    for (PyTypeObject* buffered : {io.buffered_reader, io.buffered_writer, io.buffered_random, io.buffered_rw_pair}) {
-        if (buffered != nullptr && PyType_IsSubtype(t, buffered)) {
-            return Lend::scratch;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+        PyObject* base = PyTuple_GET_ITEM(mro, i);
+        if (PyType_Check(base) && is_buffered(fn_io_own_class(reinterpret_cast<PyTypeObject*>(base)))) {
+            return true;
         }
     }
-    return Lend::copy;
+    return false;
+}
+
+// Lends directly only to the interpreter's own FileIO and BytesIO whose `method` (readinto
+// or write) is the type's own, not one set on the instance. Both the one-byte rows, whose
+// memory is a C local, and the bulk rows, whose memory is managed, come through here.
+Lend how_to_lend(PyObject* file, PyObject* method) {
+    PyTypeObject* t = Py_TYPE(file);
+    const PyShIoClass own = fn_io_own_class(t);
+    if (own == PyShIoClass::file_io || own == PyShIoClass::bytes_io) {
+        return shadows_method(file, method) ? Lend::copy : Lend::direct;
+    }
+    return derives_from_own_buffered(t) ? Lend::scratch : Lend::copy;
 }
 
 // Scratch buffers of kScratchBytes, taken by one call at a time (a callback may start
@@ -367,32 +384,55 @@ PyTypeObject wrpPye_tyds_ShlBufferView = {
 };
 // clang-format on
 
-const PyShIoFileTypes& fn_io_file_types() {
-    static PyShIoFileTypes types = {};
-    static bool looked_up = false;
-    if (!looked_up) {
-        looked_up = true;
-        PyShErrorScope keep;
-        const struct {
-            PyTypeObject** slot;
-            const char* name;
-        } rows[] = {{&types.file_io, "FileIO"},
-                    {&types.bytes_io, "BytesIO"},
-                    {&types.buffered_reader, "BufferedReader"},
-                    {&types.buffered_writer, "BufferedWriter"},
-                    {&types.buffered_random, "BufferedRandom"},
-                    {&types.buffered_rw_pair, "BufferedRWPair"}};
-        if (PyShRef io = PyShRef::steal(PyImport_ImportModule("io"))) {
-            for (const auto& row : rows) {
-                PyShRef t = PyShRef::steal(PyObject_GetAttrString(io.get(), row.name));
-                if (t && PyType_Check(t.get())) {
-                    *row.slot = reinterpret_cast<PyTypeObject*>(t.release());  // kept for the process
-                }
-            }
-        }
-        PyErr_Clear();
+namespace {
+
+// Whether `t` was made by the interpreter's C implementation of io, told by what Python code
+// cannot make: a class statement or type() makes only mutable heap types that no module
+// made. Before 3.12 the io classes are static types. From 3.12 they are immutable heap
+// types made by the `_io` module, in each of its instances: their ht_module, which only
+// PyType_FromModuleAndSpec (C code) sets, is a module whose C definition is named "io".
+// Neither kind of type accepts a new `__name__` or a new method, and an instance of either
+// cannot change its `__class__`, so tp_name then names the class for good and its methods
+// stay C code. Module attributes (io.FileIO, _io.FileIO, sys.modules) are not consulted:
+// a program may assign any of them. Only C code could make a type that passes, and C code
+// is trusted anyway.
+bool made_by_io_module(PyTypeObject* t) {
+#if PY_VERSION_HEX >= 0x030C0000
+    if (!PyType_HasFeature(t, Py_TPFLAGS_HEAPTYPE) || !PyType_HasFeature(t, Py_TPFLAGS_IMMUTABLETYPE)) {
+        return false;
     }
-    return types;
+    PyObject* module = reinterpret_cast<PyHeapTypeObject*>(t)->ht_module;
+    if (module == nullptr || !PyModule_Check(module)) {
+        return false;
+    }
+    const PyModuleDef* def = PyModule_GetDef(module);  // null, and no error, for a module without one
+    return def != nullptr && def->m_name != nullptr && std::strcmp(def->m_name, "io") == 0;
+#else
+    return !PyType_HasFeature(t, Py_TPFLAGS_HEAPTYPE);
+#endif
+}
+
+}  // namespace
+
+PyShIoClass fn_io_own_class(PyTypeObject* type) {
+    static const struct {
+        const char* name;
+        PyShIoClass own;
+    } rows[] = {{"_io.FileIO", PyShIoClass::file_io},
+                {"_io.BytesIO", PyShIoClass::bytes_io},
+                {"_io.BufferedReader", PyShIoClass::buffered_reader},
+                {"_io.BufferedWriter", PyShIoClass::buffered_writer},
+                {"_io.BufferedRandom", PyShIoClass::buffered_random},
+                {"_io.BufferedRWPair", PyShIoClass::buffered_rw_pair}};
+    if (type->tp_name == nullptr || std::strncmp(type->tp_name, "_io.", 4) != 0 || !made_by_io_module(type)) {
+        return PyShIoClass::none;
+    }
+    for (const auto& row : rows) {
+        if (std::strcmp(type->tp_name, row.name) == 0) {
+            return row.own;
+        }
+    }
+    return PyShIoClass::none;
 }
 
 bool fn_io_count_in_range(int32_t n, int32_t requested, const char* what) {

@@ -1,9 +1,9 @@
 // Raw I/O callbacks: the rows through which managed code reads, writes, seeks and queries
 // a Python file object handed in as a stream, and `_ShlBufferView`, the minimal object
 // that lends managed memory to the file's write/readinto through the buffer protocol.
-// Memory is lent that way only to the interpreter's own file types (io.FileIO, io.BytesIO,
-// and io.Buffered* over one of those), which never keep it; any other file object gets a
-// memoryview over interpreter-owned memory, copied in before write and out after readinto.
+// Memory is lent that way only to the interpreter's own C file types (FileIO and BytesIO of
+// `_io`, whatever io's attributes name), which never keep it; any other file object gets
+// memory the interpreter owns, copied in before write and out after readinto.
 //
 // Every row answers with a plain number (the value asked for or a negative code) and
 // leaves the Python exception pending on failure; none lets a C++ exception escape.
@@ -51,19 +51,21 @@ int64_t fn_clbk_rawio_length(PyObject* file) noexcept;
 
 }  // extern "C"
 
-// The interpreter's own file classes (io.FileIO, io.BytesIO and the four io.Buffered*),
-// tested as exact types. Looked up on the first call and held for the life of the
-// process; a class that cannot be found stays null, so no file object matches it. Any
-// pending exception is kept, and the look-up leaves none of its own.
-struct PyShIoFileTypes {
-    PyTypeObject* file_io;
-    PyTypeObject* bytes_io;
-    PyTypeObject* buffered_reader;
-    PyTypeObject* buffered_writer;
-    PyTypeObject* buffered_random;
-    PyTypeObject* buffered_rw_pair;
+// The interpreter's own io classes: its C implementation in the `_io` module.
+enum class PyShIoClass {
+    none,
+    file_io,
+    bytes_io,
+    buffered_reader,
+    buffered_writer,
+    buffered_random,
+    buffered_rw_pair,
 };
-const PyShIoFileTypes& fn_io_file_types();
+
+// Which of the interpreter's own io classes `type` is exactly (a subclass is none), told
+// by what Python code cannot make or change, whatever the io and _io modules' attributes
+// say. Runs no Python code and sets no error.
+PyShIoClass fn_io_own_class(PyTypeObject* type);
 
 // 1 closed, 0 open; -1 with the chained TypeError "An error occurred while checking if
 // the stream is closed" when `closed` is missing or not exactly a bool.

@@ -566,9 +566,6 @@ namespace {
 struct FileTypes {
     PyObject* raw_io_base = nullptr;
     PyObject* buffered_io_base = nullptr;
-    // The exact types that need no abstract-class check; set with raw_io_base, so the
-    // shortcut runs no Python code before the first conversion has looked them up.
-    const PyShIoFileTypes* exact = nullptr;
     PyObject* bytes_as_stream = nullptr;
 };
 FileTypes g_file_types;
@@ -587,35 +584,26 @@ bool io_types_ready() {
     if (!buffered) {
         return false;
     }
-    // The exact types are only a shortcut: one that cannot be found stays null, and the
-    // abstract-class checks answer for it.
-    t.exact = &fn_io_file_types();
     // Held for the life of the process.
     t.buffered_io_base = buffered.release();
     t.raw_io_base = raw.release();
     return true;
 }
 
-// Whether `type` is io.BytesIO, io.BufferedReader or io.FileIO exactly (false until the io
-// classes have been looked up).
+// Whether `type` is the interpreter's own BytesIO, BufferedReader or FileIO exactly, which
+// need no abstract-class check.
 inline bool is_exact_io_type(PyTypeObject* type) {
-    const PyShIoFileTypes* io = g_file_types.exact;
-    return io != nullptr && (type == io->bytes_io || type == io->buffered_reader || type == io->file_io);
+    const PyShIoClass own = fn_io_own_class(type);
+    return own == PyShIoClass::bytes_io || own == PyShIoClass::buffered_reader || own == PyShIoClass::file_io;
 }
 
 // A Python file object over bytes, driven by the managed side through the raw I/O rows:
 // an instance of io.RawIOBase, io.BufferedIOBase or orlask.basalt's BytesAsStream, tested
-// in that order; -1 for anything else. The exact io types are tested here too for the
-// conversions that run before the io classes have been looked up, when the converter's
-// own shortcut cannot answer yet.
+// in that order; -1 for anything else. The interpreter's exact io types do not come here:
+// the converter's shortcut (classify_stream) takes them.
 int convert_file_object(PyObject* obj, VariantArg* out) {
     if (!io_types_ready()) {
         return 0;
-    }
-    if (is_exact_io_type(Py_TYPE(obj))) {
-        out->kind = 2;
-        out->payload = obj;
-        return 1;
     }
     FileTypes& t = g_file_types;
     for (PyObject* type : {t.raw_io_base, t.buffered_io_base, static_cast<PyObject*>(nullptr)}) {

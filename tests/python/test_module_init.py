@@ -172,13 +172,16 @@ class ImportFailureTest(ChainAssertions, unittest.TestCase):
         self.assertEqual((out["settings"], out["cache"]), ("WeftWorkbookSettings", "WeftCacheForStream"))
 
 
-# The first import is stopped by interrupt_prelude; the second runs without the hooks and
-# uses the module.
+# The first import, or the first call after it, is stopped by interrupt_prelude (the call
+# converts an object of no io class, so the stream converter imports orlask.basalt at run
+# time, in the middle of the overloads of import_excel_file); the second import runs
+# without the hooks and uses the module.
 _INTERRUPTED = r"""
 import io, json
 out = {}
 try:
-    import orlask.sheetvellum
+    import orlask.sheetvellum as first
+    first.VellumWorkbook().import_excel_file("u", io.StringIO(), first.WeftLoadFormat.CSV)
 except BaseException as e:
     out["first"] = [type(e).__name__, str(e), type(e.__cause__).__name__,
                     type(e.__context__).__name__]
@@ -192,8 +195,9 @@ print(json.dumps(out))
 
 
 class InterruptedImportTest(unittest.TestCase):
-    """A KeyboardInterrupt or SystemExit during the import reaches the caller as itself,
-    not as the import's ImportError, and a later import works."""
+    """A KeyboardInterrupt or SystemExit during the import, or during an import the module
+    makes at run time, reaches the caller as itself, not as the import's ImportError nor as
+    an overload's TypeError, and a later import works."""
 
     def test_interrupt_propagates_and_a_later_import_works(self):
         cases = [
@@ -201,6 +205,7 @@ class InterruptedImportTest(unittest.TestCase):
             ("VERSION", "KeyboardInterrupt", "KeyboardInterrupt", "stop"),
             ("WeftLoadFormat", "sigint", "KeyboardInterrupt", ""),
             ("WeftLoadFormat", "SystemExit", "SystemExit", "stop"),
+            ("orlask.basalt", "sigint", "KeyboardInterrupt", ""),
         ]
         for where, kind, raised, text in cases:
             with self.subTest(where=where, kind=kind):

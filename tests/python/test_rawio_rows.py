@@ -129,6 +129,84 @@ os.unlink(path + ".xlsx")
 print("OK")
 """
 
+# The io classes replaced, on io and on _io, by subclasses whose readinto and write keep
+# every buffer they are handed, before the module's first stream argument. Imports, saves
+# and the one-byte rows over them, and over the interpreter's own buffered reader around
+# such a raw file, lend them memory the interpreter owns: writing through every kept view
+# afterwards changes nothing, and later work reads the same content.
+_IO_CLASSES_REPLACED_CHILD = r"""
+import _io, ctypes, io, os, sys, tempfile
+sys.path.insert(0, %r)
+kept = []
+
+def keeping(base):
+    class Keeping(base):
+        def readinto(self, b):
+            m = memoryview(b)
+            kept.append(m)
+            return base.readinto(self, m)
+        def write(self, b):
+            m = memoryview(b)
+            kept.append(m)
+            return base.write(self, m)
+    return Keeping
+
+RealBytesIO, RealBufferedReader = _io.BytesIO, _io.BufferedReader
+for name in ("FileIO", "BytesIO", "BufferedReader", "BufferedWriter", "BufferedRandom"):
+    cls = keeping(getattr(_io, name))
+    setattr(io, name, cls)
+    setattr(_io, name, cls)
+
+import orlask.sheetvellum as sv
+import stream_support as t
+CSV = b"a,b\n" + b"".join(b"%%d,%%d\n" %% (i, i * i) for i in range(3000))
+fd, path = tempfile.mkstemp()
+os.write(fd, CSV)
+os.close(fd)
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file("u", f, sv.WeftLoadFormat.CSV)  # one uid: the JSON texts differ only by content
+    return book
+
+def sources():
+    return [io.FileIO(path, "rb"), io.BytesIO(CSV), RealBufferedReader(io.FileIO(path, "rb"), 16)]
+
+expected = load(RealBytesIO(CSV)).export_to_json()
+books = [load(f) for f in sources()]
+saved = RealBytesIO()
+books[0].save_to_xlsx(saved)
+out = io.BytesIO()
+books[0].save_to_xlsx(out)
+written = io.FileIO(path + ".xlsx", "wb")
+books[0].save_to_xlsx(written)
+written.close()
+assert out.getvalue() == saved.getvalue()
+buf = ctypes.create_string_buffer(b"native")
+assert t.raw_row(io.BytesIO(b"xy"), t.ROW_READBYTE) == (ord("x"), None)
+assert t.raw_row(io.FileIO(path, "rb"), t.ROW_READBYTE) == (ord("a"), None)
+assert t.raw_row(RealBufferedReader(io.FileIO(path, "rb"), 16), t.ROW_READ, 6, 0, buf) == (6, None)
+assert t.raw_row(io.BytesIO(b"abcdef"), t.ROW_READ, 6, 0, buf) == (6, None)
+sink = io.BytesIO()
+assert t.raw_row(sink, t.ROW_WRITE_BYTE, 0x41) == (1, None)
+assert t.raw_row(sink, t.ROW_WRITE, 6, 0, buf) == (6, None)
+assert sink.getvalue() == b"Aabcdef"
+assert len(kept) > 10, len(kept)
+for m in kept:
+    if m.readonly:
+        m.tobytes()
+    else:
+        m[:] = b"Z" * len(m)
+assert buf.raw == b"abcdef\0", buf.raw
+for book in books + [load(f) for f in sources()]:
+    assert book.export_to_json() == expected
+with open(path + ".xlsx", "rb") as f:
+    assert f.read() == saved.getvalue()
+os.unlink(path)
+os.unlink(path + ".xlsx")
+print("OK")
+"""
+
 # A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
 # n = len(b); b[:n] = data.
 _SOURCE = r"""
@@ -480,6 +558,10 @@ class BufferViewTests(unittest.TestCase):
 
     def test_methods_replaced_on_the_interpreters_own_files(self):
         status, out, err = run_python(_REPLACED_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_io_classes_replaced_before_the_first_stream_argument(self):
+        status, out, err = run_python(_IO_CLASSES_REPLACED_CHILD % HERE, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "pipe capacity through fcntl")
