@@ -7,12 +7,19 @@ html and pdf into an output folder. Run it through scripts/demo (which builds fi
 Ctrl-C ends it with the line "interrupted" and exit status 130. Runs on CPython 3.6 and
 later.
 """
+import signal
+
+# Run as a script, SIGINT is held (blocked) until main() can report it: a Ctrl-C during the
+# imports and definitions below would end the demo with a traceback. scripts/demo starts the
+# interpreter with it blocked already, which covers the interpreter's startup as well.
+if __name__ == "__main__":
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+
 import argparse
 import io
 import json
 import os
 import re
-import signal
 import sys
 import tempfile
 
@@ -475,11 +482,16 @@ def prepare_out_dir(out_dir):
     try:
         if not os.path.isdir(out_dir):
             os.makedirs(out_dir)
-        fd, probe = tempfile.mkstemp(prefix=".demo-", dir=out_dir)
+        # Ctrl-C waits until the probe is removed again, so that it is never left behind.
+        held = signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
         try:
-            os.close(fd)
+            fd, probe = tempfile.mkstemp(prefix=".demo-", dir=out_dir)
+            try:
+                os.close(fd)
+            finally:
+                os.unlink(probe)
         finally:
-            os.unlink(probe)
+            signal.pthread_sigmask(signal.SIG_SETMASK, held)
     except OSError as e:
         raise DemoError("cannot write to the output folder %s: %s" % (out_dir, describe(e)))
 
@@ -556,7 +568,12 @@ def main(argv=None):
     """The demo's exit status. Ctrl-C at any moment, also while a failure is being reported,
     ends it with the one line "interrupted" and status 130."""
     try:
-        return _main(argv)
+        # A Ctrl-C held until now (see the top of this file) is raised here.
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
+        status = _main(argv)
+        # The work is done: a Ctrl-C from here on changes nothing, and is held.
+        signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+        return status
     except KeyboardInterrupt:
         # Python sees Ctrl-C once the running .NET call returns (managed code cannot be
         # stopped from here); what was saved before is whole, as every save is.

@@ -25,6 +25,22 @@ sv_find_python() {
   printf '%s' "$best"
 }
 
+# Sets SV_PYTHON to the interpreter for version $1 with the module staged for it, or says
+# what is missing (status 2). The module file itself: scripts/demo builds the newest
+# interpreter only, and the stage folders of the others exist without it.
+sv_staged_python() {
+  local ver=$1 f
+  SV_PYTHON=$(sv_find_python "$ver")
+  if [ -z "$SV_PYTHON" ]; then
+    echo "CPython $ver is not installed" >&2
+    return 2
+  fi
+  for f in "$STAGE/py$ver/orlask/"sheetvellum.*; do [ -f "$f" ] && return 0; done
+  echo "orlask.sheetvellum is not built for CPython $ver: run scripts/build" \
+       "(SV_VERSIONS=$ver scripts/build builds that version alone)" >&2
+  return 2
+}
+
 # Whether this runs under CI (CI set and not "false").
 sv_in_ci() {
   [ -n "${CI:-}" ] && [ "${CI:-}" != false ]

@@ -30,6 +30,30 @@ sys.argv = %r
 runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
+# Send SIGINT to the demo's thread from inside one window of demo.py: while it imports what
+# it needs, and when it is about to remove the probe file it made in the output folder.
+_SIGINT_ON_IMPORT = r"""
+import signal, sys, threading
+class _Finder(object):
+    def find_spec(self, name, path=None, target=None):
+        if name == "argparse":
+            signal.pthread_kill(threading.get_ident(), signal.SIGINT)
+sys.meta_path.insert(0, _Finder())
+"""
+_SIGINT_AT_PROBE = r"""
+import signal, sys, threading
+def _hook(event, args):
+    if event == "os.remove" and ".demo-" in str(args[0]):
+        signal.pthread_kill(threading.get_ident(), signal.SIGINT)
+sys.addaudithook(_hook)
+"""
+
+# Sends SIGINT to the whole process group, as Ctrl-C on a terminal does: as a command the
+# wrapper runs (pyenv while lib.sh is read, cmake for the build), or as the sitecustomize
+# module of the interpreter's startup.
+_SIGINT_COMMAND = "#!/bin/sh\nkill -INT 0\n"
+_SIGINT_SITECUSTOMIZE = "import os, signal\nos.kill(0, signal.SIGINT)\n"
+
 # Holds a write lease on the file argv[1]: another process's open of it waits until the
 # lease is given up. On that open it sends SIGINT to the pid read from stdin, then gives the
 # lease up. Prints "held" once it holds the lease (or why not), and "sent" after the signal.
@@ -248,19 +272,60 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 doc.pos = first
                 self.assertEqual(demo.choose_edit(doc), {"sheet": "S", "cell": cell, "value": value})
 
-    def test_ctrl_c_during_the_import_ends_in_one_line_and_status_130(self):
-        # SIGINT raised from within the module's import: before the host starts (the
-        # import system asked for a sibling package) and after (an enumeration being made).
-        out_dir = os.path.join(self.tmp, "out")
-        for where in ("orlask.specularium", "WeftLoadFormat"):
-            with self.subTest(where):
-                code = interrupt_prelude(where) + _RUN_DEMO % [DEMO, "--out", out_dir, SAMPLE]
+    def test_ctrl_c_before_the_first_call_ends_in_one_line_and_status_130(self):
+        # SIGINT raised from within demo.py before its first .NET call: during its own
+        # imports, at the output folder's probe file (which must not be left behind), and in
+        # the module's import, before the host starts (the import system asked for a sibling
+        # package) and after (an enumeration being made).
+        cases = [("demo.py's imports", _SIGINT_ON_IMPORT),
+                 ("the output folder's probe", _SIGINT_AT_PROBE),
+                 ("orlask.specularium", interrupt_prelude("orlask.specularium")),
+                 ("WeftLoadFormat", interrupt_prelude("WeftLoadFormat"))]
+        for name, prelude in cases:
+            with self.subTest(name):
+                if "addaudithook" in prelude and not hasattr(sys, "addaudithook"):
+                    self.skipTest("no audit hooks before 3.8")
+                out_dir = tempfile.mkdtemp(dir=self.tmp)
+                code = prelude + _RUN_DEMO % [DEMO, "--out", out_dir, SAMPLE]
                 with children_take_sigint():
                     p = subprocess.Popen([sys.executable, "-c", code], env=child_env(),
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 out, err = p.communicate(timeout=300)
                 self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
-                self.assertEqual(os.listdir(out_dir), [])
+                self.assertEqual(os.listdir(out_dir) if os.path.isdir(out_dir) else [], [])
+
+    @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
+                         "scripts/demo runs the newest interpreter only")
+    def test_ctrl_c_anywhere_in_the_wrapper_ends_in_one_line_and_status_130(self):
+        # Ctrl-C on a terminal signals the wrapper's whole process group (its shell, the
+        # commands it runs, the interpreter it hands over to); here a hook in one window
+        # sends it. A build that is asked for is stopped at its first cmake.
+        cases = [("reading lib.sh", "bin/pyenv", _SIGINT_COMMAND, False),
+                 ("the build", "bin/cmake", _SIGINT_COMMAND, True),
+                 ("the interpreter's startup", "site/sitecustomize.py", _SIGINT_SITECUSTOMIZE, False)]
+        for name, hook, text, build in cases:
+            with self.subTest(name):
+                hooks = tempfile.mkdtemp(dir=self.tmp)
+                out_dir = os.path.join(hooks, "out")
+                path = os.path.join(hooks, hook)
+                os.mkdir(os.path.dirname(path))
+                with open(path, "w") as f:
+                    f.write(text)
+                os.chmod(path, 0o755)
+                env = child_env(SHEETVELLUM_DEMO_OUT=out_dir)
+                for key in ("PYTHONPATH", "PYENV_ROOT", "SV_PYENV_ROOT"):
+                    env.pop(key, None)
+                if not build:
+                    env["SHEETVELLUM_DEMO_NO_BUILD"] = "1"
+                env["PATH"] = os.path.join(hooks, "bin") + os.pathsep + env["PATH"]
+                env["PYTHONPATH"] = os.path.join(hooks, "site")
+                with children_take_sigint():
+                    p = subprocess.Popen([os.path.join(ROOT, "scripts", "demo")], env=env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         start_new_session=True)
+                out, err = p.communicate(timeout=300)
+                self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
+                self.assertEqual(os.listdir(out_dir) if os.path.isdir(out_dir) else [], [])
 
     def test_ctrl_c_during_a_long_call_ends_in_one_line_and_status_130(self):
         # The demo's first .NET call opens the file: a lease on it holds that open until

@@ -51,8 +51,12 @@ class FileNameTest(unittest.TestCase):
                       (kind + ".detail_stream_json", lambda p, s=s: s.detail_stream_json(io.BytesIO(), p)),
                       (kind + ".detail_stream_json_with_uid",
                        lambda p, s=s: s.detail_stream_json_with_uid(io.BytesIO(), p, "u"))]
-        names = [os.fsdecode(os.path.join(os.fsencode(self.tmp), b"\xfe.xlsx")), self.path("\udcfe.csv"),
-                 os.fsdecode(os.path.join(os.fsencode(self.tmp), b"\xfe.csv")), self.path("\U0001F600\udcfe.pdf")]
+        # Two made by fsdecode from bytes (a new file's name and the existing one's), a high
+        # surrogate, which fsdecode never gives, and a low one in a 4-byte-wide str.
+        names = [os.fsdecode(os.path.join(os.fsencode(self.tmp), b"\xfe.xlsx")),
+                 os.fsdecode(os.path.join(os.fsencode(self.tmp), b"\xfe.csv")),
+                 self.path("\ud83d.csv"), self.path("\U0001F600\udcfe.pdf")]
+        self.assertEqual(len(set(names)), len(names))
         for what, call in calls:
             for name in names:
                 with self.subTest(what, name=name):
