@@ -348,18 +348,8 @@ namespace Orlask.SheetVellum.Tests
             // What each cell's xf takes in the saved styles: an own numFmt (id 164 and up) with its code, or a built-in id.
             static string[] Codes(byte[] xlsx)
             {
-                using ZipArchive zip = Drawn.Open(xlsx);
-                XDocument doc = XDocument.Parse(Drawn.Text(zip, "xl/styles.xml"));
-                XNamespace m = Package.Main;
-                var numFmts = doc.Descendants(m + "numFmt").ToDictionary(e => (string)e.Attribute("numFmtId")!, e => (string)e.Attribute("formatCode")!);
-                var ids = doc.Descendants(m + "cellXfs").Elements().Select(e => (string)e.Attribute("numFmtId")!).ToList();
-                XDocument sheet = XDocument.Parse(Drawn.Text(zip, "xl/worksheets/sheet1.xml"));
-                string Code(string cell)
-                {
-                    string id = ids[(int)sheet.Descendants(m + "c").Single(c => (string?)c.Attribute("r") == cell).Attribute("s")!];
-                    return int.Parse(id) >= 164 ? "own " + numFmts[id] : "built-in " + id;
-                }
-                return new[] { "A1", "B1", "A2", "B2" }.Select(Code).ToArray();
+                Dictionary<string, string> saved = NumberFormatFidelityTests.SavedFormats(xlsx);
+                return new[] { "A1", "B1", "A2", "B2" }.Select(cell => saved[cell]).ToArray();
             }
             VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: styles));
             foreach (byte[] xlsx in new[] { wb.ToXlsx(), Package.RoundTrip(wb).ToXlsx() })
