@@ -122,7 +122,7 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
     if (own == PyShIoClass::file_io || own == PyShIoClass::bytes_io) {
         return shadows_method(file, method) ? Lend::copy : Lend::direct;
     }
-    return derives_from_own_buffered(t) ? Lend::scratch : Lend::copy;
+    return is_buffered(own) || derives_from_own_buffered(t) ? Lend::scratch : Lend::copy;
 }
 
 // Scratch buffers of kScratchBytes, taken by one call at a time (a callback may start

@@ -130,22 +130,12 @@ namespace Orlask.SheetVellum
             {
                 if (!copies.TryGetValue(r.Sheet, out CellMap<object>? copy)) copies.Add(r.Sheet, copy = new CellMap<object>());
                 if (seen.Add(r))
-                    foreach (var kv in StoredCells(r.Sheet, r.Row1, r.Col1, r.Row2, r.Col2)) copy.Set(kv.Key, kv.Value);
+                    foreach (var kv in ((CellMap<object>)r.Sheet.Cells).InArea(r.Row1, r.Col1, r.Row2, r.Col2)) copy.Set(kv.Key, kv.Value);
             }
             // Sorted now, so the areas only ever read their copy.
             foreach (CellMap<object> copy in copies.Values) copy.Merge();
             foreach (var (index, r) in ranges)
                 values[index] = new WeftReferredArea(r.Sheet.Name, r.Row1, r.Col1, r.Row2, r.Col2, copies[r.Sheet]);
-        }
-
-        private static IEnumerable<KeyValuePair<(int Row, int Col), object>> StoredCells(Sheet sheet, int r1, int c1, int r2, int c2)
-        {
-            if (sheet.Cells is CellMap<object> map) return map.InArea(r1, c1, r2, c2);
-            var inside = new List<KeyValuePair<(int Row, int Col), object>>();
-            foreach (var kv in sheet.Cells)
-                if (kv.Key.Row >= r1 && kv.Key.Row <= r2 && kv.Key.Col >= c1 && kv.Key.Col <= c2) inside.Add(kv);
-            inside.Sort((x, y) => x.Key.CompareTo(y.Key));
-            return inside;
         }
     }
 
@@ -165,19 +155,18 @@ namespace Orlask.SheetVellum
             for (int i = 0; i < data.ParamCount; i++) Collect(data.GetParamValue(i), ref numbers);
             // An average of nothing is #DIV/0! and a result past the double range #NUM!, as
             // error values (not texts), as spreadsheets give them.
-            double result = data.FunctionName switch
+            object result = data.FunctionName switch
             {
                 "SUM" => numbers.Sum,
-                "AVERAGE" => numbers.Count == 0 ? double.NaN : numbers.Sum / numbers.Count,
+                "AVERAGE" => numbers.Count == 0 ? new CellError("#DIV/0!") : numbers.Sum / numbers.Count,
                 "MIN" => numbers.Count == 0 ? 0.0 : numbers.Min,
                 "MAX" => numbers.Count == 0 ? 0.0 : numbers.Max,
-                "COUNT" => numbers.Count,
+                "COUNT" => (double)numbers.Count,
                 _ => throw new NotSupportedException(
                     $"The formula '{data.Formula}' is not supported by the basic calculation engine " +
                     "(only SUM, AVERAGE, MIN, MAX and COUNT of numbers, cells and ranges)."),
             };
-            data.CalculatedValue = double.IsFinite(result) ? result
-                                 : new CellError(data.FunctionName == "AVERAGE" && numbers.Count == 0 ? "#DIV/0!" : "#NUM!");
+            data.CalculatedValue = result is double d && !double.IsFinite(d) ? new CellError("#NUM!") : result;
             Calculations++;
         }
 

@@ -23,21 +23,19 @@ namespace Orlask.SheetVellum
 
         public WeftReferredArea(string sheetName, int startRow, int startColumn, int endRow, int endColumn,
                                 object?[,] values, string? externalFileName = null)
+            : this(sheetName, startRow, startColumn, endRow, endColumn)
         {
-            if (endRow < startRow || endColumn < startColumn) throw new ArgumentException("The area's end lies before its start.");
             if (values.GetLength(0) != endRow - startRow + 1 || values.GetLength(1) != endColumn - startColumn + 1)
                 throw new ArgumentException("The values do not match the area's size.", nameof(values));
-            SheetName = sheetName;
-            StartRow = startRow;
-            StartColumn = startColumn;
-            EndRow = endRow;
-            EndColumn = endColumn;
             ExternalFileName = externalFileName;
             _values = values;
         }
 
         /// <summary>An area over a copy of the stored cells that holds at least the area's cells.</summary>
         internal WeftReferredArea(string sheetName, int startRow, int startColumn, int endRow, int endColumn, CellMap<object> cells)
+            : this(sheetName, startRow, startColumn, endRow, endColumn) => _cells = cells;
+
+        private WeftReferredArea(string sheetName, int startRow, int startColumn, int endRow, int endColumn)
         {
             if (endRow < startRow || endColumn < startColumn) throw new ArgumentException("The area's end lies before its start.");
             SheetName = sheetName;
@@ -45,7 +43,6 @@ namespace Orlask.SheetVellum
             StartColumn = startColumn;
             EndRow = endRow;
             EndColumn = endColumn;
-            _cells = cells;
         }
 
         public bool IsExternalLink => ExternalFileName != null;

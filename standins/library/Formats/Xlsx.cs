@@ -1188,7 +1188,7 @@ namespace Orlask.SheetVellum.Formats
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
-                if (dynamicArrays) Part(zip, "xl/metadata.xml", WriteDynamicArrayMetadata);
+                if (dynamicArrays) Blob(zip, "xl/metadata.xml", Encoding.UTF8.GetBytes(DynamicArrayMetadataPart));
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
             return ms.ToArray();
@@ -1208,9 +1208,9 @@ namespace Orlask.SheetVellum.Formats
                 w.WriteElementString("xdr", "rowOff", DrawingNs, c.RowOff.ToString(CultureInfo.InvariantCulture));
                 w.WriteEndElement();
             }
-            static void Point(XmlWriter w, string name, long x, long y)
+            static void Point(XmlWriter w, string prefix, string ns, string name, long x, long y)
             {
-                w.WriteStartElement("a", name, DrawingMainNs);
+                w.WriteStartElement(prefix, name, ns);
                 w.WriteAttributeString("x", x.ToString(CultureInfo.InvariantCulture));
                 w.WriteAttributeString("y", y.ToString(CultureInfo.InvariantCulture));
                 w.WriteEndElement();
@@ -1232,13 +1232,7 @@ namespace Orlask.SheetVellum.Formats
                     if (anchor.EditAs != null) w.WriteAttributeString("editAs", anchor.EditAs);
                     if (anchor.From is AnchorCell from) Corner(w, "from", from);
                     if (anchor.To is AnchorCell to) Corner(w, "to", to);
-                    if (anchor.Position is (long x, long y))
-                    {
-                        w.WriteStartElement("xdr", "pos", DrawingNs);
-                        w.WriteAttributeString("x", x.ToString(CultureInfo.InvariantCulture));
-                        w.WriteAttributeString("y", y.ToString(CultureInfo.InvariantCulture));
-                        w.WriteEndElement();
-                    }
+                    if (anchor.Position is (long x, long y)) Point(w, "xdr", DrawingNs, "pos", x, y);
                     if (anchor.Kind != PictureAnchor.TwoCell) Extent(w, "xdr", DrawingNs, cx, cy);
                     foreach (GroupFrame g in anchor.Groups)
                     {
@@ -1252,13 +1246,10 @@ namespace Orlask.SheetVellum.Formats
                         w.WriteEndElement();
                         w.WriteStartElement("xdr", "grpSpPr", DrawingNs);
                         w.WriteStartElement("a", "xfrm", DrawingMainNs);
-                        Point(w, "off", g.Outer.X, g.Outer.Y);
+                        Point(w, "a", DrawingMainNs, "off", g.Outer.X, g.Outer.Y);
                         Extent(w, "a", DrawingMainNs, g.Outer.Cx, g.Outer.Cy);
-                        Point(w, "chOff", g.Children.X, g.Children.Y);
-                        w.WriteStartElement("a", "chExt", DrawingMainNs);
-                        w.WriteAttributeString("cx", g.Children.Cx.ToString(CultureInfo.InvariantCulture));
-                        w.WriteAttributeString("cy", g.Children.Cy.ToString(CultureInfo.InvariantCulture));
-                        w.WriteEndElement();
+                        Point(w, "a", DrawingMainNs, "chOff", g.Children.X, g.Children.Y);
+                        Extent(w, "a", DrawingMainNs, g.Children.Cx, g.Children.Cy, "chExt");
                         w.WriteEndElement();
                         w.WriteEndElement();
                     }
@@ -1301,7 +1292,7 @@ namespace Orlask.SheetVellum.Formats
                     {
                         w.WriteStartElement("a", "xfrm", DrawingMainNs);
                         ShapeFrame shown = anchor.Picture ?? new ShapeFrame(anchor.Position?.X ?? 0, anchor.Position?.Y ?? 0, cx, cy);
-                        Point(w, "off", shown.X, shown.Y);
+                        Point(w, "a", DrawingMainNs, "off", shown.X, shown.Y);
                         Extent(w, "a", DrawingMainNs, shown.Cx, shown.Cy);
                         w.WriteEndElement();
                     }
@@ -1332,9 +1323,9 @@ namespace Orlask.SheetVellum.Formats
             });
         }
 
-        private static void Extent(XmlWriter w, string prefix, string ns, long cx, long cy)
+        private static void Extent(XmlWriter w, string prefix, string ns, long cx, long cy, string name = "ext")
         {
-            w.WriteStartElement(prefix, "ext", ns);
+            w.WriteStartElement(prefix, name, ns);
             w.WriteAttributeString("cx", cx.ToString(CultureInfo.InvariantCulture));
             w.WriteAttributeString("cy", cy.ToString(CultureInfo.InvariantCulture));
             w.WriteEndElement();
@@ -1501,49 +1492,15 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>The metadata part marking dynamic arrays: one cell metadata record of the
         /// type XLDAPR whose dynamic array properties say fDynamic, as spreadsheet applications
         /// write it.</summary>
-        private static void WriteDynamicArrayMetadata(XmlWriter w)
-        {
-            const string xda = "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray";
-            w.WriteStartElement("metadata", MainNs);
-            w.WriteAttributeString("xmlns", "xda", null, xda);
-            w.WriteStartElement("metadataTypes", MainNs);
-            w.WriteAttributeString("count", "1");
-            w.WriteStartElement("metadataType", MainNs);
-            foreach (var (name, value) in new[]
-            {
-                ("name", "XLDAPR"), ("minSupportedVersion", "120000"), ("copy", "1"), ("pasteAll", "1"), ("pasteValues", "1"),
-                ("merge", "1"), ("splitFirst", "1"), ("rowColShift", "1"), ("clearFormats", "1"), ("clearComments", "1"),
-                ("assign", "1"), ("coerce", "1"), ("cellMeta", "1"),
-            })
-                w.WriteAttributeString(name, value);
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteStartElement("futureMetadata", MainNs);
-            w.WriteAttributeString("name", "XLDAPR");
-            w.WriteAttributeString("count", "1");
-            w.WriteStartElement("bk", MainNs);
-            w.WriteStartElement("extLst", MainNs);
-            w.WriteStartElement("ext", MainNs);
-            w.WriteAttributeString("uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}");
-            w.WriteStartElement("xda", "dynamicArrayProperties", xda);
-            w.WriteAttributeString("fDynamic", "1");
-            w.WriteAttributeString("fCollapsed", "0");
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteStartElement("cellMetadata", MainNs);
-            w.WriteAttributeString("count", "1");
-            w.WriteStartElement("bk", MainNs);
-            w.WriteStartElement("rc", MainNs);
-            w.WriteAttributeString("t", "1");
-            w.WriteAttributeString("v", "0");
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteEndElement();
-            w.WriteEndElement();
-        }
+        private const string DynamicArrayMetadataPart =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" +
+            "<metadata xmlns:xda=\"http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray\" xmlns=\"" + MainNs + "\">" +
+            "<metadataTypes count=\"1\"><metadataType name=\"XLDAPR\" minSupportedVersion=\"120000\" copy=\"1\" pasteAll=\"1\" " +
+            "pasteValues=\"1\" merge=\"1\" splitFirst=\"1\" rowColShift=\"1\" clearFormats=\"1\" clearComments=\"1\" assign=\"1\" " +
+            "coerce=\"1\" cellMeta=\"1\" /></metadataTypes>" +
+            "<futureMetadata name=\"XLDAPR\" count=\"1\"><bk><extLst><ext uri=\"{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}\">" +
+            "<xda:dynamicArrayProperties fDynamic=\"1\" fCollapsed=\"0\" /></ext></extLst></bk></futureMetadata>" +
+            "<cellMetadata count=\"1\"><bk><rc t=\"1\" v=\"0\" /></bk></cellMetadata></metadata>";
 
         /// <summary>The number format a cell is saved with: (null, id) for a built-in id with
         /// the code it stands for here, (code, id) for a built-in id the file gave its own code,
