@@ -120,6 +120,13 @@ def load_demo():
     return module
 
 
+def scripts_pyenv_root():
+    """pyenv's root as scripts/lib.sh finds it in this environment."""
+    return subprocess.check_output(
+        ["bash", "-c", '. "$1" && printf %s "$SV_PYENV_ROOT"', "bash",
+         os.path.join(ROOT, "scripts", "lib.sh")], env=child_env()).decode()
+
+
 def newest_staged():
     versions = [tuple(int(n) for n in d[2:].split("."))
                 for d in os.listdir(os.path.join(ROOT, "build", "stage")) if d.startswith("py")]
@@ -299,7 +306,10 @@ class DemoTest(HandleAccounting, unittest.TestCase):
     def test_ctrl_c_anywhere_in_the_wrapper_ends_in_one_line_and_status_130(self):
         # Ctrl-C on a terminal signals the wrapper's whole process group (its shell, the
         # commands it runs, the interpreter it hands over to); here a hook in one window
-        # sends it. A build that is asked for is stopped at its first cmake.
+        # sends it. A build that is asked for is stopped at its first cmake. Only the case
+        # that stops `pyenv root` leaves the scripts to ask it; the others find the
+        # interpreters where the scripts found them for this run.
+        root = scripts_pyenv_root()
         cases = [("reading lib.sh", "bin/pyenv", _SIGINT_COMMAND, False),
                  ("the build", "bin/cmake", _SIGINT_COMMAND, True),
                  ("the interpreter's startup", "site/sitecustomize.py", _SIGINT_SITECUSTOMIZE, False)]
@@ -315,6 +325,8 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 env = child_env(SHEETVELLUM_DEMO_OUT=out_dir)
                 for key in ("PYTHONPATH", "PYENV_ROOT", "SV_PYENV_ROOT"):
                     env.pop(key, None)
+                if hook != "bin/pyenv":
+                    env["SV_PYENV_ROOT"] = root
                 if not build:
                     env["SHEETVELLUM_DEMO_NO_BUILD"] = "1"
                 env["PATH"] = os.path.join(hooks, "bin") + os.pathsep + env["PATH"]
