@@ -53,11 +53,30 @@ def describe(exc):
     return one_line(exc)
 
 
-def attempt(what, call, *args):
+def held(call, *args):
+    """call(*args) with SIGINT blocked in this thread. The .NET runtime starts its threads
+    (at the module's import, and later from inside calls) with the mask of the thread that
+    starts them: so none of them ever takes SIGINT, which stays this thread's alone, and one
+    that comes during the call is raised as KeyboardInterrupt once it returns. Once the
+    work is done, with this thread blocking it too, a late one stays pending and the demo
+    ends normally."""
+    mask = signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
     try:
         return call(*args)
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, mask)
+
+
+def attempt(what, call, *args):
+    try:
+        return held(call, *args)
     except (RuntimeError, OSError) as e:
         raise DemoError("%s: %s" % (what, describe(e)))
+
+
+def import_module():
+    import orlask.sheetvellum as sv
+    return sv
 
 
 # One JSON value at an index of a text: (value, index after it); the scanner under it
@@ -505,7 +524,7 @@ def run(args, ascii_only):
     out_dir = os.path.abspath(args.out)
     prepare_out_dir(out_dir)
     try:
-        import orlask.sheetvellum as sv
+        sv = held(import_module)
     except ImportError as e:     # Ctrl-C during the import is KeyboardInterrupt, not this
         cause = e
         while cause.__cause__ is not None:
@@ -514,7 +533,7 @@ def run(args, ascii_only):
         detail = "" if cause is e else ": %s" % (one_line(cause) or type(cause).__name__)
         raise DemoError("cannot load orlask.sheetvellum: %s%s" % (one_line(e), detail))
 
-    wb = sv.VellumWorkbook()
+    wb = held(sv.VellumWorkbook)
     attempt("cannot import %s" % path, wb.import_excel_file, path)
     # The JSON is read in place: only the source, the printed part and what the edit
     # depends on are built as Python values.
@@ -571,7 +590,8 @@ def main(argv=None):
         # A Ctrl-C held until now (see the top of this file) is raised here.
         signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
         status = _main(argv)
-        # The work is done: a Ctrl-C from here on changes nothing, and is held.
+        # The work is done: a Ctrl-C from here on changes nothing. It is held here, and the
+        # runtime's threads hold it too (see held()), so it stays pending to the end.
         signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
         return status
     except KeyboardInterrupt:

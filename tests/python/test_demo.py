@@ -48,6 +48,30 @@ def _hook(event, args):
 sys.addaudithook(_hook)
 """
 
+# Sends SIGINT to the whole process as the interpreter exits, once the demo's work is done
+# (its main thread holds SIGINT then), and waits until some thread took it (its handler
+# wrote to the wakeup pipe) or it stays pending because every thread of the process blocks
+# it. A thread of the .NET runtime that takes it makes the interpreter raise
+# KeyboardInterrupt in this hook or, past the hooks, end by the signal.
+_SIGINT_AT_EXIT = r"""
+import atexit, os, select, signal
+def _held_everywhere():
+    def mask(path, field):
+        with open(path) as f:
+            return int([l for l in f if l.startswith(field)][0].split()[1], 16)
+    bit = 1 << (signal.SIGINT - 1)
+    return mask("/proc/self/status", "ShdPnd:") & bit and all(
+        mask("/proc/self/task/%s/status" % t, "SigBlk:") & bit for t in os.listdir("/proc/self/task"))
+def _late_sigint():
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    signal.set_wakeup_fd(w)
+    os.kill(os.getpid(), signal.SIGINT)
+    while not _held_everywhere() and not select.select([r], [], [], 0.1)[0]:
+        pass
+atexit.register(_late_sigint)
+"""
+
 # Sends SIGINT to the whole process group, as Ctrl-C on a terminal does: as a command the
 # wrapper runs (pyenv while lib.sh is read, cmake for the build), or as the sitecustomize
 # module of the interpreter's startup.
@@ -279,16 +303,19 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                 doc.pos = first
                 self.assertEqual(demo.choose_edit(doc), {"sheet": "S", "cell": cell, "value": value})
 
-    def test_ctrl_c_before_the_first_call_ends_in_one_line_and_status_130(self):
+    def test_ctrl_c_in_demo_py_ends_in_one_line_and_status_130_or_a_whole_run(self):
         # SIGINT raised from within demo.py before its first .NET call: during its own
         # imports, at the output folder's probe file (which must not be left behind), and in
         # the module's import, before the host starts (the import system asked for a sibling
-        # package) and after (an enumeration being made).
-        cases = [("demo.py's imports", _SIGINT_ON_IMPORT),
-                 ("the output folder's probe", _SIGINT_AT_PROBE),
-                 ("orlask.specularium", interrupt_prelude("orlask.specularium")),
-                 ("WeftLoadFormat", interrupt_prelude("WeftLoadFormat"))]
-        for name, prelude in cases:
+        # package) and after (an enumeration being made); these end in "interrupted" with
+        # nothing written. At the interpreter's exit, with the work done, the run ends
+        # normally or in "interrupted", its files whole either way.
+        cases = [("demo.py's imports", _SIGINT_ON_IMPORT, False),
+                 ("the output folder's probe", _SIGINT_AT_PROBE, False),
+                 ("orlask.specularium", interrupt_prelude("orlask.specularium"), False),
+                 ("WeftLoadFormat", interrupt_prelude("WeftLoadFormat"), False),
+                 ("the interpreter's exit", _SIGINT_AT_EXIT, True)]
+        for name, prelude, done in cases:
             with self.subTest(name):
                 if "addaudithook" in prelude and not hasattr(sys, "addaudithook"):
                     self.skipTest("no audit hooks before 3.8")
@@ -298,6 +325,10 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                     p = subprocess.Popen([sys.executable, "-c", code], env=child_env(),
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 out, err = p.communicate(timeout=300)
+                if done:
+                    self.assertIn((p.returncode, err), [(0, b""), (130, b"interrupted\n")], out)
+                    self.check_output(0, out.decode("utf-8"), "", out_dir)
+                    continue
                 self.assertEqual((p.returncode, out, err), (130, b"", b"interrupted\n"))
                 self.assertEqual(os.listdir(out_dir) if os.path.isdir(out_dir) else [], [])
 
