@@ -38,6 +38,14 @@ foreach(f IN LISTS _rt_files)
   endif()
 endforeach()
 
+# Every dotnet command of the build and of the tests, whatever the machine's settings, runs
+# without the servers the SDK would otherwise leave running after it (the compiler server
+# VBCSCompiler, MSBuild's reusable nodes and the MSBuild server): SV_DOTNET is the command,
+# SV_DOTNET_ARGS the arguments that go with build, restore and test.
+set(SV_DOTNET ${CMAKE_COMMAND} -E env DOTNET_CLI_USE_MSBUILD_SERVER=0 MSBUILDDISABLENODEREUSE=1
+    ${DOTNET_EXECUTABLE})
+set(SV_DOTNET_ARGS -nodeReuse:false -p:UseSharedCompilation=false)
+
 # sv_add_dotnet_project(<target> <project> <output dir> <assembly> <comment> <sources...>):
 # an ALL target that builds a .NET project with the SDK (Release) into a stage folder.
 # The assembly is touched afterwards, so it stays newer than the sources even when the
@@ -45,7 +53,8 @@ endforeach()
 function(sv_add_dotnet_project target project outdir assembly comment)
   add_custom_command(
     OUTPUT "${outdir}/${assembly}"
-    COMMAND ${DOTNET_EXECUTABLE} build ${project} -c Release -o ${outdir} --nologo -v quiet -clp:ErrorsOnly
+    COMMAND ${SV_DOTNET} build ${project} -c Release -o ${outdir} --nologo -v quiet -clp:ErrorsOnly
+            ${SV_DOTNET_ARGS}
     COMMAND ${CMAKE_COMMAND} -E touch "${outdir}/${assembly}"
     DEPENDS ${ARGN}
     COMMENT "${comment}"

@@ -11,6 +11,17 @@ using Xunit;
 
 namespace Orlask.SheetVellum.Tests
 {
+    /// <summary>A fresh folder in the temporary folder, removed with what it holds when
+    /// disposed.</summary>
+    internal sealed class TempFolder : IDisposable
+    {
+        public readonly string Dir = Directory.CreateTempSubdirectory("svlib").FullName;
+
+        public string PathOf(string name) => Path.Combine(Dir, name);
+
+        public void Dispose() => Directory.Delete(Dir, recursive: true);
+    }
+
     /// <summary>Few-cell packages written here, shaped as other software writes them.</summary>
     internal static class Package
     {

@@ -5,7 +5,6 @@ using System.IO;
 using System.Linq;
 using System.Net.Sockets;
 using System.Text;
-using System.Runtime.Versioning;
 using System.Threading.Tasks;
 using Orlask.SheetVellum;
 using Xunit;
@@ -13,7 +12,6 @@ using Xunit;
 namespace Orlask.SheetVellum.Tests
 {
     /// <summary>A fresh folder per test, removed afterwards.</summary>
-    [UnsupportedOSPlatform("windows")]
     public abstract class InFolder : IDisposable
     {
         protected readonly string Dir = Directory.CreateTempSubdirectory("sv-files-").FullName;

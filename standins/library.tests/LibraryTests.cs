@@ -65,8 +65,8 @@ namespace Orlask.SheetVellum.Tests
         [Fact]
         public void PathImportEchoesUidFileNameAndPassword()
         {
-            string dir = Directory.CreateTempSubdirectory("svlib").FullName;
-            string path = Path.Combine(dir, "budget.csv");
+            using var dir = new TempFolder();
+            string path = dir.PathOf("budget.csv");
             File.WriteAllText(path, "a,b\n1,2\n");
             var wb = new VellumWorkbook();
             wb.ImportExcelFile(path);
@@ -78,7 +78,7 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(path, src.GetProperty("fileName").GetString());
             Assert.True(src.GetProperty("passwordSupplied").GetBoolean());
             Assert.Same(wb, VellumWorkbook.FindOpen("u-1"));
-            Assert.Throws<FileNotFoundException>(() => wb.ImportExcelFile(Path.Combine(dir, "missing.csv")));
+            Assert.Throws<FileNotFoundException>(() => wb.ImportExcelFile(dir.PathOf("missing.csv")));
             Assert.Throws<ArgumentNullException>(() => wb.ImportExcelFile(null!));
         }
 
@@ -336,8 +336,8 @@ namespace Orlask.SheetVellum.Tests
         [Fact]
         public void WorkbooksFromOneFileOrTheSameBytesKeepTheirOwnEdits()
         {
-            string dir = Directory.CreateTempSubdirectory("svlib").FullName;
-            string path = Path.Combine(dir, "same.csv");
+            using var dir = new TempFolder();
+            string path = dir.PathOf("same.csv");
             byte[] bytes = Encoding.UTF8.GetBytes("a,b\n1,2\n");
             File.WriteAllBytes(path, bytes);
             var loads = new (string Basis, Action<VellumWorkbook> Load)[]
@@ -360,7 +360,6 @@ namespace Orlask.SheetVellum.Tests
                 Assert.Same(b, VellumWorkbook.FindOpen(b.Uid!));
                 Assert.Contains("999", a.GetJsonStrByUid(a.Uid!, null));
             }
-            Directory.Delete(dir, recursive: true);
         }
 
         /// <summary>Imports of one file's bytes into workbooks nobody keeps; their uids.</summary>
@@ -520,13 +519,13 @@ namespace Orlask.SheetVellum.Tests
             Assert.Contains("<td>Caf&#233; &lt;b&gt;</td>", html);
             Assert.Contains("<meta name=\"vellum-uid\" content=\"ex1\">", html);
 
-            string dir = Directory.CreateTempSubdirectory("svlib").FullName;
-            string csv = Path.Combine(dir, "out.csv");
+            using var dir = new TempFolder();
+            string csv = dir.PathOf("out.csv");
             wb.SaveToExcelFile(csv);
             var back = new VellumWorkbook();
             back.ImportExcelFile(csv);
             Assert.Equal(wb.Sheets[0].ToRows(), back.Sheets[0].ToRows());
-            Assert.Throws<NotSupportedException>(() => wb.SaveToExcelFile(Path.Combine(dir, "out.ods")));
+            Assert.Throws<NotSupportedException>(() => wb.SaveToExcelFile(dir.PathOf("out.ods")));
             Assert.Throws<ArgumentNullException>(() => wb.SaveToExcelFile((Stream)null!));
             Assert.Equal("path", Assert.Throws<ArgumentNullException>(() => wb.SaveToPdf((string)null!)).ParamName);
         }

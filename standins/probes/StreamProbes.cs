@@ -331,19 +331,16 @@ namespace Orlask.Bindery.Interop
         public override bool CanSeek => throw new IOException("CanSeek probe failure");
     }
 
-    /// <summary>Claims one byte more than it was asked for.</summary>
+    /// <summary>Claims one byte more than it was asked for, after filling the buffer with
+    /// as much as the inner stream holds.</summary>
     internal sealed class OverReadingStream : DelegatingStream
     {
         public OverReadingStream(Stream inner) : base(inner) { }
-        public override int Read(byte[] buffer, int offset, int count)
-        {
-            Inner.Read(buffer, offset, count);
-            return count + 1;
-        }
+        public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
 
         public override int Read(Span<byte> buffer)
         {
-            Inner.Read(buffer);
+            Inner.ReadAtLeast(buffer, buffer.Length, throwOnEndOfStream: false);
             return buffer.Length + 1;
         }
     }

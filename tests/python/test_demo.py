@@ -72,6 +72,17 @@ def _late_sigint():
 atexit.register(_late_sigint)
 """
 
+# cmake as on a machine without GoogleTest: it configures with GTest hidden, and a build
+# (other than the list of targets) is only recorded, one line each, not run.
+_CMAKE_WITHOUT_GTEST = """#!/bin/sh
+case " $* " in
+  *" --build "*" --target help "*) ;;
+  *" --build "*) echo "$*" >> '%(log)s'; exit 0 ;;
+  *" -S "*) exec '%(cmake)s' "$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON ;;
+esac
+exec '%(cmake)s' "$@"
+"""
+
 # Sends SIGINT to the whole process group, as Ctrl-C on a terminal does: as a command the
 # wrapper runs (pyenv while lib.sh is read, cmake for the build), or as the sitecustomize
 # module of the interpreter's startup.
@@ -414,6 +425,73 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                                             "builds that version alone)\n" % (ver, ver)))
         open(os.path.join(package, "sheetvellum.so"), "w").close()
         self.assertEqual(run(argv), (0, "ran\n", ""))
+
+    def test_demo_build_needs_no_test_framework(self):
+        # A tree of its own (links to the sources, the scripts, no build folder) on a machine
+        # without GoogleTest: cmake configures for real, with GTest hidden from it, and a
+        # build is only recorded. The demo's build configures and asks for the module and the
+        # .NET parts alone; the full build still requires GoogleTest.
+        tree = os.path.join(self.tmp, "tree")
+        os.mkdir(tree)
+        for name in os.listdir(ROOT):
+            if name not in ("build", ".git"):
+                os.symlink(os.path.join(ROOT, name), os.path.join(tree, name))
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.mkdir(bin_dir)
+        log = os.path.join(self.tmp, "builds")
+        with open(os.path.join(bin_dir, "cmake"), "w") as f:
+            f.write(_CMAKE_WITHOUT_GTEST % {"cmake": shutil.which("cmake"), "log": log})
+        os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
+        ver = "%d.%d" % sys.version_info[:2]
+        env = child_env(SV_VERSIONS=ver, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        env.pop("CI", None)
+        build = os.path.join(tree, "scripts", "build")
+        status, out, err = run([build, "--demo"], env)
+        self.assertEqual((status, out), (0, ""), err)
+        with open(log) as f:
+            builds = f.read().splitlines()
+        self.assertEqual(len(builds), 1, builds)
+        targets = builds[0].split(" --target ")[1].split()
+        tag = ver.replace(".", "")
+        self.assertEqual(sorted(t for t in targets if not t.startswith("cmake_")),
+                         ["orlask_coreclrwrap", "sheetvellum_py" + tag, "sv_interop", "sv_library",
+                          "svstub_fallow_py" + tag, "svstub_pyfiles_py" + tag,
+                          "svstub_specularium_py" + tag])
+        status, out, err = run([build], env)
+        self.assertNotEqual(status, 0)
+        self.assertIn("find_package for module GTest called with REQUIRED", err)
+
+    @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
+                         "one interpreter is enough to build C#")
+    def test_a_csharp_build_leaves_no_server_running(self):
+        # A project beside the stand-ins' own build settings, built by hand with the SDK's
+        # switches for its servers unset: once the build has ended, no process it started
+        # (marked by a variable of its own) is left.
+        folder = os.path.join(self.tmp, "standins")
+        os.makedirs(os.path.join(folder, "probe"))
+        shutil.copy(os.path.join(ROOT, "standins", "Directory.Build.props"), folder)
+        with open(os.path.join(folder, "probe", "Probe.csproj"), "w") as f:
+            f.write('<Project Sdk="Microsoft.NET.Sdk"><PropertyGroup><TargetFramework>net10.0'
+                    '</TargetFramework></PropertyGroup></Project>')
+        with open(os.path.join(folder, "probe", "Probe.cs"), "w") as f:
+            f.write("public static class Probe { public static int One() => 1; }")
+        mark = "sv-build-%d" % os.getpid()
+        env = child_env(SV_BUILD_MARK=mark)
+        for key in ("UseSharedCompilation", "MSBUILDDISABLENODEREUSE", "DOTNET_CLI_USE_MSBUILD_SERVER"):
+            env.pop(key, None)
+        status, out, err = run(["dotnet", "build", os.path.join(folder, "probe", "Probe.csproj"),
+                                "--nologo", "-v", "quiet"], env)
+        self.assertEqual(status, 0, out + err)
+        left = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if ("SV_BUILD_MARK=" + mark).encode() in f.read().split(b"\0"):
+                        with open("/proc/%s/cmdline" % pid, "rb") as c:
+                            left.append(c.read().replace(b"\0", b" ").decode())
+            except OSError:
+                pass
+        self.assertEqual(left, [])
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
