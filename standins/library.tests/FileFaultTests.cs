@@ -6,6 +6,7 @@ using System.Linq;
 using System.Text;
 using System.Text.Json;
 using System.Text.RegularExpressions;
+using System.Xml.Linq;
 using Orlask.SheetVellum;
 using Xunit;
 
@@ -66,6 +67,27 @@ namespace Orlask.SheetVellum.Tests
         }
 
         public static VellumWorkbook RoundTrip(VellumWorkbook wb) => Load(wb.ToXlsx(), WeftLoadFormat.Xlsx);
+
+        /// <summary>Each cell's number format in a saved package: "built-in N", or "own CODE"
+        /// for a numFmts entry numbered from 164; a built-in id the file defined a code for
+        /// shows it after the id.</summary>
+        public static Dictionary<string, string> SavedFormats(byte[] xlsx)
+        {
+            using var zip = new ZipArchive(new MemoryStream(xlsx));
+            XNamespace m = Main;
+            XDocument styles = XDocument.Load(zip.GetEntry("xl/styles.xml")!.Open());
+            XDocument sheet = XDocument.Load(zip.GetEntry("xl/worksheets/sheet1.xml")!.Open());
+            var numFmts = styles.Descendants(m + "numFmt").ToDictionary(e => (int)e.Attribute("numFmtId")!, e => (string)e.Attribute("formatCode")!);
+            var xfs = styles.Descendants(m + "cellXfs").Elements(m + "xf").Select(e => (int)e.Attribute("numFmtId")!).ToList();
+            var result = new Dictionary<string, string>();
+            foreach (XElement c in sheet.Descendants(m + "c"))
+            {
+                int id = xfs[(int?)c.Attribute("s") ?? 0];
+                result[(string)c.Attribute("r")!] = id >= 164 ? "own " + numFmts[id]
+                    : numFmts.TryGetValue(id, out string? code) ? $"built-in {id} {code}" : "built-in " + id;
+            }
+            return result;
+        }
 
         /// <summary>The text a PDF shows: its literal strings, one per line, unescaped.</summary>
         public static List<string> PdfLines(byte[] pdf)

@@ -44,15 +44,11 @@ namespace Orlask.SheetVellum.Tests
 
             // Saved: the date styles are in the package, built-in ids kept, and read back alike.
             byte[] xlsx = wb.ToXlsx();
-            using (var zip = new ZipArchive(new MemoryStream(xlsx)))
+            Assert.Equal(new Dictionary<string, string>
             {
-                XDocument styles = XDocument.Load(zip.GetEntry("xl/styles.xml")!.Open());
-                XNamespace m = Package.Main;
-                Assert.Equal(new[] { "dd/mm/yyyy\\ hh:mm", "yyyy-mm-dd hh:mm:ss" },
-                             styles.Descendants(m + "numFmt").Select(e => (string)e.Attribute("formatCode")!).OrderBy(x => x, StringComparer.Ordinal));
-                Assert.Equal(new[] { "0", "14", "164", "2", "165" },
-                             styles.Descendants(m + "cellXfs").Elements().Select(e => (string)e.Attribute("numFmtId")!));
-            }
+                ["A1"] = "built-in 14", ["B1"] = "own dd/mm/yyyy\\ hh:mm", ["C1"] = "built-in 2", ["D1"] = "built-in 0",
+                ["E1"] = "own yyyy-mm-dd hh:mm:ss",
+            }, Package.SavedFormats(xlsx));
             VellumWorkbook back = Package.Load(xlsx);
             Assert.Equal(wb.Sheets[0].Formats.ToList(), back.Sheets[0].Formats.ToList());
             Assert.Equal(sheet.GetRawText(), JsonDocument.Parse(back.ExportToJson()).RootElement.GetProperty("sheets")[0].GetRawText());

@@ -1,9 +1,7 @@
 using System;
 using System.Collections.Generic;
-using System.IO.Compression;
 using System.Linq;
 using System.Text.Json;
-using System.Xml.Linq;
 using Orlask.SheetVellum;
 using Xunit;
 
@@ -25,27 +23,6 @@ namespace Orlask.SheetVellum.Tests
                             string.Concat(Ids.Select(id => $"<xf numFmtId=\"{id}\"/>")) + "</cellXfs>";
             string cells = string.Concat(Ids.Select((id, i) => $"<row r=\"{i + 1}\"><c r=\"A{i + 1}\" s=\"{i + 1}\"><v>{Serial}</v></c></row>"));
             return Package.Xlsx(cells, styles: styles);
-        }
-
-        /// <summary>Each cell's number format in a saved package: "built-in N", or "own CODE"
-        /// for a numFmts entry numbered from 164; a built-in id the file defined a code for
-        /// shows it after the id.</summary>
-        internal static Dictionary<string, string> SavedFormats(byte[] xlsx)
-        {
-            using var zip = new ZipArchive(new System.IO.MemoryStream(xlsx));
-            XNamespace m = Package.Main;
-            XDocument styles = XDocument.Load(zip.GetEntry("xl/styles.xml")!.Open());
-            XDocument sheet = XDocument.Load(zip.GetEntry("xl/worksheets/sheet1.xml")!.Open());
-            var numFmts = styles.Descendants(m + "numFmt").ToDictionary(e => (int)e.Attribute("numFmtId")!, e => (string)e.Attribute("formatCode")!);
-            var xfs = styles.Descendants(m + "cellXfs").Elements(m + "xf").Select(e => (int)e.Attribute("numFmtId")!).ToList();
-            var result = new Dictionary<string, string>();
-            foreach (XElement c in sheet.Descendants(m + "c"))
-            {
-                int id = xfs[(int?)c.Attribute("s") ?? 0];
-                result[(string)c.Attribute("r")!] = id >= 164 ? "own " + numFmts[id]
-                    : numFmts.TryGetValue(id, out string? code) ? $"built-in {id} {code}" : "built-in " + id;
-            }
-            return result;
         }
 
         private static List<string> Rows(string html) =>
@@ -80,9 +57,9 @@ namespace Orlask.SheetVellum.Tests
 
             // Saved, read back and saved again: the cell takes the same built-in id each time.
             byte[] saved = wb.ToXlsx();
-            Assert.Equal("built-in " + id, SavedFormats(saved)[cell]);
+            Assert.Equal("built-in " + id, Package.SavedFormats(saved)[cell]);
             VellumWorkbook back = Package.Load(saved);
-            Assert.Equal("built-in " + id, SavedFormats(back.ToXlsx())[cell]);
+            Assert.Equal("built-in " + id, Package.SavedFormats(back.ToXlsx())[cell]);
             Assert.Equal(Rows(wb.ToHtml()), Rows(back.ToHtml()));
         }
 
@@ -153,16 +130,16 @@ namespace Orlask.SheetVellum.Tests
                 ["A1"] = "built-in 14", ["B1"] = "own yyyy-mm-dd", ["C1"] = "own yyyy-mm-dd", ["D1"] = "built-in 7 #,##0.00\\ \"€\"",
             };
             VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: styles));
-            Assert.Equal(expected, SavedFormats(wb.ToXlsx()));
+            Assert.Equal(expected, Package.SavedFormats(wb.ToXlsx()));
             VellumWorkbook back = Package.RoundTrip(wb);
-            Assert.Equal(expected, SavedFormats(back.ToXlsx()));
+            Assert.Equal(expected, Package.SavedFormats(back.ToXlsx()));
             Assert.Equal(wb.Sheets[0].Formats.ToList(), back.Sheets[0].Formats.ToList());
             Assert.Contains("<tr><td class=\"n\">2024-01-15</td><td class=\"n\">2024-01-15</td><td class=\"n\">2024-01-16</td><td class=\"n\">1234.5</td></tr>", back.ToHtml());
 
             // A cell given a new format takes it, whatever id it was read with.
             wb.Sheets[0].SetFormat(0, 0, "0.00");
             wb.Sheets[0].SetFormat(0, 1, "yyyy-mm-dd");
-            Dictionary<string, string> changed = SavedFormats(wb.ToXlsx());
+            Dictionary<string, string> changed = Package.SavedFormats(wb.ToXlsx());
             Assert.Equal(("built-in 2", "built-in 14", "own yyyy-mm-dd"), (changed["A1"], changed["B1"], changed["C1"]));
         }
     }

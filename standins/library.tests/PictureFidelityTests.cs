@@ -348,7 +348,7 @@ namespace Orlask.SheetVellum.Tests
             // What each cell's xf takes in the saved styles: an own numFmt (id 164 and up) with its code, or a built-in id.
             static string[] Codes(byte[] xlsx)
             {
-                Dictionary<string, string> saved = NumberFormatFidelityTests.SavedFormats(xlsx);
+                Dictionary<string, string> saved = Package.SavedFormats(xlsx);
                 return new[] { "A1", "B1", "A2", "B2" }.Select(cell => saved[cell]).ToArray();
             }
             VellumWorkbook wb = Package.Load(Package.Xlsx(cells, styles: styles));

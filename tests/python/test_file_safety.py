@@ -16,7 +16,7 @@ import unittest
 
 import orlask.sheetvellum as sv
 from support import child_env, run_python
-from test_workbook_files import write_xlsx
+from xlsx_support import write_xlsx
 
 PROXY = "Proxy error(System.IO.IOException): "
 

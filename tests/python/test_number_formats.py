@@ -7,28 +7,12 @@ import os
 import shutil
 import tempfile
 import unittest
-import xml.etree.ElementTree as ET
 import zipfile
 
 import orlask.sheetvellum as sv
-from test_workbook_files import MAIN, write_xlsx
+from xlsx_support import saved_formats, write_xlsx
 
-M = "{%s}" % MAIN
 CURRENCY = '"$"#,##0.00_);("$"#,##0.00)'
-
-
-def saved_formats(path):
-    """Each cell's format in a saved package: ("built-in", id) or ("own", code)."""
-    with zipfile.ZipFile(path) as z:
-        styles = ET.fromstring(z.read("xl/styles.xml"))
-        sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
-    codes = dict((int(f.get("numFmtId")), f.get("formatCode")) for f in styles.iter(M + "numFmt"))
-    xfs = [int(x.get("numFmtId")) for x in styles.find(M + "cellXfs").findall(M + "xf")]
-    result = {}
-    for c in sheet.iter(M + "c"):
-        i = xfs[int(c.get("s", "0"))]
-        result[c.get("r")] = ("own", codes[i]) if i >= 164 else ("built-in", i)
-    return result
 
 
 class NumberFormatTest(unittest.TestCase):
@@ -59,7 +43,8 @@ class NumberFormatTest(unittest.TestCase):
                               '<td class="n">2024-01-15</td><td class="n">2024-01-15</td></tr>', f.read())
             saved = os.path.join(self.tmp, "saved%d.xlsx" % round_trip)
             wb.save_to_xlsx(saved)
-            self.assertEqual(saved_formats(saved), expected)
+            with zipfile.ZipFile(saved) as z:
+                self.assertEqual(saved_formats(z), expected)
             wb = sv.VellumWorkbook()
             wb.import_excel_file(saved)
 

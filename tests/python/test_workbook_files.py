@@ -19,44 +19,20 @@ import zipfile
 
 import orlask.sheetvellum as sv
 from support import child_env
+from xlsx_support import DOCREL, MAIN, PKGREL, saved_formats, write_xlsx
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEMO = os.path.join(ROOT, "scripts", "demo.py")
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
-
-
-def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
-    """An xlsx of one sheet, "Data"; parts are further (name, text or bytes) pairs."""
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, content in parts:
-            z.writestr(name, content)
-        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="r1" Type="%s/officeDocument" '
-                   'Target="xl/workbook.xml"/></Relationships>' % (PKGREL, DOCREL))
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s">%s<sheets><sheet name="Data" '
-                   'sheetId="1" r:id="rA"/></sheets></workbook>' % (MAIN, DOCREL, workbook_pr))
-        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rA" '
-                   'Type="%s/worksheet" Target="worksheets/sheet1.xml"/>%s</Relationships>'
-                   % (PKGREL, DOCREL, "" if styles is None else
-                      '<Relationship Id="rS" Type="%s/styles" Target="styles.xml"/>' % DOCREL))
-        if styles is not None:
-            z.writestr("xl/styles.xml", '<styleSheet xmlns="%s">%s</styleSheet>' % (MAIN, styles))
-        z.writestr("xl/worksheets/sheet1.xml",
-                   '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, sheet_data))
-    return path
-
-
 def saved_cells(z):
-    """The cells of the first sheet of the xlsx open as z: reference -> (t, cm, the numFmtId of
-    its style, (the formula's t, ref and text), its cached value); None for what it lacks."""
+    """The cells of the first sheet of the xlsx open as z: reference -> (t, cm, its number
+    format as saved_formats reads it, (the formula's t, ref and text), its cached value);
+    None for what it lacks."""
     sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
-    ids = ([xf.get("numFmtId") for xf in ET.fromstring(z.read("xl/styles.xml")).find("{%s}cellXfs" % MAIN)]
-           if "xl/styles.xml" in z.namelist() else [])
+    formats = saved_formats(z) if "xl/styles.xml" in z.namelist() else {}
     cells = {}
     for c in sheet.iter("{%s}c" % MAIN):
         f, v = c.find("{%s}f" % MAIN), c.find("{%s}v" % MAIN)
-        cells[c.get("r")] = (c.get("t"), c.get("cm"), None if c.get("s") is None else ids[int(c.get("s"))],
+        cells[c.get("r")] = (c.get("t"), c.get("cm"), formats.get(c.get("r")),
                              None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
     return cells
 
@@ -249,8 +225,8 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertEqual(got, {
             "A1": (None, None, None, ("array", "A1:A2", "B1:B2*2"), "2"), "B1": (None, None, None, None, "1"),
             "C1": ("e", None, None, None, "#N/A"), "D1": ("e", None, None, (None, None, "1/0"), "#DIV/0!"),
-            "E1": (None, None, "7", None, "1234.5"), "A2": (None, None, None, None, "4"),
-            "B2": (None, None, None, None, "2"), "E2": (None, None, "7", None, "-1234.5"),
+            "E1": (None, None, ("built-in", 7), None, "1234.5"), "A2": (None, None, None, None, "4"),
+            "B2": (None, None, None, None, "2"), "E2": (None, None, ("built-in", 7), None, "-1234.5"),
             "A3": (None, None, None, (None, None, "SUM(A2:A2)"), "4")})       # the main job's edit
         self.assertEqual([(a.tag.split("}")[1], [(e.tag.split("}")[1], sorted(e.attrib.items())) for e in a
                                                  if e.tag.split("}")[1] in ("pos", "ext")]) for a in anchors],
