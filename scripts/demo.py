@@ -612,7 +612,7 @@ def _main(argv):
         description="Import a workbook through orlask.sheetvellum, print its JSON, update a "
                     "cell and save it as xlsx, html and pdf.")
     parser.add_argument("file", nargs="?", default=DEFAULT_FILE,
-                        help="workbook to import: .csv, .tsv, .txt or .xlsx "
+                        help="workbook to import: .csv, .tsv, .tab, .txt or .xlsx "
                              "(default: samples/sample.csv)")
     parser.add_argument("--out", default=os.environ.get(OUT_ENV) or DEFAULT_OUT,
                         help="output folder (default: $%s, else build/demo-out)" % OUT_ENV)
