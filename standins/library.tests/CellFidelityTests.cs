@@ -46,7 +46,7 @@ namespace Orlask.SheetVellum.Tests
         }
 
         /// <summary>A package with parts added or replaced.</summary>
-        private static byte[] WithParts(byte[] xlsx, params (string Name, string Xml)[] parts)
+        internal static byte[] WithParts(byte[] xlsx, params (string Name, string Xml)[] parts)
         {
             var ms = new MemoryStream();
             ms.Write(xlsx);

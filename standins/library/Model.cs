@@ -72,6 +72,9 @@ namespace Orlask.SheetVellum
         private CellMap<string>? _formats;
         private CellMap<ArrayRange>? _arrays;
         private CellMap<SavedFormatId>? _formatIds;
+        private SheetLayout _layout = SheetLayout.Default;
+        private List<ColumnLayout>? _columns;
+        private CellMap<RowLayout>? _rows;
         private Action<Sheet>? _loader;
 
         public Sheet(string name) : this(name, null) { }
@@ -111,6 +114,9 @@ namespace Orlask.SheetVellum
                 _formats = null;
                 _arrays = null;
                 _formatIds = null;
+                _layout = SheetLayout.Default;
+                _columns = null;
+                _rows = null;
                 throw;
             }
         }
@@ -122,6 +128,9 @@ namespace Orlask.SheetVellum
             _formats = new CellMap<string>();
             _arrays = new CellMap<ArrayRange>();
             _formatIds = null;
+            _layout = SheetLayout.Default;
+            _columns = new List<ColumnLayout>();
+            _rows = new CellMap<RowLayout>();
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -256,6 +265,63 @@ namespace Orlask.SheetVellum
             public static SavedFormatId Of(int id) => Known[id - OwnFormat];
         }
 
+        /// <summary>The sheet's default row height and column width, as its file gave them;
+        /// a sheet made here (or read from a file that gave none) has the library's own.</summary>
+        public SheetLayout Layout
+        {
+            get
+            {
+                EnsureLoaded();
+                return _layout;
+            }
+            internal set
+            {
+                EnsureLoaded();
+                _layout = value ?? throw new ArgumentNullException(nameof(value));
+            }
+        }
+
+        /// <summary>The column ranges that have a width or state of their own, in order, none overlapping.</summary>
+        public IReadOnlyList<ColumnLayout> Columns
+        {
+            get
+            {
+                EnsureLoaded();
+                return _columns!;
+            }
+        }
+
+        /// <summary>Adds a column range after those there are; the part of it that overlaps
+        /// them is dropped (a file lists its ranges in order, none overlapping).</summary>
+        internal void AddColumns(ColumnLayout columns)
+        {
+            EnsureLoaded();
+            int first = _columns!.Count > 0 ? Math.Max(columns.First, _columns[^1].Last + 1) : columns.First;
+            if (first <= columns.Last) _columns.Add(first == columns.First ? columns : columns with { First = first });
+        }
+
+        /// <summary>The rows that have a height or state of their own, by (row, 0), in order.</summary>
+        internal IReadOnlyDictionary<(int Row, int Col), RowLayout> RowLayouts
+        {
+            get
+            {
+                EnsureLoaded();
+                return _rows!;
+            }
+        }
+
+        /// <summary>The height and state of a row; null for a row of the default height, shown.</summary>
+        public RowLayout? RowLayoutOf(int row) => RowLayouts.TryGetValue((row, 0), out RowLayout? r) ? r : null;
+
+        /// <summary>Sets or (null) removes the height and state of a row.</summary>
+        internal void SetRowLayout(int row, RowLayout? layout)
+        {
+            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
+            EnsureLoaded();
+            if (layout is null) _rows!.Remove((row, 0));
+            else _rows!.Set((row, 0), layout);
+        }
+
         /// <summary>The text a cell shows: dates and times, and currency and accounting
         /// values (text ones too), by their number format, other values as <see
         /// cref="CellValues.Text"/> gives them.</summary>
@@ -277,6 +343,54 @@ namespace Orlask.SheetVellum
             }
             return rows;
         }
+    }
+
+    /// <summary>A sheet's defaults (an xlsx sheetFormatPr): the height of a row that has none
+    /// of its own, in points; the width of a column that has none, in characters of the
+    /// default font's widest digit, given as a base width (without the cell's margins) or
+    /// in full; whether rows are hidden (ZeroHeight) or of a custom height by default, their
+    /// borders, and the outline levels used. <see cref="Default"/> is the layout the library
+    /// gives a sheet of its own: rows of 15 pt and columns of 8 characters, what the font it
+    /// saves (Calibri 11) lays out.</summary>
+    public sealed record SheetLayout
+    {
+        public static readonly SheetLayout Default = new SheetLayout { BaseColumnWidth = 8 };
+
+        public double DefaultRowHeight { get; init; } = 15;
+        public int? BaseColumnWidth { get; init; }
+        public double? DefaultColumnWidth { get; init; }
+        public bool CustomHeight { get; init; }
+        public bool ZeroHeight { get; init; }
+        public bool ThickTop { get; init; }
+        public bool ThickBottom { get; init; }
+        public int OutlineLevelRow { get; init; }
+        public int OutlineLevelColumn { get; init; }
+    }
+
+    /// <summary>The columns First..Last (0-based) and what they share: the width (in
+    /// characters, as an xlsx col gives it; null: the default), whether it was set by hand
+    /// or to fit, hidden, and the outline level and whether it is collapsed there.</summary>
+    public sealed record ColumnLayout(int First, int Last)
+    {
+        public double? Width { get; init; }
+        public bool CustomWidth { get; init; }
+        public bool BestFit { get; init; }
+        public bool Hidden { get; init; }
+        public int OutlineLevel { get; init; }
+        public bool Collapsed { get; init; }
+    }
+
+    /// <summary>A row's height in points (null: the default) and state: set by hand,
+    /// hidden, its outline level, collapsed there, and its thick borders.</summary>
+    public sealed record RowLayout
+    {
+        public double? Height { get; init; }
+        public bool CustomHeight { get; init; }
+        public bool Hidden { get; init; }
+        public int OutlineLevel { get; init; }
+        public bool Collapsed { get; init; }
+        public bool ThickTop { get; init; }
+        public bool ThickBottom { get; init; }
     }
 
     /// <summary>The range an array formula fills, from the cell holding it to (LastRow, LastCol).

@@ -18,8 +18,10 @@ namespace Orlask.SheetVellum.Formats
     /// str, n, b, e, d and formulas, array formulas and dynamic arrays among them), the
     /// document creator and the 1904 date flag, and keeps pictures (xl/media) and embedded
     /// objects (xl/embeddings) as bytes. Worksheets are parsed only when a sheet is first
-    /// used. The writer makes a minimal package with inline strings, numbers, booleans, error
-    /// values and formulas (array formulas over their range) with their cached values.
+    /// used; the sheet's default row height and column width, its columns' widths and its
+    /// rows' heights (with whether they are hidden) are read with its cells. The writer makes
+    /// a minimal package with inline strings, numbers, booleans, error values and formulas
+    /// (array formulas over their range) with their cached values, in the sheet's layout.
     /// </summary>
     internal static class Xlsx
     {
@@ -533,18 +535,25 @@ namespace Orlask.SheetVellum.Formats
         {
             var sharedFormulas = new Dictionary<string, (int Row, int Col, string Text)>(StringComparer.Ordinal);
             var cell = new CellReader(r, part, ctx);
+            // Rows of the same height and state share one layout.
+            var rowLayouts = new Dictionary<RowLayout, RowLayout>();
             int row = -1, col = -1, dataDepth = -1;
+            bool inCols = false;
             while (Next(r, part))
             {
                 if (r.NodeType == XmlNodeType.EndElement && r.Depth == dataDepth) break;
                 if (r.NodeType != XmlNodeType.Element) continue;
                 if (dataDepth < 0)
                 {
+                    // Before the cells: the sheet's defaults and its columns.
+                    if (r.Depth == 1) inCols = r.LocalName == "cols";
                     if (r.LocalName == "sheetData")
                     {
                         if (r.IsEmptyElement) return;
                         dataDepth = r.Depth;
                     }
+                    else if (r.LocalName == "sheetFormatPr" && r.Depth == 1) sheet.Layout = ReadSheetFormat(r);
+                    else if (inCols && r.LocalName == "col" && r.Depth == 2 && ReadColumns(r) is ColumnLayout columns) sheet.AddColumns(columns);
                     continue;
                 }
                 if (r.LocalName == "row" && r.Depth == dataDepth + 1)
@@ -555,6 +564,11 @@ namespace Orlask.SheetVellum.Formats
                         throw new InvalidDataException($"Invalid row number '{rAttr}' in '{part}'.");
                     else row = rn - 1;
                     col = -1;
+                    if (r.AttributeCount > (rAttr is null ? 0 : 1) && row < CellRef.MaxRows && ReadRowLayout(r) is RowLayout layout)
+                    {
+                        if (!rowLayouts.TryGetValue(layout, out RowLayout? shared)) rowLayouts.Add(layout, shared = layout);
+                        sheet.SetRowLayout(row, shared);
+                    }
                     continue;
                 }
                 if (r.LocalName != "c" || r.Depth != dataDepth + 2) continue;
@@ -591,6 +605,121 @@ namespace Orlask.SheetVellum.Formats
                 else sheet.SetFormula(cellRow, col, "=" + formula);
             }
         }
+
+        /// <summary>A sheetFormatPr: the sheet's defaults. A default row height that is missing
+        /// or no size is the library's own.</summary>
+        private static SheetLayout ReadSheetFormat(XmlReader r)
+        {
+            var layout = new SheetLayout();
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                string v = r.Value;
+                layout = r.LocalName switch
+                {
+                    "baseColWidth" => layout with
+                    {
+                        BaseColumnWidth = int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int b) &&
+                                          b >= 0 && b <= 255 ? b : null,
+                    },
+                    "defaultColWidth" => layout with { DefaultColumnWidth = Measure(v) },
+                    "defaultRowHeight" => layout with { DefaultRowHeight = Measure(v) ?? SheetLayout.Default.DefaultRowHeight },
+                    "customHeight" => layout with { CustomHeight = Flag(v) },
+                    "zeroHeight" => layout with { ZeroHeight = Flag(v) },
+                    "thickTop" => layout with { ThickTop = Flag(v) },
+                    "thickBottom" => layout with { ThickBottom = Flag(v) },
+                    "outlineLevelRow" => layout with { OutlineLevelRow = Level(v) },
+                    "outlineLevelCol" => layout with { OutlineLevelColumn = Level(v) },
+                    _ => layout,
+                };
+            }
+            r.MoveToElement();
+            return layout;
+        }
+
+        /// <summary>A col: the range of columns it names and their width and state; null for
+        /// one naming no columns of the sheet, or giving them nothing the writer keeps (a
+        /// style alone: cell styles are not kept).</summary>
+        private static ColumnLayout? ReadColumns(XmlReader r)
+        {
+            static int Column(string? v) =>
+                int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int c) &&
+                c >= 1 && c <= CellRef.MaxColumns ? c - 1 : -1;
+            int first = Column(r.GetAttribute("min")), last = Column(r.GetAttribute("max"));
+            if (first < 0 || last < first) return null;
+            var columns = new ColumnLayout(first, last);
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                string v = r.Value;
+                columns = r.LocalName switch
+                {
+                    "width" => columns with { Width = Measure(v) },
+                    "customWidth" => columns with { CustomWidth = Flag(v) },
+                    "bestFit" => columns with { BestFit = Flag(v) },
+                    "hidden" => columns with { Hidden = Flag(v) },
+                    "outlineLevel" => columns with { OutlineLevel = Level(v) },
+                    "collapsed" => columns with { Collapsed = Flag(v) },
+                    _ => columns,
+                };
+            }
+            r.MoveToElement();
+            return columns.Width != null || columns.Hidden || columns.OutlineLevel > 0 || columns.Collapsed ? columns : null;
+        }
+
+        /// <summary>A row's height and state; null when it has none (its style is not kept).</summary>
+        private static RowLayout? ReadRowLayout(XmlReader r)
+        {
+            double? height = null;
+            bool custom = false, hidden = false, collapsed = false, thickTop = false, thickBottom = false;
+            int level = 0;
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                switch (r.LocalName)
+                {
+                    case "ht":
+                        height = Measure(r.Value);
+                        break;
+                    case "customHeight":
+                        custom = Flag(r.Value);
+                        break;
+                    case "hidden":
+                        hidden = Flag(r.Value);
+                        break;
+                    case "outlineLevel":
+                        level = Level(r.Value);
+                        break;
+                    case "collapsed":
+                        collapsed = Flag(r.Value);
+                        break;
+                    case "thickTop":
+                        thickTop = Flag(r.Value);
+                        break;
+                    case "thickBot":
+                        thickBottom = Flag(r.Value);
+                        break;
+                }
+            }
+            r.MoveToElement();
+            return height is null && !custom && !hidden && level == 0 && !collapsed && !thickTop && !thickBottom ? null
+                : new RowLayout
+                {
+                    Height = height, CustomHeight = custom, Hidden = hidden, OutlineLevel = level, Collapsed = collapsed,
+                    ThickTop = thickTop, ThickBottom = thickBottom,
+                };
+        }
+
+        /// <summary>A width or height as a file gives it: a finite number, not negative; null otherwise.</summary>
+        private static double? Measure(string v) =>
+            double.TryParse(v, NumberStyles.Float, CultureInfo.InvariantCulture, out double d) && double.IsFinite(d) && d >= 0 ? d : null;
+
+        private static bool Flag(string v) => v.Trim() is "1" or "true";
+
+        /// <summary>An outline level, 0 to 7; 0 for anything else.</summary>
+        private static int Level(string v) =>
+            int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int l) &&
+            l >= 0 && l <= 7 ? l : 0;
 
         /// <summary>What the worksheets of a workbook share: its strings, the number format
         /// of each cell style (null when no style has one) and its date system; the numFmt id
@@ -1378,16 +1507,19 @@ namespace Orlask.SheetVellum.Formats
         {
             w.WriteStartElement("worksheet", MainNs);
             if (drawing || background) w.WriteAttributeString("xmlns", "r", null, RelNs);
+            WriteLayout(w, sheet?.Layout ?? SheetLayout.Default, sheet?.Columns);
             w.WriteStartElement("sheetData", MainNs);
             if (sheet != null)
             {
                 IReadOnlyDictionary<(int Row, int Col), string>? formats = sheet.Formats.Count > 0 ? sheet.Formats : null;
                 bool ids = sheet.HasFormatIds;
-                // Every cell that has a value, a formula or both, row by row: both maps are
-                // sorted, so one merged walk visits them in order.
+                // Every cell that has a value, a formula or both, row by row, in rows with
+                // their height and state: the three maps are sorted, so one merged walk visits
+                // them in order. A row with a height or state and no cells is written empty.
                 using var cells = sheet.Cells.GetEnumerator();
                 using var formulas = sheet.Formulas.GetEnumerator();
-                bool moreCells = cells.MoveNext(), moreFormulas = formulas.MoveNext();
+                using var rows = sheet.RowLayouts.GetEnumerator();
+                bool moreCells = cells.MoveNext(), moreFormulas = formulas.MoveNext(), moreRows = rows.MoveNext();
                 int openRow = -1;
                 while (moreCells || moreFormulas)
                 {
@@ -1400,8 +1532,18 @@ namespace Orlask.SheetVellum.Formats
                     if (key.Row != openRow)
                     {
                         if (openRow >= 0) w.WriteEndElement();
-                        w.WriteStartElement("row", MainNs);
-                        w.WriteAttributeString("r", (key.Row + 1).ToString(CultureInfo.InvariantCulture));
+                        for (; moreRows && rows.Current.Key.Row < key.Row; moreRows = rows.MoveNext())
+                        {
+                            StartRow(w, rows.Current.Key.Row, rows.Current.Value);
+                            w.WriteEndElement();
+                        }
+                        RowLayout? layout = null;
+                        if (moreRows && rows.Current.Key.Row == key.Row)
+                        {
+                            layout = rows.Current.Value;
+                            moreRows = rows.MoveNext();
+                        }
+                        StartRow(w, key.Row, layout);
                         openRow = key.Row;
                     }
                     if (f != null && rename != null) f = "=" + Formulas.RenameSheets(f.Substring(1), rename);
@@ -1417,6 +1559,11 @@ namespace Orlask.SheetVellum.Formats
                     WriteCell(w, key.Row, key.Col, value, f, style, array);
                 }
                 if (openRow >= 0) w.WriteEndElement();
+                for (; moreRows; moreRows = rows.MoveNext())
+                {
+                    StartRow(w, rows.Current.Key.Row, rows.Current.Value);
+                    w.WriteEndElement();
+                }
             }
             w.WriteEndElement();
             if (drawing)
@@ -1432,6 +1579,66 @@ namespace Orlask.SheetVellum.Formats
                 w.WriteEndElement();
             }
             w.WriteEndElement();
+        }
+
+        /// <summary>The sheet's defaults (sheetFormatPr) and its column ranges (cols), which
+        /// come before its cells. A default is written where it differs from the schema's.</summary>
+        private static void WriteLayout(XmlWriter w, SheetLayout layout, IReadOnlyList<ColumnLayout>? columns)
+        {
+            w.WriteStartElement("sheetFormatPr", MainNs);
+            if (layout.BaseColumnWidth is int b) w.WriteAttributeString("baseColWidth", b.ToString(CultureInfo.InvariantCulture));
+            if (layout.DefaultColumnWidth is double dw) w.WriteAttributeString("defaultColWidth", Number(dw));
+            w.WriteAttributeString("defaultRowHeight", Number(layout.DefaultRowHeight));
+            WriteFlag(w, "customHeight", layout.CustomHeight);
+            WriteFlag(w, "zeroHeight", layout.ZeroHeight);
+            WriteFlag(w, "thickTop", layout.ThickTop);
+            WriteFlag(w, "thickBottom", layout.ThickBottom);
+            WriteLevel(w, "outlineLevelRow", layout.OutlineLevelRow);
+            WriteLevel(w, "outlineLevelCol", layout.OutlineLevelColumn);
+            w.WriteEndElement();
+            if (columns is null || columns.Count == 0) return;
+            w.WriteStartElement("cols", MainNs);
+            foreach (ColumnLayout c in columns)
+            {
+                w.WriteStartElement("col", MainNs);
+                w.WriteAttributeString("min", (c.First + 1).ToString(CultureInfo.InvariantCulture));
+                w.WriteAttributeString("max", (c.Last + 1).ToString(CultureInfo.InvariantCulture));
+                if (c.Width is double width) w.WriteAttributeString("width", Number(width));
+                WriteFlag(w, "hidden", c.Hidden);
+                WriteFlag(w, "bestFit", c.BestFit);
+                WriteFlag(w, "customWidth", c.CustomWidth);
+                WriteLevel(w, "outlineLevel", c.OutlineLevel);
+                WriteFlag(w, "collapsed", c.Collapsed);
+                w.WriteEndElement();
+            }
+            w.WriteEndElement();
+        }
+
+        /// <summary>Opens a row element, with its height and state if it has any.</summary>
+        private static void StartRow(XmlWriter w, int row, RowLayout? layout)
+        {
+            w.WriteStartElement("row", MainNs);
+            w.WriteAttributeString("r", (row + 1).ToString(CultureInfo.InvariantCulture));
+            if (layout is null) return;
+            if (layout.Height is double ht) w.WriteAttributeString("ht", Number(ht));
+            WriteFlag(w, "hidden", layout.Hidden);
+            WriteFlag(w, "customHeight", layout.CustomHeight);
+            WriteLevel(w, "outlineLevel", layout.OutlineLevel);
+            WriteFlag(w, "collapsed", layout.Collapsed);
+            WriteFlag(w, "thickTop", layout.ThickTop);
+            WriteFlag(w, "thickBot", layout.ThickBottom);
+        }
+
+        private static string Number(double d) => d.ToString("R", CultureInfo.InvariantCulture);
+
+        private static void WriteFlag(XmlWriter w, string name, bool set)
+        {
+            if (set) w.WriteAttributeString(name, "1");
+        }
+
+        private static void WriteLevel(XmlWriter w, string name, int level)
+        {
+            if (level > 0) w.WriteAttributeString(name, level.ToString(CultureInfo.InvariantCulture));
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
