@@ -62,8 +62,9 @@ namespace Orlask.SheetVellum
     /// One worksheet: a sparse set of cells (string, double, bool or <see cref="CellError"/>;
     /// no entry = empty), the formulas of formula cells (their cells hold the calculated
     /// value), the ranges of array formulas and the number formats of cells that have one (a
-    /// format code such as "yyyy-mm-dd"; none = General). A sheet read from an xlsx package is
-    /// parsed only when its cells are first touched.
+    /// format code such as "yyyy-mm-dd"; none = General), and its layout: default row height
+    /// and column width, and the columns and rows that have a size or state of their own. A
+    /// sheet read from an xlsx package is parsed only when its cells or layout are first touched.
     /// </summary>
     public sealed class Sheet
     {

@@ -2,8 +2,9 @@
 formula, ISO date cells, date-formatted cells and a picture kept through saving, array
 formulas (a dynamic one among them) and error values kept through saving, an SVG
 (beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
-holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep and
-pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own.
+holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep,
+pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own,
+and a sheet's row heights and column widths, hidden ones among them, with a picture between them.
 Each fixture is written here, a few cells large."""
 import base64
 import io
@@ -25,10 +26,12 @@ DEMO = os.path.join(ROOT, "scripts", "demo.py")
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
+XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
 
 
-def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
-    """An xlsx of one sheet, "Data"; parts are further (name, text or bytes) pairs."""
+def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=(), layout=""):
+    """An xlsx of one sheet, "Data", whose layout (the worksheet's elements before its
+    sheetData) is given; parts are further (name, text or bytes) pairs."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, content in parts:
             z.writestr(name, content)
@@ -43,7 +46,7 @@ def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
         if styles is not None:
             z.writestr("xl/styles.xml", '<styleSheet xmlns="%s">%s</styleSheet>' % (MAIN, styles))
         z.writestr("xl/worksheets/sheet1.xml",
-                   '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, sheet_data))
+                   '<worksheet xmlns="%s">%s<sheetData>%s</sheetData></worksheet>' % (MAIN, layout, sheet_data))
     return path
 
 
@@ -59,6 +62,38 @@ def saved_cells(z):
         cells[c.get("r")] = (c.get("t"), c.get("cm"), None if c.get("s") is None else ids[int(c.get("s"))],
                              None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
     return cells
+
+
+def shown_size(z):
+    """The height and width in EMU that a spreadsheet application shows the first two-cell
+    picture of the first sheet of the xlsx open as z at: the rows and columns it spans by the
+    sheet's layout (hidden ones none; 12700 EMU to the point, 7 px of 9525 EMU to a character;
+    15 pt rows and 8-character columns where the sheet gives no default), less the offsets
+    into its first ones, plus those into its last ones."""
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    anchor = ET.fromstring(z.read("xl/drawings/drawing1.xml"))[0]
+    fmt = sheet.find("{%s}sheetFormatPr" % MAIN)
+    fmt = {} if fmt is None else fmt.attrib
+    rows = dict((int(r.get("r")) - 1, r.attrib) for r in sheet.iter("{%s}row" % MAIN))
+    cols = [c.attrib for c in sheet.iter("{%s}col" % MAIN)]
+
+    def height(i):
+        a = rows.get(i, {})
+        return 0 if a.get("hidden") == "1" else float(a.get("ht", fmt.get("defaultRowHeight", 15)))
+
+    def width(i):
+        default = float(fmt.get("defaultColWidth", float(fmt.get("baseColWidth", 8)) + 5 / 7.0))
+        for a in cols:
+            if int(a["min"]) - 1 <= i <= int(a["max"]) - 1:
+                return 0 if a.get("hidden") == "1" else float(a.get("width", default))
+        return default
+
+    def corner(name, part):
+        return int(anchor.find("{%s}%s/{%s}%s" % (XDR, name, XDR, part)).text)
+    rows_spanned = range(corner("from", "row"), corner("to", "row"))
+    cols_spanned = range(corner("from", "col"), corner("to", "col"))
+    return (round(sum(height(i) for i in rows_spanned) * 12700) - corner("from", "rowOff") + corner("to", "rowOff"),
+            round(sum(width(i) for i in cols_spanned) * 7 * 9525) - corner("from", "colOff") + corner("to", "colOff"))
 
 
 def child_stderr(script, *args):
@@ -333,6 +368,57 @@ class WorkbookFilesTest(unittest.TestCase):
         back.import_excel_file(saved)
         self.assertEqual([(i["row"], i["col"]) for i in json.loads(back.export_to_json())["images"]],
                          [(0, 0), (3, 2), (5, 1)])
+
+    def test_sheet_layout_and_picture_size_through_the_main_job(self):
+        # Rows of 20 pt by default, row 1 30 pt high, row 2 hidden, rows 4 (where the main job
+        # writes its sum) and 6 of their own height with no cells, row 6 hidden; column A wide,
+        # B:C hidden; a picture between B2 and D6, its size set by the rows and columns it spans.
+        layout = ('<sheetFormatPr baseColWidth="10" defaultRowHeight="20"/><cols><col min="1" max="1" '
+                  'width="30.7109375" customWidth="1"/><col min="2" max="3" width="0" hidden="1" customWidth="1"/></cols>')
+        cells = ('<row r="1" ht="30" customHeight="1"><c r="A1" t="inlineStr"><is><t>n</t></is></c></row>'
+                 '<row r="2" hidden="1"><c r="A2"><v>3</v></c></row><row r="3"><c r="A3"><v>4</v></c></row>'
+                 '<row r="4" ht="45" customHeight="1"/><row r="6" ht="12" hidden="1"/>')
+        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
+        drawing = ('<xdr:wsDr xmlns:xdr="%s" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s">'
+                   '<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
+                   '<xdr:rowOff>9525</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>95250</xdr:colOff>'
+                   '<xdr:row>5</xdr:row><xdr:rowOff>19050</xdr:rowOff></xdr:to><xdr:pic><xdr:blipFill><a:blip r:embed="p"/>'
+                   '</xdr:blipFill></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>' % (XDR, DOCREL))
+        path = write_xlsx(os.path.join(self.tmp, "laid.xlsx"), cells, layout=layout, parts=[
+            ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
+            ("xl/drawings/drawing1.xml", drawing),
+            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
+            ("xl/media/image1.png", PNG)])
+        out_dir = os.path.join(self.tmp, "out")
+        status, out, err = run_demo(["--out", out_dir, path])
+        self.assertEqual((status, err), (0, ""), out)
+        saved = os.path.join(out_dir, "laid.xlsx")
+        with zipfile.ZipFile(saved) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            shown = shown_size(z)
+        with zipfile.ZipFile(path) as z:
+            self.assertEqual(shown, shown_size(z))
+        # Defaults and columns before the cells; each row with its height and state, the
+        # main job's sum in row 4 and the rows without cells kept.
+        self.assertEqual([e.tag.split("}")[1] for e in sheet], ["sheetFormatPr", "cols", "sheetData", "drawing"])
+        self.assertEqual(sheet[0].attrib, {"baseColWidth": "10", "defaultRowHeight": "20"})
+        self.assertEqual([c.attrib for c in sheet[1]],
+                         [{"min": "1", "max": "1", "width": "30.7109375", "customWidth": "1"},
+                          {"min": "2", "max": "3", "width": "0", "hidden": "1", "customWidth": "1"}])
+        self.assertEqual([(dict(row.attrib), [c.get("r") for c in row]) for row in sheet[2]],
+                         [({"r": "1", "ht": "30", "customHeight": "1"}, ["A1"]), ({"r": "2", "hidden": "1"}, ["A2"]),
+                          ({"r": "3"}, ["A3"]), ({"r": "4", "ht": "45", "customHeight": "1"}, ["A4"]),
+                          ({"r": "6", "ht": "12", "hidden": "1"}, [])])
+        # A CSV's saved sheet carries the defaults the library lays out with.
+        csv = os.path.join(self.tmp, "plain.csv")
+        with open(csv, "w") as f:
+            f.write("a,b\n1,2\n")
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(csv)
+        wb.save_to_xlsx(os.path.join(self.tmp, "plain.xlsx"))
+        with zipfile.ZipFile(os.path.join(self.tmp, "plain.xlsx")) as z:
+            first = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))[0]
+        self.assertEqual((first.tag, first.attrib), ("{%s}sheetFormatPr" % MAIN, {"baseColWidth": "8", "defaultRowHeight": "15"}))
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")
