@@ -254,6 +254,24 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(before, wb.ExportToJson());
         }
 
+        /// <summary>Formulas read from files are kept as they are, past the limits too: their
+        /// text and their cached value, never calculated.</summary>
+        [Fact]
+        public void FormulasPastTheLimitsReadFromFilesAreKept()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var formulas = new Dictionary<string, string> { ["A1"] = "=SUM(" + Args(1000) + ")", ["B1"] = "=" + Nested(100), ["C1"] = "=" + new string('1', 20000) };
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", rows = new[] { new object[] { 7, 8, 9 } }, formulas } } }));
+            var saved = new MemoryStream();
+            wb.SaveToXlsx(saved);
+            var back = new VellumWorkbook();
+            back.ImportExcelFile("kept", new MemoryStream(saved.ToArray()), WeftLoadFormat.Xlsx);
+            JsonElement sheet = JsonDocument.Parse(back.ExportToJson()).RootElement.GetProperty("sheets")[0];
+            Assert.Equal("[[7,8,9]]", sheet.GetProperty("rows").GetRawText());
+            Assert.Equal(formulas, sheet.GetProperty("formulas").Deserialize<Dictionary<string, string>>());
+        }
+
         /// <summary>A refusal costs what the request holds: a formula of 10 MB costs about what
         /// its JSON and its text take, far below reading it (about 0.8 GB).</summary>
         [Fact]
