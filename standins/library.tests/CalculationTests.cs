@@ -218,7 +218,7 @@ namespace Orlask.SheetVellum.Tests
             new object?[] { "=" + new string('1', 8193), "has 8193 characters; a formula has at most 8192" },
             new object?[] { "=SUM(" + Args(255) + ")", null },
             new object?[] { "=SUM(" + Args(256) + ")", "more than 255 arguments" },
-            new object?[] { "=SUM(1,MAX(" + Args(256) + "),2)", "more than 255 arguments" },
+            new object?[] { "=SUM(1,MAX (" + Args(256) + "),2)", "more than 255 arguments" },
             new object?[] { "=SUM(MAX(" + Args(255) + ")," + Args(254) + ")", null },
             new object?[] { "=" + Nested(64), null },
             new object?[] { "=" + Nested(65), "more than 64 levels" },

@@ -153,7 +153,11 @@ namespace Orlask.SheetVellum.Formats
                 switch (ch)
                 {
                     case '(':
-                        bool call = i > start && IsNameChar(formula[i - 1]);
+                        // A name before the parenthesis (white space between, as the engine reads
+                        // them) makes it a call.
+                        int before = i - 1;
+                        while (before >= start && char.IsWhiteSpace(formula[before])) before--;
+                        bool call = before >= start && IsNameChar(formula[before]);
                         open.Push(call ? 1 : 0);
                         if (call && ++functions > MaxNesting)
                             throw new NotSupportedException(
