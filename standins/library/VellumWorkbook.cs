@@ -646,6 +646,7 @@ namespace Orlask.SheetVellum
             string? formula = null;
             if (value is string s && s.Length > 1 && s[0] == '=')
             {
+                Formulas.CheckLimits(s);   // before the workbook changes
                 formula = s;
                 sheet.SetFormula(row, col, formula);
                 WeftAbstractCalculationEngine? engine = CalculateEngine;

@@ -6,6 +6,8 @@ import hashlib
 import io
 import json
 import unittest
+import xml.etree.ElementTree as ET
+import zipfile
 
 import _svprobe
 import orlask.sheetvellum as sv
@@ -87,6 +89,36 @@ class ResultKindsTest(HandleAccounting, unittest.TestCase):
                 ack = json.loads(wb.update_cell(json.dumps({"cell": "D1", "value": formula}),
                                                 "whole-sheet"))
                 self.assertEqual((ack["value"], ack["formula"]), (expected, formula))
+
+    def test_update_cell_gives_error_values_and_refuses_formulas_past_the_limits(self):
+        wb = workbook(uid="errors")
+        # D1 is an average of nothing; SUM and MAX give its error, COUNT skips it.
+        for cell, formula, expected in (("D1", "=AVERAGE(E1:E9)", "#DIV/0!"), ("D2", "=SUM(B2:B3, D1)", "#DIV/0!"),
+                                        ("D3", "=MAX(B2:D2)", "#DIV/0!"), ("D4", "=COUNT(B2:B3, D1:D3)", 2)):
+            with self.subTest(formula):
+                ack = json.loads(wb.update_cell(json.dumps({"cell": cell, "value": formula}), "errors"))
+                self.assertEqual(ack["value"], expected)
+        buf = io.BytesIO()
+        wb.save_to_xlsx(buf)
+        with zipfile.ZipFile(buf) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+        ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+        saved = {c.get("r"): (c.get("t"), c.findtext("m:v", namespaces=ns))
+                 for c in sheet.iterfind(".//m:c", ns) if c.get("r")[0] == "D"}
+        self.assertEqual(saved, {"D1": ("e", "#DIV/0!"), "D2": ("e", "#DIV/0!"), "D3": ("e", "#DIV/0!"),
+                                 "D4": (None, "2")})
+
+        # Past 255 arguments the edit is refused, quoting the formula's start, and changes nothing.
+        before = wb.export_to_json()
+        for formula, why in (("=SUM(%s)" % ",".join(["1"] * 256), "gives a function more than 255 arguments"),
+                             ("=SUM(%s)" % ",".join(["1"] * (1 << 20)), "has 2097156 characters; a formula has at "
+                                                                        "most 8192")):
+            with self.subTest(why):
+                with self.assertRaises(RuntimeError) as cm:
+                    wb.update_cell(json.dumps({"cell": "D2", "value": formula}), "errors")
+                self.assertEqual(str(cm.exception), "Proxy error(System.NotSupportedException): The formula "
+                                                    "'%s\u2026' %s." % (formula[:48], why))
+                self.assertEqual(wb.export_to_json(), before)
 
     def test_error_json_and_uids_keep_every_string_width(self):
         wb = VW()
