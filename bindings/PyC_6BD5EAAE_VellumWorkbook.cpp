@@ -248,7 +248,8 @@ PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_url_6BD5EAAE(PyObject
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_set_image_url_base_6BD5EAAE(PyObject* self, PyObject* args,
                                                                              PyObject* kwds) {
-    return M::static_(self, args, kwds, overload<res::Void, ImageUrlBase>(&T::call_000_SetImageUrlBase, "base_image_url"));
+    return M::static_(self, args, kwds,
+                      overload<res::Void, ImageUrlBase>(&T::call_000_SetImageUrlBase, "base_image_url"));
 }
 
 // ---------------------------------------------------------------------------------------
