@@ -12,7 +12,7 @@ import zipfile
 import _svprobe
 import orlask.sheetvellum as sv
 from orlask import basalt
-from support import HandleAccounting
+from support import LONE_SURROGATES, HandleAccounting, kept_text_refusal
 from generated_support import CSV, WB, run_child, write_temp
 
 VW = sv.VellumWorkbook
@@ -156,6 +156,12 @@ class StaticMembersTest(HandleAccounting, unittest.TestCase):
         self.assertIsNone(VW.set_image_url_base("https://x/"))
         self.assertEqual(VW.get_image_url("u", "p", "/"), "https://x/u/p")
         self.assertEqual(VW().get_image_url("u", "p", ""), "https://x/up")
+        # A base .NET could not give back as it was is refused, and the base stays.
+        for base in LONE_SURROGATES:
+            with self.assertRaises(ValueError) as cm:
+                VW.set_image_url_base(base)
+            self.assertEqual(str(cm.exception), kept_text_refusal(base, "the image URL base"))
+            self.assertEqual(VW.get_image_url("u", "p", "/"), "https://x/u/p")
         with self.assertRaises(RuntimeError) as cm:
             VW.get_image_url("u", "p", None)
         self.assertIn("(Parameter 'delimiter')", str(cm.exception))
@@ -348,6 +354,12 @@ class SettingsPropertyTest(HandleAccounting, unittest.TestCase):
         self.assertEqual(s.max_iteration, 2 ** 31 - 1)
         with self.assertRaises(OverflowError):
             s.max_iteration = 2 ** 31
+        s.author = "Ann \U0001F600"
+        for author in LONE_SURROGATES:
+            with self.assertRaises(ValueError) as cm:
+                s.author = author
+            self.assertEqual(str(cm.exception), kept_text_refusal(author, "author"))
+            self.assertEqual(s.author, "Ann \U0001F600")
         s.author = None
         self.assertIsNone(s.author)
         with self.assertRaises(TypeError):
