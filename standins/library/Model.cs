@@ -254,15 +254,8 @@ namespace Orlask.SheetVellum
             EnsureLoaded();
             if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
             _arrays.Remove((row, col));
-            var others = new List<(int Row, int Col)>();
-            foreach (var kv in _cells!.InArea(row, col, range.LastRow, range.LastCol)) others.Add(kv.Key);
-            foreach (var kv in _formulas!.InArea(row, col, range.LastRow, range.LastCol)) others.Add(kv.Key);
-            foreach (var cell in others)
-                if (cell != (row, col))
-                {
-                    _cells.Remove(cell);
-                    _formulas.Remove(cell);
-                }
+            _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+            _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
         }
 
         /// <summary>What the area holds (values, formulas and array formulas starting in it),
@@ -280,19 +273,12 @@ namespace Orlask.SheetVellum
         internal void Restore(AreaContent saved)
         {
             EnsureLoaded();
-            Clear(_cells!, saved);
-            Clear(_formulas!, saved);
-            Clear(_arrays!, saved);
-            foreach (var kv in saved.Cells) _cells!.Set(kv.Key, kv.Value);
-            foreach (var kv in saved.Formulas) _formulas!.Set(kv.Key, kv.Value);
-            foreach (var kv in saved.Arrays) _arrays!.Set(kv.Key, kv.Value);
-        }
-
-        private static void Clear<T>(CellMap<T> map, AreaContent area) where T : class
-        {
-            var keys = new List<(int Row, int Col)>();
-            foreach (var kv in map.InArea(area.Row1, area.Col1, area.Row2, area.Col2)) keys.Add(kv.Key);
-            foreach (var key in keys) map.Remove(key);
+            _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
         }
 
         /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
