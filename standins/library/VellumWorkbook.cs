@@ -289,10 +289,10 @@ namespace Orlask.SheetVellum
 
         /// <summary>Merges the cells, formulas, pictures and embedded objects of a workbook JSON
         /// into an open workbook: sheets by name (new ones are added), non-null cells overwrite
-        /// (an error value's code, as the JSON shows it, leaves the error). Array formulas change whole: a value or formula the JSON gives a cell of an array's
-        /// range other than its first, unlike what it holds, is left out with a warning on
-        /// standard error; another formula at its first cell replaces the array, emptying its
-        /// other cells.</summary>
+        /// (an error value's code, as the JSON shows it, leaves the error). Array formulas change
+        /// whole: a value or formula the JSON gives a cell of an array's range other than its
+        /// first, unlike what it holds, is left out with a warning on standard error; another
+        /// formula at its first cell replaces the array, emptying its other cells.</summary>
         public void MergeExcelFileFromJson(string? uid, string json)
         {
             VellumWorkbook target = Resolve(uid);
