@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Diagnostics.CodeAnalysis;
 using System.Globalization;
 
 namespace Orlask.SheetVellum
@@ -77,6 +78,9 @@ namespace Orlask.SheetVellum
         private List<ColumnLayout>? _columns;
         private CellMap<RowLayout>? _rows;
         private Action<Sheet>? _loader;
+        // The most rows and columns any array formula set on the sheet spans: how far up and
+        // left of a cell the one holding it can start.
+        private int _arrayRows, _arrayCols;
 
         public Sheet(string name) : this(name, null) { }
 
@@ -132,6 +136,7 @@ namespace Orlask.SheetVellum
             _layout = SheetLayout.Default;
             _columns = new List<ColumnLayout>();
             _rows = new CellMap<RowLayout>();
+            _arrayRows = _arrayCols = 0;
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -171,12 +176,17 @@ namespace Orlask.SheetVellum
 
         public void SetCell(int row, int col, object? value)
         {
-            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
-            if (col < 0 || col >= CellRef.MaxColumns) throw new ArgumentOutOfRangeException(nameof(col), $"Column {col} is outside the sheet.");
+            CheckCell(row, col);
             EnsureLoaded();
             object? v = CellValues.Normalize(value);
             if (v is null) _cells!.Remove((row, col));
             else _cells!.Set((row, col), v);
+        }
+
+        internal static void CheckCell(int row, int col)
+        {
+            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
+            if (col < 0 || col >= CellRef.MaxColumns) throw new ArgumentOutOfRangeException(nameof(col), $"Column {col} is outside the sheet.");
         }
 
         /// <summary>The array formulas by the cell holding them (the top-left cell of their range).</summary>
@@ -209,7 +219,73 @@ namespace Orlask.SheetVellum
                 throw new ArgumentOutOfRangeException(nameof(lastRow), $"The range of the array formula at {CellRef.ToA1(row, col)} must end within the sheet, at or after it.");
             SetFormula(row, col, formula);
             _arrays!.Set((row, col), new ArrayRange(lastRow, lastCol, dynamic));
+            _arrayRows = Math.Max(_arrayRows, lastRow - row + 1);
+            _arrayCols = Math.Max(_arrayCols, lastCol - col + 1);
         }
+
+        /// <summary>The array formula whose range holds the cell: the cell holding the formula
+        /// (its range's top-left cell) and the range; false when the cell is in no array. Only
+        /// the arrays that could reach the cell are looked at.</summary>
+        internal bool TryGetArrayHolding(int row, int col, out (int Row, int Col) first, [MaybeNullWhen(false)] out ArrayRange range)
+        {
+            if (Arrays.Count > 0 && row >= 0 && col >= 0)
+                foreach (var kv in _arrays!.InArea(Math.Max(0, row - _arrayRows + 1), Math.Max(0, col - _arrayCols + 1), row, col))
+                    if (kv.Value.LastRow >= row && kv.Value.LastCol >= col)
+                    {
+                        first = kv.Key;
+                        range = kv.Value;
+                        return true;
+                    }
+            first = default;
+            range = null;
+            return false;
+        }
+
+        /// <summary>The text of an array's range, "D1:D3" (one cell: "D1").</summary>
+        internal static string ArrayText((int Row, int Col) first, ArrayRange range) =>
+            CellRef.ToA1(first.Row, first.Col) +
+            (range.LastRow > first.Row || range.LastCol > first.Col ? ":" + CellRef.ToA1(range.LastRow, range.LastCol) : "");
+
+        /// <summary>Ends the array formula held at (row, col) as replacing its first cell does in
+        /// a spreadsheet: the cell stays as it is, a plain cell, and the range's other cells
+        /// (the array's results) become empty (their number formats stay).</summary>
+        internal void RemoveArray(int row, int col)
+        {
+            EnsureLoaded();
+            if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
+            _arrays.Remove((row, col));
+            _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+            _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+        }
+
+        /// <summary>What the area holds (values, formulas and array formulas starting in it),
+        /// for <see cref="Restore"/> to put back exactly.</summary>
+        internal AreaContent Save(int row1, int col1, int row2, int col2)
+        {
+            EnsureLoaded();
+            return new AreaContent(row1, col1, row2, col2, new List<KeyValuePair<(int Row, int Col), object>>(_cells!.InArea(row1, col1, row2, col2)),
+                                   new List<KeyValuePair<(int Row, int Col), string>>(_formulas!.InArea(row1, col1, row2, col2)),
+                                   new List<KeyValuePair<(int Row, int Col), ArrayRange>>(_arrays!.InArea(row1, col1, row2, col2)));
+        }
+
+        /// <summary>Puts back what <see cref="Save"/> found in its area, dropping whatever the
+        /// area holds now.</summary>
+        internal void Restore(AreaContent saved)
+        {
+            EnsureLoaded();
+            _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
+        }
+
+        /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
+        internal sealed record AreaContent(int Row1, int Col1, int Row2, int Col2,
+                                           List<KeyValuePair<(int Row, int Col), object>> Cells,
+                                           List<KeyValuePair<(int Row, int Col), string>> Formulas,
+                                           List<KeyValuePair<(int Row, int Col), ArrayRange>> Arrays);
 
         /// <summary>Sets or (null, empty or "General") removes the number format of a cell.</summary>
         public void SetFormat(int row, int col, string? code)

@@ -151,6 +151,23 @@ def run_demo(args):
     return p.returncode, out.decode("utf-8"), err.decode("utf-8")
 
 
+def arrays_xlsx(path):
+    """A1:A2 an array formula, C1:C2 a dynamic array (cm 1: the metadata record saying so),
+    D1 an error constant, E1 a formula whose cached result is an error."""
+    cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
+             '<c r="C1" cm="1"><f t="array" ref="C1:C2">SEQUENCE(2)</f><v>1</v></c>'
+             '<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
+             '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="C2"><v>2</v></c>'
+             '<c r="D2" t="b"><f>ISERROR(D1)</f><v>1</v></c></row>')
+    metadata = ('<metadata xmlns="%s" xmlns:xda="%s"><metadataTypes count="1"><metadataType name="XLDAPR"/>'
+                '</metadataTypes><futureMetadata name="XLDAPR" count="1"><bk><extLst>'
+                '<ext uri="{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"><xda:dynamicArrayProperties fDynamic="1" '
+                'fCollapsed="0"/></ext></extLst></bk></futureMetadata><cellMetadata count="1"><bk><rc t="1" v="0"/>'
+                '</bk></cellMetadata></metadata>'
+                % (MAIN, "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"))
+    return write_xlsx(path, cells, parts=[("xl/metadata.xml", metadata)])
+
+
 class WorkbookFilesTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="sv-files-")
@@ -212,20 +229,7 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertEqual([i["contentType"] for i in kept], ["image/png"])
 
     def test_array_formulas_and_errors_survive_saving(self):
-        # A1:A2 an array formula, C1:C2 a dynamic array (cm 1: the metadata record saying so),
-        # D1 an error constant, E1 a formula whose cached result is an error.
-        cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
-                 '<c r="C1" cm="1"><f t="array" ref="C1:C2">SEQUENCE(2)</f><v>1</v></c>'
-                 '<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
-                 '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="C2"><v>2</v></c>'
-                 '<c r="D2" t="b"><f>ISERROR(D1)</f><v>1</v></c></row>')
-        metadata = ('<metadata xmlns="%s" xmlns:xda="%s"><metadataTypes count="1"><metadataType name="XLDAPR"/>'
-                    '</metadataTypes><futureMetadata name="XLDAPR" count="1"><bk><extLst>'
-                    '<ext uri="{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"><xda:dynamicArrayProperties fDynamic="1" '
-                    'fCollapsed="0"/></ext></extLst></bk></futureMetadata><cellMetadata count="1"><bk><rc t="1" v="0"/>'
-                    '</bk></cellMetadata></metadata>'
-                    % (MAIN, "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"))
-        path = write_xlsx(os.path.join(self.tmp, "arrays.xlsx"), cells, parts=[("xl/metadata.xml", metadata)])
+        path = arrays_xlsx(os.path.join(self.tmp, "arrays.xlsx"))
         wb, sheet = self.exported(path)
         # The JSON shows errors as their codes and array formulas by their text, as any.
         self.assertEqual(sheet["rows"], [[2, 1, 1, "#N/A", "#DIV/0!"], [4, 2, 2, True]])
@@ -251,6 +255,55 @@ class WorkbookFilesTest(unittest.TestCase):
         back.save_to_xlsx(resaved)
         with open(saved, "rb") as a, open(resaved, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_update_cell_changes_an_array_whole_and_a_refused_edit_changes_nothing(self):
+        wb, _ = self.exported(arrays_xlsx(os.path.join(self.tmp, "arrays.xlsx")))
+
+        def state():
+            path = os.path.join(self.tmp, "state.xlsx")
+            wb.save_to_xlsx(path)
+            with open(path, "rb") as f:
+                return wb.export_to_json(), f.read()
+
+        def edit(cell, value):
+            return json.loads(wb.update_cell(json.dumps({"cell": cell, "value": value}), None))
+
+        before = state()
+        # (cell, value, the error's start): a cell of an array other than its first (A2 of an
+        # entered array, C2 of a dynamic one), a formula the engine does not know (on an
+        # array's first cell too), a reference to a sheet the workbook lacks.
+        for cell, value, error in [
+                ("A2", 99, "Proxy error(System.InvalidOperationException): "
+                           "Cannot change part of an array: A2 is inside the array A1:A2."),
+                ("C2", "=SUM(B1:B2)", "Proxy error(System.InvalidOperationException): "
+                                      "Cannot change part of an array: C2 is inside the array C1:C2."),
+                ("A1", "=B1+B2", "Proxy error(System.NotSupportedException): The formula '=B1+B2' is not supported"),
+                ("B1", "=B1+B2", "Proxy error(System.NotSupportedException): The formula '=B1+B2' is not supported"),
+                ("C1", "=SUM(Nope!B1:B2)", "Proxy error(System.ArgumentException): The formula refers to a sheet")]:
+            with self.subTest(cell=cell, value=value):
+                with self.assertRaises(RuntimeError) as cm:
+                    edit(cell, value)
+                self.assertTrue(str(cm.exception).startswith(error), str(cm.exception))
+                self.assertEqual(state(), before)
+        # An edit of an array's first cell replaces the array: that cell a plain formula or a
+        # value, the others empty, in the JSON and the saved file (no metadata part left).
+        self.assertEqual(edit("A1", "=SUM(B1:B2)")["value"], 3)
+        self.assertEqual(edit("C1", 5)["value"], 5)
+        sheet = json.loads(wb.export_to_json())["sheets"][0]
+        self.assertEqual(sheet["rows"], [[3, 1, 5, "#N/A", "#DIV/0!"], [None, 2, None, True]])
+        self.assertEqual(sheet["formulas"], {"A1": "=SUM(B1:B2)", "E1": "=1/0", "D2": "=ISERROR(D1)"})
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        with zipfile.ZipFile(saved) as z:
+            got = saved_cells(z)
+            self.assertNotIn("xl/metadata.xml", z.namelist())
+        self.assertEqual(got, {
+            "A1": (None, None, None, (None, None, "SUM(B1:B2)"), "3"), "B1": (None, None, None, None, "1"),
+            "C1": (None, None, None, None, "5"), "D1": ("e", None, None, None, "#N/A"),
+            "E1": ("e", None, None, (None, None, "1/0"), "#DIV/0!"), "B2": (None, None, None, None, "2"),
+            "D2": ("b", None, None, (None, None, "ISERROR(D1)"), "1")})
+        # The former arrays' cells are plain cells now.
+        self.assertEqual(edit("A2", 99)["value"], 99)
 
     def test_what_the_main_job_saves_computes_and_shows_what_its_source_did(self):
         # An array formula over A1:A2, an error constant (C1) and a formula whose cached result
