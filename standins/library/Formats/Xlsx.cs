@@ -396,6 +396,15 @@ namespace Orlask.SheetVellum.Formats
             public void Dispose() => _zip.Dispose();
         }
 
+        /// <summary>The next node of a part, refusing nesting deeper than <see cref="MaxDepth"/>.</summary>
+        private static bool Next(XmlReader r, string part)
+        {
+            if (!r.Read()) return false;
+            if (r.Depth > MaxDepth)
+                throw new InvalidDataException($"The part '{part}' nests XML elements more than {MaxDepth} levels deep.");
+            return true;
+        }
+
         /// <summary>The most a package of <paramref name="size"/> bytes may expand to, in all:
         /// <see cref="ExpansionAllowance"/> plus <see cref="ExpansionFactor"/> times its size.</summary>
         internal static long ExpansionLimit(long size) => ExpansionAllowance + ExpansionFactor * size;
@@ -449,15 +458,6 @@ namespace Orlask.SheetVellum.Formats
 
             /// <summary>Gives back what a read that failed inflated, so trying it again meets the same error.</summary>
             public void Return(long n) => Interlocked.Add(ref _used, -n);
-        }
-
-        /// <summary>The next node of a part, refusing nesting deeper than <see cref="MaxDepth"/>.</summary>
-        private static bool Next(XmlReader r, string part)
-        {
-            if (!r.Read()) return false;
-            if (r.Depth > MaxDepth)
-                throw new InvalidDataException($"The part '{part}' nests XML elements more than {MaxDepth} levels deep.");
-            return true;
         }
 
         /// <summary>A part's decompressed data, naming the part in the errors reading it
