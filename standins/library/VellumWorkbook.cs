@@ -440,7 +440,6 @@ namespace Orlask.SheetVellum
         {
             var leftOut = new List<string>();
             byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
-            Xlsx.RequireReadableSize(bytes);
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
@@ -595,7 +594,10 @@ namespace Orlask.SheetVellum
         {
             VellumWorkbook wb = Resolve(uid);
             (string? sheet, int row, int col) = Anchor(wb, p);
+            // A picture the workbook's JSON cannot carry is refused, before it is read where its size is known.
+            if (s != null && s.CanSeek && s.Length - s.Position > Json.MaxBinaryBytes) throw TooLargePicture(s.Length - s.Position);
             byte[] bytes = s != null ? StreamBytes.ReadToEnd(s) : FromUrl(imageUrl);
+            if (bytes.Length > Json.MaxBinaryBytes) throw TooLargePicture(bytes.Length);
             string picId = wb.NewPicId();
             wb._data.Images.Add(new WorkbookImage(picId, bytes, sheet, row, col));
             UpdateMonitor?.AfterUpdate("insert_image", wb.Uid, new ArrayList { picId });
@@ -649,6 +651,9 @@ namespace Orlask.SheetVellum
                 throw new ArgumentException($"The workbook has no sheet named '{sheet}'.", nameof(p));
             return (sheet, Json.OptInt(doc.RootElement, "row"), Json.OptInt(doc.RootElement, "col"));
         }
+
+        private static ArgumentException TooLargePicture(long size) =>
+            new ArgumentException($"The picture is {size} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture the workbook's JSON can carry.");
 
         private static byte[] FromUrl(string? url)
         {

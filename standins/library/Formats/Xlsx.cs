@@ -7,6 +7,7 @@ using System.Linq;
 using System.Runtime.CompilerServices;
 using System.Text;
 using System.Text.RegularExpressions;
+using System.Threading;
 using System.Xml;
 using System.Xml.Linq;
 
@@ -28,15 +29,21 @@ namespace Orlask.SheetVellum.Formats
         private const string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         private const string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         private const string PkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-        // What a package may cost to read, judged by what its parts expand to, never by how
-        // well they compress (a cell of one repeated character compresses a thousand times, as
-        // a zip bomb does). All parts together may expand to MaxTotalBytes, which every package
-        // the writer makes fits (it refuses one that would not); a part read whole (pictures,
-        // embedded objects, the small XML parts) to what a byte array holds. The sizes the
-        // package records are checked against the bytes actually inflated as they come: a part
-        // is refused the moment it expands past its recorded size, so reading never inflates
-        // more than the package admits to, whatever its headers say.
-        internal const long MaxTotalBytes = 8L << 30;
+        // What a package may cost to read, judged by what its parts expand to, in all, against
+        // the package's own size: at most ExpansionAllowance plus ExpansionFactor times the
+        // package. Workbook parts deflate 5 to 20 times, very repetitive sheets rarely past 100
+        // (the factor, the ratio the reader once allowed a single part); the allowance takes a
+        // small workbook however repetitive (32 parts of 4 MiB, which the reader once took at
+        // any ratio), while a zip bomb expands thousands of times its size, past both. The
+        // sizes the package records are checked when it is opened (refused then, before
+        // anything is inflated), and the bytes actually inflated are counted against the same
+        // limit (parts read again, sheets parsed later), a part being refused the moment it
+        // expands past its recorded size. The writer keeps every package it makes within the
+        // limit (a part compressing past it is stored). A part read whole (pictures, embedded
+        // objects, the small XML parts) may take what a byte array holds, a picture or
+        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
+        internal const long ExpansionAllowance = 128L << 20;
+        internal const long ExpansionFactor = 100;
         private static readonly long MaxBufferedBytes = Array.MaxLength;
         private static readonly DateTimeOffset FixedTime = new DateTimeOffset(2000, 1, 1, 0, 0, 0, TimeSpan.Zero);
 
@@ -58,6 +65,7 @@ namespace Orlask.SheetVellum.Formats
         {
             var data = new WorkbookData();
             using var zip = new Package(package);
+            Inflation inflated = zip.Inflated;
             string workbookPath = OfficeDocumentPath(zip);
             XDocument workbook = LoadPart(zip, workbookPath)
                                  ?? throw new InvalidDataException($"The package has no workbook part '{workbookPath}'.");
@@ -90,7 +98,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, inflated, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -111,7 +119,7 @@ namespace Orlask.SheetVellum.Formats
             {
                 if (part is null) return null;
                 if (!svgs.TryGetValue(part, out byte[]? bytes))
-                    svgs[part] = bytes = zip.Entry(part) is ZipArchiveEntry e ? ReadEntry(e, part) : null;
+                    svgs[part] = bytes = zip.Entry(part) is ZipArchiveEntry e ? zip.ReadWhole(e, part) : null;
                 return bytes;
             }
             int pic = 0, ole = 0;
@@ -123,7 +131,7 @@ namespace Orlask.SheetVellum.Formats
                 {
                     bool shown = places.TryGetValue(name, out List<Placement>? mine);
                     if (!shown && svgParts.Contains(name)) continue;   // kept with the picture it stands beside
-                    byte[] bytes = ReadEntry(e, name);
+                    byte[] bytes = zip.ReadWhole(e, name);
                     string type = WorkbookImage.Sniff(bytes);
                     if (type == "application/octet-stream" && PackageType(types, name) is string declared &&
                         declared.StartsWith("image/", StringComparison.OrdinalIgnoreCase))
@@ -138,7 +146,7 @@ namespace Orlask.SheetVellum.Formats
                         });
                 }
                 else if (name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
-                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, ReadEntry(e, name)));
+                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, zip.ReadWhole(e, name)));
             }
             return data;
         }
@@ -317,14 +325,17 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>A zip package whose part names are compared regardless of case, as the
         /// package format requires (writers differ in the case they use), with backslashes
         /// read as slashes (as some writers store them). A package whose parts would expand
-        /// to more than <see cref="MaxTotalBytes"/> is refused when opened.</summary>
+        /// past <see cref="ExpansionLimit"/>, or holding a picture or embedded object the
+        /// workbook's JSON cannot carry, is refused when opened; the bytes its parts inflate
+        /// are counted in <see cref="Inflated"/>, which a package opened again to parse a sheet
+        /// later shares.</summary>
         private sealed class Package : IDisposable
         {
             private readonly ZipArchive _zip;
             private readonly Dictionary<string, ZipArchiveEntry> _byName = new Dictionary<string, ZipArchiveEntry>(StringComparer.OrdinalIgnoreCase);
             private readonly List<(string Name, ZipArchiveEntry Entry)> _parts = new List<(string, ZipArchiveEntry)>();
 
-            public Package(byte[] bytes)
+            public Package(byte[] bytes, Inflation? inflated = null)
             {
                 try
                 {
@@ -334,15 +345,18 @@ namespace Orlask.SheetVellum.Formats
                 {
                     throw new InvalidDataException("The content is not an xlsx package (not a readable zip archive).", e);
                 }
-                long total = 0;
                 foreach (ZipArchiveEntry e in _zip.Entries)
                 {
                     string name = Normalize(e.FullName);
                     if (_byName.TryAdd(name, e)) _parts.Add((name, e));
-                    total += e.Length;
                 }
-                if (total > MaxTotalBytes) throw TooLarge(total);
+                if (SizeRefusal(_parts.Select(p => (p.Name, p.Entry.Length)), bytes.Length) is InvalidDataException refused)
+                {
+                    _zip.Dispose();
+                    throw refused;
+                }
                 _parts.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
+                Inflated = inflated ?? new Inflation(bytes.Length);
             }
 
             private static string Normalize(string name) => name.Replace('\\', '/').TrimStart('/');
@@ -350,7 +364,36 @@ namespace Orlask.SheetVellum.Formats
             /// <summary>The parts by their names (normalized), in ordinal order.</summary>
             public IReadOnlyList<(string Name, ZipArchiveEntry Entry)> Parts => _parts;
 
+            /// <summary>What reading this package has inflated so far.</summary>
+            public Inflation Inflated { get; }
+
             public ZipArchiveEntry? Entry(string name) => _byName.TryGetValue(Normalize(name), out ZipArchiveEntry? e) ? e : null;
+
+            /// <summary>A part's data, which ends at the size the package records for it (read
+            /// further, it is refused) and counts in <see cref="Inflated"/>; damage found while
+            /// reading (a bad checksum, broken compressed data) names the part.</summary>
+            public PartStream Open(ZipArchiveEntry e, string part)
+            {
+                try
+                {
+                    return new PartStream(e.Open(), part, e.Length, e.Crc32, Inflated);
+                }
+                catch (InvalidDataException x)
+                {
+                    throw new InvalidDataException($"The part '{part}' cannot be read: {x.Message}", x);
+                }
+            }
+
+            /// <summary>A part read whole, into one array of the size the package records.</summary>
+            public byte[] ReadWhole(ZipArchiveEntry e, string part)
+            {
+                if (e.Length > MaxBufferedBytes) throw new InvalidDataException($"The part '{part}' is larger than the {MaxBufferedBytes} bytes a part read whole may take.");
+                using PartStream s = Open(e, part);
+                var bytes = new byte[e.Length];
+                s.ReadExactly(bytes);
+                s.ReadToEnd();
+                return bytes;
+            }
 
             public void Dispose() => _zip.Dispose();
         }
@@ -364,54 +407,86 @@ namespace Orlask.SheetVellum.Formats
             return true;
         }
 
-        private static InvalidDataException TooLarge(long total) =>
-            new InvalidDataException($"The package's parts would expand to {total} bytes, more than the {MaxTotalBytes} bytes a workbook may take.");
+        /// <summary>The most a package of <paramref name="size"/> bytes may expand to, in all:
+        /// <see cref="ExpansionAllowance"/> plus <see cref="ExpansionFactor"/> times its size.</summary>
+        internal static long ExpansionLimit(long size) => ExpansionAllowance + ExpansionFactor * size;
 
-        /// <summary>Refuses a package the reader would refuse for its size (the writer's check,
-        /// so that every package it makes reads back; a part read whole comes from a byte
-        /// array or is small XML, so it always fits).</summary>
-        internal static void RequireReadableSize(byte[] package)
+        private static bool IsPictureOrObject(string name) =>
+            (name.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase) || name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase)) &&
+            !name.EndsWith("/", StringComparison.Ordinal);
+
+        /// <summary>Why the reader refuses a package of <paramref name="size"/> bytes for the
+        /// sizes its parts record, or null: a picture or embedded object larger than the
+        /// workbook's JSON carries, or parts that would expand past <see cref="ExpansionLimit"/>
+        /// together (the largest of them named). The writer asks the same of what it makes.</summary>
+        private static InvalidDataException? SizeRefusal(IEnumerable<(string Name, long Length)> parts, long size)
         {
-            using var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read);
-            long total = 0;
-            foreach (ZipArchiveEntry e in zip.Entries) total += e.Length;
-            if (total > MaxTotalBytes) throw TooLarge(total);
+            long limit = ExpansionLimit(size), total = 0, largest = -1;
+            string largestName = "";
+            foreach ((string name, long recorded) in parts)
+            {
+                long length = recorded < 0 ? long.MaxValue : recorded;
+                if (length > Json.MaxBinaryBytes && IsPictureOrObject(name))
+                    return new InvalidDataException(
+                        $"The part '{name}' would expand to {length} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture or embedded object the workbook's JSON can carry.");
+                total = length > long.MaxValue - total ? long.MaxValue : total + length;
+                if (length > largest) (largest, largestName) = (length, name);
+            }
+            return total <= limit ? null : new InvalidDataException(
+                $"The part '{largestName}' would expand to {largest} bytes, and the package's parts to {total} bytes in all, " +
+                $"more than the {limit} bytes a package of {size} bytes may expand to.");
         }
 
-        /// <summary>A part's data, which ends at the size the package records for it (read
-        /// further, it is refused); damage found while reading (a bad checksum, broken
-        /// compressed data) names the part.</summary>
-        private static PartStream Open(ZipArchiveEntry e, string part)
+        /// <summary>The bytes a package's parts have inflated while it is read, its worksheets
+        /// parsed later included; reading is refused once they pass what the package may expand
+        /// to (a part read more than once, as by sheets sharing it, counting each time).</summary>
+        private sealed class Inflation
         {
-            try
+            private readonly long _size;
+            private readonly long _limit;
+            private long _used;
+
+            public Inflation(long size)
             {
-                return new PartStream(e.Open(), part, e.Length, e.Crc32);
+                _size = size;
+                _limit = ExpansionLimit(size);
             }
-            catch (InvalidDataException x)
+
+            public void Add(int n, string part)
             {
-                throw new InvalidDataException($"The part '{part}' cannot be read: {x.Message}", x);
+                if (Interlocked.Add(ref _used, n) > _limit)
+                    throw new InvalidDataException($"The part '{part}' expands the package's parts past the {_limit} bytes a package of {_size} bytes may expand to.");
             }
+
+            /// <summary>Gives back what a read that failed inflated, so trying it again meets the same error.</summary>
+            public void Return(long n) => Interlocked.Add(ref _used, -n);
         }
 
         /// <summary>A part's decompressed data, naming the part in the errors reading it
-        /// raises; at its end, its size and checksum are compared with those the package records.</summary>
+        /// raises, counted in its package's inflated bytes as it comes; at its end, its size
+        /// and checksum are compared with those the package records.</summary>
         private sealed class PartStream : Stream
         {
             private readonly Stream _inner;
             private readonly string _part;
             private readonly long _length;
             private readonly uint _crc;
+            private readonly Inflation _inflated;
             private uint _state = 0xFFFFFFFF;
             private long _read;
             private bool _checked;
 
-            public PartStream(Stream inner, string part, long length, uint crc)
+            public PartStream(Stream inner, string part, long length, uint crc, Inflation inflated)
             {
                 _inner = inner;
                 _part = part;
                 _length = length;
                 _crc = crc;
+                _inflated = inflated;
             }
+
+            /// <summary>The bytes inflated so far.</summary>
+            public long Inflated => _read;
 
             public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
 
@@ -429,6 +504,7 @@ namespace Orlask.SheetVellum.Formats
                 if (n > 0)
                 {
                     _read += n;
+                    _inflated.Add(n, _part);
                     if (_read > _length)
                         throw new InvalidDataException($"The part '{_part}' is damaged: it expands to more than the {_length} bytes the package records.");
                     _state = Crc32.Update(_state, buffer.Slice(0, n));
@@ -518,15 +594,23 @@ namespace Orlask.SheetVellum.Formats
 
         /// <summary>Reads a worksheet part as a stream of nodes: cells with their values and
         /// formulas, shared formulas expanded to each cell they cover.</summary>
-        private static void LoadSheet(byte[] package, string part, SheetContext ctx, Sheet sheet) =>
+        private static void LoadSheet(byte[] package, Inflation inflated, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
-                using var zip = new Package(package);
+                using var zip = new Package(package, inflated);
                 ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                using PartStream data = Open(entry, part);
-                using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                    ReadSheetData(r, part, ctx, sheet);
-                data.ReadToEnd();
+                using PartStream data = zip.Open(entry, part);
+                try
+                {
+                    using (XmlReader r = XmlReader.Create(data, ReaderSettings))
+                        ReadSheetData(r, part, ctx, sheet);
+                    data.ReadToEnd();
+                }
+                catch
+                {
+                    inflated.Return(data.Inflated);   // the sheet stays unloaded, to be tried again
+                    throw;
+                }
                 return 0;
             });
 
@@ -962,7 +1046,7 @@ namespace Orlask.SheetVellum.Formats
             if (e is null) return list;
             return Parse(path, () =>
             {
-                using PartStream data = Open(e, path);
+                using PartStream data = zip.Open(e, path);
                 using XmlReader r = XmlReader.Create(data, ReaderSettings);
                 var text = new StringBuilder();
                 while (Next(r, path))
@@ -1062,7 +1146,7 @@ namespace Orlask.SheetVellum.Formats
         {
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return null;
-            byte[] bytes = ReadEntry(e, path);
+            byte[] bytes = zip.ReadWhole(e, path);
             return Parse(path, () =>
             {
                 using (XmlReader scan = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings))
@@ -1070,15 +1154,6 @@ namespace Orlask.SheetVellum.Formats
                 using XmlReader r = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings);
                 return XDocument.Load(r);
             });
-        }
-
-        private static byte[] ReadEntry(ZipArchiveEntry e, string part)
-        {
-            if (e.Length > MaxBufferedBytes) throw new InvalidDataException($"The part '{part}' is larger than the {MaxBufferedBytes} bytes a part read whole may take.");
-            using Stream s = Open(e, part);
-            var ms = new MemoryStream((int)e.Length);
-            s.CopyTo(ms);
-            return ms.ToArray();
         }
 
         // ---- writing ------------------------------------------------------------------------
@@ -1212,14 +1287,42 @@ namespace Orlask.SheetVellum.Formats
 
         private static readonly Regex SafePartName = new Regex(@"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\.[A-Za-z0-9]{1,8}$", RegexOptions.CultureInvariant);
 
+        /// <summary>The package, which the reader takes back: parts compressing so well that
+        /// the package would expand past what the reader allows one of its size are stored
+        /// instead (written again, those compressing best first, until it fits).</summary>
         public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings,
                                    IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut = null)
         {
             List<string> names = SheetNames(sheets);
             int n = Math.Max(1, sheets.Count);
             var (parts, media) = Embedded(sheets, n, images, oles, leftOut);
+            var stored = new HashSet<string>(StringComparer.Ordinal);
+            while (true)
+            {
+                byte[] package = Write(sheets, settings, names, n, parts, media, stored);
+                List<(string Name, long Length, long Compressed)> written;
+                using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
+                    written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
+                InvalidDataException? refused = SizeRefusal(written.Select(p => (p.Name, p.Length)), package.Length);
+                if (refused is null) return package;
+                // Storing a part grows the package, and so the limit, by the factor times what it saved.
+                long excess = written.Sum(p => p.Length) - ExpansionLimit(package.Length);
+                int before = stored.Count;
+                foreach (var p in written.Where(p => !stored.Contains(p.Name)).OrderByDescending(p => p.Length - p.Compressed))
+                {
+                    if (excess <= 0) break;
+                    stored.Add(p.Name);
+                    excess -= ExpansionFactor * (p.Length - p.Compressed);
+                }
+                if (stored.Count == before) throw refused;
+            }
+        }
+
+        private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored)
+        {
             var ms = new MemoryStream();
-            using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
+            using (var zip = new PartWriter(ms, stored))
             {
                 // Sheets whose names had to change: formulas naming them follow.
                 var renamed = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
@@ -1326,7 +1429,7 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>A sheet's drawing, each picture with its media part: one read from a drawing
         /// in its anchor, groups and frame as the file had them, one placed by cell alone in a
         /// one-cell anchor at its cell, at its own pixel size.</summary>
-        private static void WriteDrawing(ZipArchive zip, int number, List<PicturePart> pictures)
+        private static void WriteDrawing(PartWriter zip, int number, List<PicturePart> pictures)
         {
             static void Corner(XmlWriter w, string name, AnchorCell c)
             {
@@ -1493,12 +1596,33 @@ namespace Orlask.SheetVellum.Formats
             return (w * 9525L, h * 9525L);
         }
 
-        private static void Blob(ZipArchive zip, string name, byte[] data)
+        private static void Blob(PartWriter zip, string name, byte[] data)
         {
-            ZipArchiveEntry e = zip.CreateEntry(name, CompressionLevel.Optimal);
-            e.LastWriteTime = FixedTime;
-            using Stream s = e.Open();
+            using Stream s = zip.Create(name);
             s.Write(data);
+        }
+
+        /// <summary>A package being written: its parts deflated, those named in the stored set
+        /// kept as they are.</summary>
+        private sealed class PartWriter : IDisposable
+        {
+            private readonly ZipArchive _zip;
+            private readonly IReadOnlySet<string> _stored;
+
+            public PartWriter(Stream to, IReadOnlySet<string> stored)
+            {
+                _zip = new ZipArchive(to, ZipArchiveMode.Create, leaveOpen: true);
+                _stored = stored;
+            }
+
+            public Stream Create(string name)
+            {
+                ZipArchiveEntry e = _zip.CreateEntry(name, _stored.Contains(name) ? CompressionLevel.NoCompression : CompressionLevel.Optimal);
+                e.LastWriteTime = FixedTime;
+                return e.Open();
+            }
+
+            public void Dispose() => _zip.Dispose();
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -1840,11 +1964,9 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        private static void Part(ZipArchive zip, string name, Action<XmlWriter> body)
+        private static void Part(PartWriter zip, string name, Action<XmlWriter> body)
         {
-            ZipArchiveEntry e = zip.CreateEntry(name, CompressionLevel.Optimal);
-            e.LastWriteTime = FixedTime;
-            using Stream s = e.Open();
+            using Stream s = zip.Create(name);
             var settings = new XmlWriterSettings { Encoding = new UTF8Encoding(false), Indent = false };
             using XmlWriter w = XmlWriter.Create(s, settings);
             w.WriteStartDocument(true);
