@@ -282,7 +282,7 @@ def saved(book, f, raw):
     return raw.getvalue()
 
 expected = load(io.BytesIO(CSV)).export_to_json()
-text = load(io.BytesIO(CSV)).export_to_json().encode("utf-8")
+text = expected.encode("utf-8")
 RawKeeping = keeping(io.BytesIO, raw_kept)
 for make in (lambda base: keeping(base, kept), passing):
     raw = RawKeeping if make is passing else io.BytesIO
@@ -720,7 +720,8 @@ class BufferViewTests(unittest.TestCase):
             ctypes.memset(buf, 0, size)
             with make() as f:
                 answers.append(t.raw_row(f, t.ROW_READ, size, 0, buf))
-            self.assertEqual(buf.raw[:answers[-1][0]], data[:answers[-1][0]])
+            got = max(answers[-1][0], 0)
+            self.assertEqual(buf.raw[:got], data[:got])
         ctypes.memmove(buf, data, size)
         for make, _ in writes:
             with make() as f:
