@@ -38,6 +38,12 @@ using T = PyHost_cs_4F5C8610_WeftWorkbookSettings;
 using W = wrpPy_trts_4F5C8610_WeftWorkbookSettings;
 namespace arg = pyht::arg;
 namespace res = pyht::res;
+
+// The author, kept and read back (and saved as the document's creator).
+struct AuthorName {
+    static constexpr const char* text = "author";
+};
+using AuthorArg = arg::Kept<AuthorName>;
 }  // namespace
 
 int wrpPy_tpsb_4F5C8610_WeftWorkbookSettings_tp_init_4F5C8610(PyObject* self, PyObject* args, PyObject* kwds) {
@@ -60,7 +66,7 @@ static PyGetSetDef wrpPy_typd_4F5C8610_WeftWorkbookSettings_4F5C8610[] = {
     SV_PROPERTY("date1904", res::Bool, arg::Bool, Date1904),
     SV_PROPERTY("enable_macros", res::Bool, arg::Bool, EnableMacros),
     SV_PROPERTY("check_custom_number_format", res::Bool, arg::Bool, CheckCustomNumberFormat),
-    SV_PROPERTY("author", res::Obj, arg::Str, Author),
+    SV_PROPERTY("author", res::Obj, AuthorArg, Author),
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 #undef SV_PROPERTY
 

@@ -34,22 +34,22 @@ using pyht::overload;
 PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_save_stream_6147A5E1(PyObject* self, PyObject* args,
                                                                           PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream, arg::Str>(&T::call_000_SaveStream, "s", "uid"));
+                       overload<res::Void, arg::Stream, arg::Uid>(&T::call_000_SaveStream, "s", "uid"));
 }
 
 PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_load_stream_6147A5E1(PyObject* self, PyObject* args,
                                                                           PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Stream, arg::Str>(&T::call_000_LoadStream, "uid"));
+    return M::instance(self, args, kwds, overload<res::Stream, arg::Uid>(&T::call_000_LoadStream, "uid"));
 }
 
 PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_is_existed_6147A5E1(PyObject* self, PyObject* args,
                                                                          PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Bool, arg::Str>(&T::call_000_IsExisted, "uid"));
+    return M::instance(self, args, kwds, overload<res::Bool, arg::Uid>(&T::call_000_IsExisted, "uid"));
 }
 
 PyObject* wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_get_file_url_6147A5E1(PyObject* self, PyObject* args,
                                                                            PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Obj, arg::Str>(&T::call_000_GetFileUrl, "uid"));
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Uid>(&T::call_000_GetFileUrl, "uid"));
 }
 
 #define SV_CM(name) wrpPy_mtfn_6147A5E1_WeftCacheForStream_000_##name##_6147A5E1

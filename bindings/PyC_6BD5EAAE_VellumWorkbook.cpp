@@ -76,6 +76,12 @@ namespace res = pyht::res;
 using pyht::overload;
 using Format = arg::Enum<wrpPy_conv_py_to_clr_3F28EABD_WeftLoadFormat>;
 using Settings = arg::Class<wrpPy_conv_py_to_clr_4F5C8610_WeftWorkbookSettings>;
+
+// The process-wide image URL base, kept and given back in every image URL.
+struct ImageUrlBaseName {
+    static constexpr const char* text = "the image URL base";
+};
+using ImageUrlBase = arg::Kept<ImageUrlBaseName>;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -92,13 +98,13 @@ PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_6BD5EAAE(PyOb
                                                                             PyObject* kwds) {
     return M::instance(
         self, args, kwds,
-        overload<res::Void, arg::Str, arg::Path, arg::Str>(&T::call_000_ImportExcelFile, "uid", "file_name",
+        overload<res::Void, arg::Uid, arg::Path, arg::Str>(&T::call_000_ImportExcelFile, "uid", "file_name",
                                                            "password"),
-        overload<res::Void, arg::Str, arg::Path>(&T::call_001_ImportExcelFile, "uid", "file_name"),
+        overload<res::Void, arg::Uid, arg::Path>(&T::call_001_ImportExcelFile, "uid", "file_name"),
         overload<res::Void, arg::Path>(&T::call_002_ImportExcelFile, "file_name"),
-        overload<res::Void, arg::Str, arg::Stream, Format, arg::Str>(&T::call_003_ImportExcelFile, "uid", "filestream",
+        overload<res::Void, arg::Uid, arg::Stream, Format, arg::Str>(&T::call_003_ImportExcelFile, "uid", "filestream",
                                                                      "format", "password"),
-        overload<res::Void, arg::Str, arg::Stream, Format>(&T::call_004_ImportExcelFile, "uid", "filestream", "format"),
+        overload<res::Void, arg::Uid, arg::Stream, Format>(&T::call_004_ImportExcelFile, "uid", "filestream", "format"),
         overload<res::Void, arg::Stream, Format, arg::Str>(&T::call_005_ImportExcelFile, "filestream", "format",
                                                            "password"),
         overload<res::Void, arg::Stream, Format>(&T::call_006_ImportExcelFile, "filestream", "format"));
@@ -135,7 +141,7 @@ PyObject* wrpPy_mgfn_6BD5EAAE_VellumWorkbook_000_save_to_html_6BD5EAAE(PyObject*
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_by_uid_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                 PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Bool, arg::Stream, arg::Str, arg::Str>(&T::call_000_JsonToStreamByUid, "stream",
+                       overload<res::Bool, arg::Stream, arg::Uid, arg::Str>(&T::call_000_JsonToStreamByUid, "stream",
                                                                             "uid", "filename"));
 }
 
@@ -148,20 +154,20 @@ PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_json_to_stream_6BD5EAAE(PyObjec
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_stream_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Stream, arg::Str, arg::Str>(&T::call_000_LazyLoadingStream, "stream",
+                       overload<res::Void, arg::Stream, arg::Uid, arg::Str>(&T::call_000_LazyLoadingStream, "stream",
                                                                             "uid", "sheet_name"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_json_str_by_uid_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_GetJsonStrByUid, "uid", "filename"));
+                       overload<res::Obj, arg::Uid, arg::Str>(&T::call_000_GetJsonStrByUid, "uid", "filename"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_lazy_loading_json_str_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                 PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_LazyLoadingJsonStr, "uid", "sheet_name"));
+                       overload<res::Obj, arg::Uid, arg::Str>(&T::call_000_LazyLoadingJsonStr, "uid", "sheet_name"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_uid_for_file_6BD5EAAE(PyObject* self, PyObject* args,
@@ -177,25 +183,25 @@ PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_import_excel_file_from_json_6BD
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_merge_excel_file_from_json_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                      PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str, arg::Str>(&T::call_000_MergeExcelFileFromJson, "uid", "json"));
+                       overload<res::Void, arg::Uid, arg::Str>(&T::call_000_MergeExcelFileFromJson, "uid", "json"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_save_to_cache_with_file_name_6BD5EAAE(PyObject* self, PyObject* args,
                                                                                        PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Void, arg::Str, arg::Str, arg::Str>(&T::call_000_SaveToCacheWithFileName, "uid",
+                       overload<res::Void, arg::Uid, arg::Str, arg::Str>(&T::call_000_SaveToCacheWithFileName, "uid",
                                                                          "filename", "password"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_stream_6BD5EAAE(PyObject* self, PyObject* args,
                                                                            PyObject* kwds) {
     return M::static_(self, args, kwds,
-                      overload<res::Stream, arg::Str, arg::Str>(&T::call_000_GetImageStream, "uid", "picid"));
+                      overload<res::Stream, arg::Uid, arg::Str>(&T::call_000_GetImageStream, "uid", "picid"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_ole_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::ObjByRef, arg::Str, arg::Str, arg::Int, arg::StrByRef>(
+                       overload<res::ObjByRef, arg::Uid, arg::Str, arg::Int, arg::StrByRef>(
                            &T::call_000_GetOle, "uid", "sheetname", "oleid", "label"));
 }
 
@@ -203,23 +209,23 @@ PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_check_in_cache_for_collaborativ
                                                                                            PyObject* args,
                                                                                            PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Bool, arg::Str>(&T::call_000_CheckInCacheForCollaborative, "uid"));
+                       overload<res::Bool, arg::Uid>(&T::call_000_CheckInCacheForCollaborative, "uid"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_update_cell_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
-    return M::instance(self, args, kwds, overload<res::Obj, arg::Str, arg::Str>(&T::call_000_UpdateCell, "p", "uid"));
+    return M::instance(self, args, kwds, overload<res::Obj, arg::Str, arg::Uid>(&T::call_000_UpdateCell, "p", "uid"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_insert_image_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str, arg::Stream, arg::Str>(&T::call_000_InsertImage, "uid",
+                       overload<res::Obj, arg::Uid, arg::Str, arg::Stream, arg::Str>(&T::call_000_InsertImage, "uid",
                                                                                      "p", "s", "image_url"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_copy_image_or_shape_6BD5EAAE(PyObject* self, PyObject* args,
                                                                               PyObject* kwds) {
     return M::instance(self, args, kwds,
-                       overload<res::Obj, arg::Str, arg::Str>(&T::call_000_CopyImageOrShape, "uid", "p"));
+                       overload<res::Obj, arg::Uid, arg::Str>(&T::call_000_CopyImageOrShape, "uid", "p"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_error_json_6BD5EAAE(PyObject* self, PyObject* args, PyObject* kwds) {
@@ -237,12 +243,13 @@ PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_get_image_url_6BD5EAAE(PyObject
                                                                         PyObject* kwds) {
     return M::static_(
         self, args, kwds,
-        overload<res::Obj, arg::Str, arg::Str, arg::Str>(&T::call_000_GetImageUrl, "uid", "picid", "delimiter"));
+        overload<res::Obj, arg::Uid, arg::Str, arg::Str>(&T::call_000_GetImageUrl, "uid", "picid", "delimiter"));
 }
 
 PyObject* wrpPy_mtfn_6BD5EAAE_VellumWorkbook_000_set_image_url_base_6BD5EAAE(PyObject* self, PyObject* args,
                                                                              PyObject* kwds) {
-    return M::static_(self, args, kwds, overload<res::Void, arg::Str>(&T::call_000_SetImageUrlBase, "base_image_url"));
+    return M::static_(self, args, kwds,
+                      overload<res::Void, ImageUrlBase>(&T::call_000_SetImageUrlBase, "base_image_url"));
 }
 
 // ---------------------------------------------------------------------------------------

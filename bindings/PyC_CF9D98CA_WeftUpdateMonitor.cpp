@@ -35,7 +35,7 @@ PyObject* wrpPy_mtfn_CF9D98CA_WeftUpdateMonitor_000_after_update_CF9D98CA(PyObje
                                                                           PyObject* kwds) {
     return M::instance(
         self, args, kwds,
-        pyht::overload<pyht::res::Void, arg::Str, arg::Str, ArrList>(&T::call_000_AfterUpdate, "op", "uid", "cells"));
+        pyht::overload<pyht::res::Void, arg::Str, arg::Uid, ArrList>(&T::call_000_AfterUpdate, "op", "uid", "cells"));
 }
 
 static PyMethodDef wrpPy_tymd_CF9D98CA_WeftUpdateMonitor_CF9D98CA[] = {

@@ -83,7 +83,7 @@ int wrpPy_tpsb_E3600F1E_VellumOptions_tp_init_E3600F1E(PyObject* self, PyObject*
     constexpr getter wrpPy_pafn_E3600F1E_VellumOptions_000_get_##py_name##_E3600F1E =          \
         &pyht::get_property<W, SV_SETTING_RES_##kind, &T::get_##Name>;                         \
     constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_##py_name##_E3600F1E =          \
-        &pyht::set_property<W, SV_SETTING_ARG_##kind, &T::set_##Name>;
+        &pyht::set_property<W, SV_SETTING_ARG_##kind(py_name), &T::set_##Name>;
 // clang-format on
 SV_SETTINGS_PROPERTIES(SV_OPT_ACCESSORS)
 
@@ -94,7 +94,7 @@ constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_font_folders_E3600F1E
 constexpr getter wrpPy_pafn_E3600F1E_VellumOptions_000_get_base_route_name_E3600F1E =
     &pyht::get_property<W, SV_SETTING_RES_S, &T::get_BaseRouteName>;
 constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_base_route_name_E3600F1E =
-    &pyht::set_property<W, SV_SETTING_ARG_S, &T::set_BaseRouteName>;
+    &pyht::set_property<W, SV_SETTING_ARG_S(base_route_name), &T::set_BaseRouteName>;
 constexpr getter wrpPy_pafn_E3600F1E_VellumOptions_000_get_cache_imp_E3600F1E =
     &pyht::get_property<W, CacheImpRes, &T::get_CacheImp>;
 constexpr setter wrpPy_pafn_E3600F1E_VellumOptions_000_set_cache_imp_E3600F1E =

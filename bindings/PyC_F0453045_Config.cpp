@@ -100,7 +100,7 @@ PyObject* wrpPy_mtfn_F0453045_Config_000_set_font_folders_F0453045(PyObject* sel
     constexpr getter wrpPy_spvg_F0453045_Config_000_get_##py_name##_F0453045 =                 \
         &pyht::get_static_property<W, SV_SETTING_RES_##kind, &T::getsa_##Name>;                \
     constexpr PyCFunction wrpPy_spvg_F0453045_Config_000_set_##py_name##_F0453045 =            \
-        &pyht::set_static_property<W, SV_SETTING_ARG_##kind, &T::setsa_##Name>;
+        &pyht::set_static_property<W, SV_SETTING_ARG_##kind(py_name), &T::setsa_##Name>;
 // clang-format on
 SV_CONFIG_PROPERTIES(SV_CFG_ACCESSORS)
 

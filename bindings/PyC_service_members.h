@@ -10,20 +10,21 @@ template <class T, class W, const char* kSheetKeyword, const char* kRefKeyword>
 struct SvServiceMembers {
     using M = pyht::Methods<W>;
     using Str = pyht::arg::Str;
+    using Uid = pyht::arg::Uid;
     using Path = pyht::arg::Path;
     using Stream = pyht::arg::Stream;
     using Obj = pyht::res::Obj;
 
     static PyObject* check_in_cache_for_collaborative(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Bool, Str>(&T::call_000_CheckInCacheForCollaborative, "uid"));
+                           pyht::overload<pyht::res::Bool, Uid>(&T::call_000_CheckInCacheForCollaborative, "uid"));
     }
     static PyObject* update_cell(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_UpdateCell, "p", "uid"));
+        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Uid>(&T::call_000_UpdateCell, "p", "uid"));
     }
     static PyObject* detail_stream_json_with_uid(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Path, Str>(&T::call_000_DetailStreamJsonWithUid,
+                           pyht::overload<pyht::res::Void, Stream, Path, Uid>(&T::call_000_DetailStreamJsonWithUid,
                                                                               "stream", "file_path", "uid"));
     }
     static PyObject* detail_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
@@ -33,38 +34,38 @@ struct SvServiceMembers {
     }
     static PyObject* lazy_loading_stream_json(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Void, Stream, Str, Str>(&T::call_000_LazyLoadingStreamJson,
+                           pyht::overload<pyht::res::Void, Stream, Str, Uid>(&T::call_000_LazyLoadingStreamJson,
                                                                              "stream", "sheet_name", "uid"));
     }
     static PyObject* add_image_by_url(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<Obj, Str, Str, Str>(&T::call_000_AddImageByURL, "p", "uid", "imageurl"));
+                           pyht::overload<Obj, Str, Uid, Str>(&T::call_000_AddImageByURL, "p", "uid", "imageurl"));
     }
     static PyObject* copy_image(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Str>(&T::call_000_CopyImage, "p", "uid"));
+        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Uid>(&T::call_000_CopyImage, "p", "uid"));
     }
     static PyObject* load(PyObject* self, PyObject* args, PyObject* kwds) {
-        return M::instance(self, args, kwds, pyht::overload<Obj, Str, Path>(&T::call_000_Load, "uid", "filename"));
+        return M::instance(self, args, kwds, pyht::overload<Obj, Uid, Path>(&T::call_000_Load, "uid", "filename"));
     }
     static PyObject* image(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::Stream, Str, Str>(&T::call_000_Image, "uid", "picid"));
+                           pyht::overload<pyht::res::Stream, Uid, Str>(&T::call_000_Image, "uid", "picid"));
     }
     static PyObject* ole(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<pyht::res::ObjByRef, Str, Str, pyht::arg::Int, pyht::arg::StrByRef>(
+                           pyht::overload<pyht::res::ObjByRef, Uid, Str, pyht::arg::Int, pyht::arg::StrByRef>(
                                &T::call_000_Ole, "uid", kSheetKeyword, "oleid", kRefKeyword));
     }
     static PyObject* image_url(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<Obj, Str, Str, Str>(&T::call_000_ImageUrl, "base_url", "picid", "uid"));
+                           pyht::overload<Obj, Str, Str, Uid>(&T::call_000_ImageUrl, "base_url", "picid", "uid"));
     }
     static PyObject* get_file(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds, pyht::overload<pyht::res::Stream, Str>(&T::call_000_GetFile, "fileid"));
     }
     static PyObject* download(PyObject* self, PyObject* args, PyObject* kwds) {
         return M::instance(self, args, kwds,
-                           pyht::overload<Obj, Str, Str, Str>(&T::call_000_Download, "p", "uid", "filename"));
+                           pyht::overload<Obj, Str, Uid, Str>(&T::call_000_Download, "p", "uid", "filename"));
     }
 };
 

@@ -34,7 +34,9 @@
 // clang-format on
 
 // Per kind: the native getter result, the native setter value, and the result and argument
-// converters of pyht.
+// converters of pyht (SV_SETTING_ARG_<kind>(Python name)). A text setting is kept and read
+// back, so a str .NET could not give back as it was is refused (pyht::arg::Kept, naming it
+// by its SvSettingName_<Python name>).
 #define SV_SETTING_RESULT_B uint8_t
 #define SV_SETTING_RESULT_I int32_t
 #define SV_SETTING_RESULT_S PyObject*
@@ -44,6 +46,15 @@
 #define SV_SETTING_RES_B pyht::res::Bool
 #define SV_SETTING_RES_I pyht::res::Int
 #define SV_SETTING_RES_S pyht::res::Obj
-#define SV_SETTING_ARG_B pyht::arg::Bool
-#define SV_SETTING_ARG_I pyht::arg::Int
-#define SV_SETTING_ARG_S pyht::arg::Str
+#define SV_SETTING_ARG_B(py_name) pyht::arg::Bool
+#define SV_SETTING_ARG_I(py_name) pyht::arg::Int
+#define SV_SETTING_ARG_S(py_name) pyht::arg::Kept<SvSettingName_##py_name>
+
+// clang-format off
+#define SV_SETTING_NAME(py_name, Name, kind)                                                   \
+    struct SvSettingName_##py_name {                                                           \
+        static constexpr const char* text = #py_name;                                          \
+    };
+SV_SETTINGS_PROPERTIES(SV_SETTING_NAME)
+SV_SETTING_NAME(base_route_name, BaseRouteName, S)
+// clang-format on

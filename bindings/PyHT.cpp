@@ -34,12 +34,15 @@ bool holds_surrogate(const void* data, int32_t length) {
     return false;
 }
 
+bool holds_surrogate(const PyStringArg* text) {
+    return text->width == 2 ? holds_surrogate<uint16_t>(text->data, text->length)
+                            : text->width == 4 && holds_surrogate<uint32_t>(text->data, text->length);
+}
+
 }  // namespace
 
 bool fn_admit_clr_file_name(const PyStringArg* name) {
-    const bool refused = name->width == 2 ? holds_surrogate<uint16_t>(name->data, name->length)
-                                          : name->width == 4 && holds_surrogate<uint32_t>(name->data, name->length);
-    if (!refused) {
+    if (!holds_surrogate(name)) {
         return true;
     }
     PyObject* text = PyUnicode_FromKindAndData(name->width, name->data, name->length);
@@ -49,6 +52,21 @@ bool fn_admit_clr_file_name(const PyStringArg* name) {
                      "as os.fsdecode gives it), and .NET can only open file names that are valid UTF-8",
                      text);
         Py_DECREF(text);
+    }
+    return false;
+}
+
+bool fn_admit_clr_kept_text(const PyStringArg* text, const char* what) {
+    if (!holds_surrogate(text)) {
+        return true;
+    }
+    PyObject* given = PyUnicode_FromKindAndData(text->width, text->data, text->length);
+    if (given != nullptr) {
+        PyErr_Format(PyExc_ValueError,
+                     "cannot use %R as %s: it holds a lone surrogate, which .NET would give back as another text "
+                     "(U+FFFD in JSON and UTF-8)",
+                     given, what);
+        Py_DECREF(given);
     }
     return false;
 }

@@ -203,6 +203,10 @@ using Pre = PyShArgClass;
 // the file (the records of kinds 2 and 4 only: a 1-byte str cannot hold one).
 bool fn_admit_clr_file_name(const PyStringArg* name);
 
+// True for a str record without a surrogate code point; else false with ValueError naming
+// the text as `what` ("the uid", a setting's name), as fn_admit_clr_file_name does.
+bool fn_admit_clr_kept_text(const PyStringArg* text, const char* what);
+
 namespace arg {
 
 // str or None (a null string).
@@ -227,6 +231,22 @@ struct Str {
 struct Path : Str {
     static bool admit(const Record& r) { return r.width == 1 || r.length <= 0 || fn_admit_clr_file_name(&r); }
 };
+
+// A text the library keeps and hands back (a uid, a text setting): a str or None, as Str,
+// but refused before the managed call when the str holds a surrogate code point. .NET keeps
+// it, but gives it back as another text: U+FFFD in JSON and UTF-8, a refusal from the str
+// builder. `Name::text` names it in the refusal.
+template <class Name>
+struct Kept : Str {
+    static bool admit(const Record& r) {
+        return r.width == 1 || r.length <= 0 || fn_admit_clr_kept_text(&r, Name::text);
+    }
+};
+
+struct UidName {
+    static constexpr const char* text = "the uid";
+};
+using Uid = Kept<UidName>;
 
 // A signed 32-bit int.
 struct Int {
@@ -1055,14 +1075,14 @@ PyObject* get_property(PyObject* self, void*) noexcept {
     return Methods<W>::template invoke<false, Res>(a, Entry, self);
 }
 
-// Instance property setter (not gated): convert, then call with the handle.
+// Instance property setter (not gated): convert and admit, then call with the handle.
 template <class W, class K, auto Entry>
 int set_property(PyObject* self, PyObject* value, void*) noexcept {
     if (value == nullptr) {
         return fn_refuse_property_delete(self);
     }
     Args<K> a;
-    if (!K::convert(value, &std::get<0>(a.records))) {
+    if (!K::convert(value, &std::get<0>(a.records)) || !fn_admit<K>(std::get<0>(a.records))) {
         return -1;
     }
     void* handle = PyShClrObject_Handle(self);
@@ -1084,14 +1104,15 @@ PyObject* get_static_property(PyObject*, void*) noexcept {
     return Methods<W>::template invoke<true, Res>(a, Entry, nullptr);
 }
 
-// Static setter set_<name>(value) (METH_O | METH_STATIC): gated; returns None.
+// Static setter set_<name>(value) (METH_O | METH_STATIC): gated; converts and admits the
+// value as the instance setter does; returns None.
 template <class W, class K, auto Entry>
 PyObject* set_static_property(PyObject*, PyObject* value) noexcept {
     if (W::invalidate()) {
         return nullptr;
     }
     Args<K> a;
-    if (!K::convert(value, &std::get<0>(a.records))) {
+    if (!K::convert(value, &std::get<0>(a.records)) || !fn_admit<K>(std::get<0>(a.records))) {
         return nullptr;
     }
     const auto* table = W::Table::get_instance();

@@ -163,7 +163,8 @@ PyObject* fn_conv_clr_char_to_py_string(uint16_t unit);
 // 16 bytes in managed GUID order -> new uuid.UUID(bytes_le=...).
 PyObject* fn_conv_clr_guid_to_py_uuid(const void* bytes16);
 
-// Decoder shared by the str builders: `count` UTF-16LE code units, error-handler name "".
+// Decoder shared by the str builders: `count` UTF-16LE code units, decoded strictly (a lone
+// surrogate is UnicodeDecodeError).
 PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t count);
 // Str builder callback: new str, or null with the exception pending.
 PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t count) noexcept;

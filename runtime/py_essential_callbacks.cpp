@@ -138,11 +138,16 @@ PyObject* escape_lone_surrogates(const char16_t* data, Py_ssize_t count) {
 }
 
 // Keeps the escaped text of a refused (data, count) with the exception now pending, which
-// stays pending.
+// stays pending; the decoder's UnicodeDecodeError says that it met a lone surrogate (its
+// own reason depends on what follows the surrogate, e.g. "unexpected end of data").
 void remember_refused_text(const char16_t* data, Py_ssize_t count) {
     PyShRef error = PyShRef::steal(PyShErr_FetchRaised());
     if (!error) {
         return;
+    }
+    if (PyObject_TypeCheck(error.get(), reinterpret_cast<PyTypeObject*>(PyExc_UnicodeDecodeError)) &&
+        PyUnicodeDecodeError_SetReason(error.get(), "lone surrogate in a text from .NET") < 0) {
+        PyErr_Clear();  // the decoder's own reason stays
     }
     PyObject* text = escape_lone_surrogates(data, count);
     PyErr_Clear();  // without the escaped text the message is reported as unknown
@@ -381,11 +386,11 @@ PyObject* fn_conv_clr_string_to_py_string_value(const char16_t* data, int64_t co
         return nullptr;
     }
 #endif
-    // Little-endian, and the empty error-handler name (not null): malformed input such as
-    // a lone surrogate raises LookupError for the unknown handler.
+    // Little-endian and strict: a lone surrogate raises UnicodeDecodeError naming its
+    // position (the error holds the text's UTF-16 bytes, so nothing is lost).
     int byte_order = -1;
-    PyObject* str =
-        PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2), "", &byte_order);
+    PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(count * 2),
+                                          "strict", &byte_order);
     if (str == nullptr) {
         remember_refused_text(data, static_cast<Py_ssize_t>(count));
     }

@@ -84,12 +84,18 @@ enum class Lend {
     // A memoryview over a copy that the interpreter owns, of at most kCopyBytes:
     // whatever the file keeps keeps the copy alive and touches nothing else.
     copy,
-    // A buffered file of the interpreter (or a subclass). Its C code hands its raw file
-    // bare views that keep no owner alive, and looks up raw.readinto or raw.write anew for
-    // every raw call, between which it may block with the GIL released: what runs with the
-    // memory cannot be known when the row starts. So a scratch buffer that is never freed
-    // and is zeroed after each use stands in for the memory.
+    // One of the interpreter's buffered classes exactly. Its C code hands its raw file bare
+    // views that keep no owner alive, and looks up raw.readinto or raw.write anew for every
+    // raw call, between which it may block with the GIL released: what runs with the memory
+    // cannot be known when the row starts. So a bare view over a scratch block, which is
+    // never freed and goes back to the pool when the call returns, stands in for the memory.
     scratch,
+    // A subclass of a buffered class: its own readinto or write (Python code) may keep what
+    // it is handed, and may pass it to the buffered C code, whose raw file may keep bare
+    // views into it. So it gets a memoryview over a scratch block that an owner object holds:
+    // the block returns to the pool only when nothing refers to the owner, so a view the
+    // subclass keeps holds a block of its own, and a bare view never points into freed memory.
+    owned_scratch,
 };
 
 bool is_buffered(PyShIoClass c) {
@@ -122,84 +128,190 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
     if (own == PyShIoClass::file_io || own == PyShIoClass::bytes_io) {
         return shadows_method(file, method) ? Lend::copy : Lend::direct;
     }
-    return is_buffered(own) || derives_from_own_buffered(t) ? Lend::scratch : Lend::copy;
+    if (is_buffered(own)) {
+        return Lend::scratch;
+    }
+    return derives_from_own_buffered(t) ? Lend::owned_scratch : Lend::copy;
 }
 
-// Scratch buffers of kScratchBytes, taken by one call at a time (a callback may start
-// another managed call that needs one) and never freed: a bare view kept by a raw file
-// points into one for the life of the process and sees zeros or later data, nothing else.
+// Scratch blocks hold at most kScratchBytes, in sizes that double from kSmallestBlock, so that
+// a call of a few bytes takes a small block. A block is taken by one call at a time (a
+// callback may start another managed call that needs one), or held by an owner object, and
+// is never freed: a bare view kept by a raw file points into one for the life of the process
+// and sees zeros or later data, nothing else.
 constexpr int32_t kScratchBytes = 64 * 1024;
+constexpr int32_t kSmallestBlock = 256;
+constexpr int kBlockSizes = 9;  // kSmallestBlock << (kBlockSizes - 1) == kScratchBytes
 
 // The most a copy (Lend::copy) holds. The managed side asks a stream that knows its length
 // for all the rest at once, again after every short answer: a copy of the whole request
 // would make reading an object that answers a little at a time quadratic.
 constexpr int32_t kCopyBytes = 64 * 1024;
 
-// A call through a scratch buffer or a copy moves at most this many of `count` bytes;
+// A call through a scratch block or a copy moves at most this many of `count` bytes;
 // readinto and write may answer fewer bytes than asked, and the managed side asks again.
 int32_t bounded(int32_t count, int32_t most) { return count < most ? count : most; }
 
-// A scratch buffer with the link of the list of those not in use. A buffer on the list is
-// all zeros.
-struct ScratchBuffer {
-    ScratchBuffer* next;
-    char data[kScratchBytes];
+// A scratch block: this header, then its bytes. A block on a free list is all zeros, but for
+// what a kept bare view wrote into it since.
+struct ScratchBlock {
+    ScratchBlock* next;  // the next free block of the same size
+    int size_class;      // holds kSmallestBlock << size_class bytes
+    char* data() { return reinterpret_cast<char*>(this + 1); }
 };
-ScratchBuffer* g_free_scratch = nullptr;  // buffers not in use (none is ever freed)
+ScratchBlock* g_free_blocks[kBlockSizes] = {};  // by size class
 
+// A block of at least n bytes (n at most kScratchBytes), or null with MemoryError set.
+ScratchBlock* take_block(int32_t n) {
+    int size_class = 0;
+    while ((kSmallestBlock << size_class) < n) {
+        ++size_class;
+    }
+    ScratchBlock* block = g_free_blocks[size_class];
+    if (block != nullptr) {
+        g_free_blocks[size_class] = block->next;
+        return block;
+    }
+    const size_t size = static_cast<size_t>(kSmallestBlock) << size_class;
+    void* memory = ::operator new(sizeof(ScratchBlock) + size, std::nothrow);
+    if (memory == nullptr) {
+        PyErr_NoMemory();
+        return nullptr;
+    }
+    block = new (memory) ScratchBlock{nullptr, size_class};
+    std::memset(block->data(), 0, size);
+    return block;
+}
+
+// Zeroes the first `used` bytes of the block and puts it back on its free list.
+void give_back(ScratchBlock* block, Py_ssize_t used) {
+    std::memset(block->data(), 0, static_cast<size_t>(used));
+    block->next = g_free_blocks[block->size_class];
+    g_free_blocks[block->size_class] = block;
+}
+
+// A block of n bytes for the length of one call (Lend::scratch).
 class ScratchLease {
 public:
-    ScratchLease() : m_buffer(g_free_scratch) {
-        if (m_buffer != nullptr) {
-            g_free_scratch = m_buffer->next;
-        } else {
-            m_buffer = new (std::nothrow) ScratchBuffer();  // zeroed
-        }
-    }
+    explicit ScratchLease(int32_t n) : m_block(take_block(n)), m_used(n) {}
     ~ScratchLease() {
-        if (m_buffer != nullptr) {
-            std::memset(m_buffer->data, 0, static_cast<size_t>(m_lent));
-            m_buffer->next = g_free_scratch;
-            g_free_scratch = m_buffer;
+        if (m_block != nullptr) {
+            give_back(m_block, m_used);
         }
     }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
 
-    // The first `n` bytes of the buffer (n at most kScratchBytes), zeroed again when the
-    // lease ends; null (with MemoryError set) when no buffer could be had.
-    char* lend(int32_t n) {
-        if (m_buffer == nullptr) {
-            PyErr_NoMemory();
-            return nullptr;
-        }
-        m_lent = n;
-        return m_buffer->data;
-    }
+    // The block's bytes; null (with MemoryError set) when no block could be had.
+    char* data() const { return m_block != nullptr ? m_block->data() : nullptr; }
 
 private:
-    ScratchBuffer* m_buffer;
-    int32_t m_lent = 0;
+    ScratchBlock* m_block;
+    int32_t m_used;
 };
 
+// The object that holds a block lent through memoryviews (Lend::owned_scratch): the views
+// keep it alive, and its deallocation gives the block back.
+struct PyShScratchOwner {
+    PyObject_HEAD ScratchBlock* block;
+    Py_ssize_t len;
+    int readonly;
+};
+
+void scratch_owner_dealloc(PyObject* self) {
+    auto* owner = reinterpret_cast<PyShScratchOwner*>(self);
+    give_back(owner->block, owner->len);
+    Py_TYPE(self)->tp_free(self);
+}
+
+int scratch_owner_getbuffer(PyObject* self, Py_buffer* buffer, int flags) {
+    auto* owner = reinterpret_cast<PyShScratchOwner*>(self);
+    return PyBuffer_FillInfo(buffer, self, owner->block->data(), owner->len, owner->readonly, flags);
+}
+
+PyBufferProcs scratch_owner_as_buffer = {scratch_owner_getbuffer, nullptr};
+
+// clang-format off
+PyTypeObject g_scratch_owner_type = {
+    PyVarObject_HEAD_INIT(nullptr, 0)
+    SV_INTEROP_NAME "._ShlScratchOwner",  // tp_name
+    sizeof(PyShScratchOwner),                               // tp_basicsize
+    0,                                                      // tp_itemsize
+    scratch_owner_dealloc,                                  // tp_dealloc
+    0,                                                      // tp_print / tp_vectorcall_offset
+    nullptr,                                                // tp_getattr
+    nullptr,                                                // tp_setattr
+    nullptr,                                                // tp_as_async
+    nullptr,                                                // tp_repr
+    nullptr,                                                // tp_as_number
+    nullptr,                                                // tp_as_sequence
+    nullptr,                                                // tp_as_mapping
+    nullptr,                                                // tp_hash
+    nullptr,                                                // tp_call
+    nullptr,                                                // tp_str
+    nullptr,                                                // tp_getattro
+    nullptr,                                                // tp_setattro
+    &scratch_owner_as_buffer,                               // tp_as_buffer
+    Py_TPFLAGS_DEFAULT,                                     // tp_flags
+};
+// clang-format on
+
+// A new owner of a block of n bytes, copied from `data` or zeros for a null `data`; null with
+// the error set.
+PyObject* new_scratch_owner(const void* data, int32_t n, int readonly) {
+    PyTypeObject* type = &g_scratch_owner_type;
+    if ((type->tp_flags & Py_TPFLAGS_READY) == 0 && PyType_Ready(type) < 0) {
+        return nullptr;
+    }
+    ScratchBlock* block = take_block(n);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    PyObject* obj = type->tp_alloc(type, 0);
+    if (obj == nullptr) {
+        give_back(block, 0);
+        return nullptr;
+    }
+    auto* owner = reinterpret_cast<PyShScratchOwner*>(obj);
+    owner->block = block;
+    owner->len = n;
+    owner->readonly = readonly;
+    if (data != nullptr) {
+        std::memcpy(block->data(), data, static_cast<size_t>(n));
+    }
+    return obj;
+}
+
+const char* scratch_owner_data(PyObject* owner) { return reinterpret_cast<PyShScratchOwner*>(owner)->block->data(); }
+
+// file.<name>(view) with a memoryview over `owner`: new reference to the result, or null.
+PyObject* call_with_owner(PyObject* file, PyObject* name, PyObject* owner) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(owner));
+    return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
+}
+
 // file.write(b) over (data, count): the memory itself, a read-only view over a copy of at
-// most kScratchBytes in a scratch buffer, or a read-only memoryview over a bytes copy of
-// at most kCopyBytes (see Lend). New reference, or null.
+// most kScratchBytes in a scratch block (bare, or held by an owner), or a read-only
+// memoryview over a bytes copy of at most kCopyBytes (see Lend). New reference, or null.
 PyObject* call_write(PyObject* file, const void* data, int32_t count) {
     PyShRef view;
     switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
         case Lend::direct:
             return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
         case Lend::scratch: {
-            ScratchLease lease;
             const int32_t n = bounded(count, kScratchBytes);
-            char* scratch = lease.lend(n);
+            ScratchLease lease(n);
+            char* scratch = lease.data();
             if (scratch == nullptr) {
                 return nullptr;
             }
             std::memcpy(scratch, data, static_cast<size_t>(n));
             view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
             return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
+        }
+        case Lend::owned_scratch: {
+            PyShRef owner = PyShRef::steal(new_scratch_owner(data, bounded(count, kScratchBytes), 1));
+            return owner ? call_with_owner(file, PyWrpIdRawIo_Write, owner.get()) : nullptr;
         }
         case Lend::copy:
             break;
@@ -235,10 +347,10 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
 }
 
 // file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.
-// The memory itself, a scratch buffer of at most kScratchBytes, or a writable memoryview
-// over a zeroed bytearray of at most kCopyBytes (see Lend); from the last two the first
-// *got bytes are then copied into the buffer. What the file does with a view later
-// touches nothing else.
+// The memory itself, a scratch block of at most kScratchBytes (bare, or held by an owner),
+// or a writable memoryview over a zeroed bytearray of at most kCopyBytes (see Lend); from
+// the last three the first *got bytes are then copied into the buffer. What the file does
+// with a view later touches nothing else.
 int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
     switch (how_to_lend(file, PyWrpIdRawIo_ReadInto)) {
         case Lend::direct: {
@@ -246,9 +358,9 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             return result ? readinto_count(result.get(), count, got) : 0;
         }
         case Lend::scratch: {
-            ScratchLease lease;
             const int32_t n = bounded(count, kScratchBytes);
-            char* scratch = lease.lend(n);
+            ScratchLease lease(n);
+            char* scratch = lease.data();
             if (scratch == nullptr) {
                 return 0;
             }
@@ -262,6 +374,19 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
                 return 0;
             }
             std::memcpy(buffer, scratch, static_cast<size_t>(*got));
+            return 1;
+        }
+        case Lend::owned_scratch: {
+            const int32_t n = bounded(count, kScratchBytes);
+            PyShRef owner = PyShRef::steal(new_scratch_owner(nullptr, n, 0));
+            if (!owner) {
+                return 0;
+            }
+            PyShRef result = PyShRef::steal(call_with_owner(file, PyWrpIdRawIo_ReadInto, owner.get()));
+            if (!result || !readinto_count(result.get(), n, got)) {
+                return 0;
+            }
+            std::memcpy(buffer, scratch_owner_data(owner.get()), static_cast<size_t>(*got));
             return 1;
         }
         case Lend::copy:

@@ -5,6 +5,7 @@ using System.Linq;
 using System.Text;
 using System.Text.Json;
 using Orlask.SheetVellum;
+using Orlask.SheetVellum.Formats;
 using Xunit;
 
 namespace Orlask.SheetVellum.Tests
@@ -35,7 +36,15 @@ namespace Orlask.SheetVellum.Tests
             order.SetCell(0, 0, 1e16);
             order.SetCell(0, 1, 1.0);
             order.SetCell(1, 0, -1e16);
-            book.Sheets.AddRange(new[] { data, new Sheet("Empty"), full, order });
+            // A1:A3 = 1..3, B1 #REF!, B3 a text, C1:C3 #N/A, #REF!, #NAME?.
+            var errors = new Sheet("Errors");
+            for (int r = 0; r < 3; r++) errors.SetCell(r, 0, r + 1.0);
+            errors.SetCell(0, 1, new CellError("#REF!"));
+            errors.SetCell(2, 1, "x");
+            errors.SetCell(0, 2, new CellError("#N/A"));
+            errors.SetCell(1, 2, new CellError("#REF!"));
+            errors.SetCell(2, 2, new CellError("#NAME?"));
+            book.Sheets.AddRange(new[] { data, new Sheet("Empty"), full, order, errors });
             return book;
         }
 
@@ -69,6 +78,23 @@ namespace Orlask.SheetVellum.Tests
             new object[] { "=SUM(Full!A1:B1, Data!C1:C4, Full!B3:C3, Full!C2)", 25.0 },
             new object[] { "=SUM(Order!A1:B2)", 0.0 },                     // 1e16 + 1 - 1e16, row by row
             new object[] { "=SUM(Order!A1:A2, Order!B1)", 1.0 },
+            // The first error value met, arguments in order and a range row by row; COUNT skips them.
+            new object[] { "=SUM(Errors!C1:C3)", new CellError("#N/A") },
+            new object[] { "=MAX(Errors!A1:C3)", new CellError("#REF!") },
+            new object[] { "=AVERAGE(Errors!C1, Errors!A1)", new CellError("#N/A") },
+            new object[] { "=MIN(Errors!A1:A3, Errors!C3, Errors!B1:C1)", new CellError("#NAME?") },
+            new object[] { "=SUM(Errors!A1:A3, Errors!C2:C3, Errors!C1)", new CellError("#REF!") },
+            new object[] { "=MAX(Errors!A2:A3, Errors!A1:C1, Errors!A2:A3)", new CellError("#REF!") },
+            new object[] { "=AVERAGE(Errors!A1:A3, Errors!B3)", 2.0 },
+            new object[] { "=COUNT(Errors!A1:C3)", 3.0 },
+            new object[] { "=COUNT(Errors!C1:C3, Errors!A1, Errors!B1, Errors!A1:C3)", 4.0 },
+            // A range named again counts again, read once.
+            new object[] { "=AVERAGE(Errors!A1:A3, Errors!A2, Errors!A1:A3)", 2.0 },
+            new object[] { "=MIN(Errors!A2:A3, Errors!A1:A3, Errors!A2:A3)", 1.0 },
+            new object[] { "=SUM(Errors!A1:A3, Full!A1:C3, Errors!A1:A3, Full!C3:A1)", 102.0 },
+            // The longest formula and the most arguments spreadsheets take.
+            new object[] { "=SUM(" + new string(' ', Formulas.MaxLength - 6) + "1)", 1.0 },
+            new object[] { "=SUM(" + string.Join(",", Enumerable.Repeat("1", 255)) + ")", 255.0 },
         };
 
         [Theory]
@@ -157,6 +183,123 @@ namespace Orlask.SheetVellum.Tests
 
             Assert.Equal(ranges * 3000.0, JsonDocument.Parse(ack).RootElement.GetProperty("value").GetDouble());
             Assert.True(allocated < 1 << 20, $"{ranges} ranges allocated {allocated} bytes");
+        }
+
+        /// <summary>A range named 250 times is read once: each reading of a range allocates
+        /// its enumerators, so reading it every time would take about 50 KB.</summary>
+        [Fact]
+        public void ARangeNamedAgainIsReadOnce()
+        {
+            WorkbookData book = Book();
+            string formula = "=SUM(" + string.Join(",", Enumerable.Repeat("Full!A1:C3", 250)) + ")";
+            var engine = new BasicCalculationEngine();
+            engine.Calculate(Data(book, formula));   // warms up the engine
+            WeftCalculationData data = Data(book, formula);
+
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            engine.Calculate(data);
+            long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+
+            Assert.Equal(250 * 45.0, data.CalculatedValue);
+            Assert.True(allocated < 8 << 10, $"250 ranges allocated {allocated} bytes");
+        }
+
+        private static string Nested(int levels) =>
+            string.Concat(Enumerable.Repeat("SUM(", levels)) + "1" + new string(')', levels);
+
+        private static string Args(int n) => string.Join(",", Enumerable.Repeat("1", n));
+
+        /// <summary>Formulas at and past the limits spreadsheets document (8,192 characters
+        /// after the "=", 255 arguments, 64 nested functions), with the part of the refusal
+        /// that names the limit (null: accepted).</summary>
+        public static IEnumerable<object?[]> Limits => new[]
+        {
+            new object?[] { "=" + new string('1', 8192), null },
+            new object?[] { "=" + new string('1', 8193), "has 8193 characters; a formula has at most 8192" },
+            new object?[] { "=SUM(" + Args(255) + ")", null },
+            new object?[] { "=SUM(" + Args(256) + ")", "more than 255 arguments" },
+            new object?[] { "=SUM(1,MAX (" + Args(256) + "),2)", "more than 255 arguments" },
+            new object?[] { "=SUM(MAX(" + Args(255) + ")," + Args(254) + ")", null },
+            new object?[] { "=" + Nested(64), null },
+            new object?[] { "=" + Nested(65), "more than 64 levels" },
+            new object?[] { "=SUM(" + Nested(63) + "," + Nested(63) + ")", null },
+            // Parentheses that only group, and commas in texts, sheet names and array constants.
+            new object?[] { "=SUM(" + new string('(', 100) + "1" + new string(')', 100) + ")", null },
+            new object?[] { "=COUNT(\"" + new string(',', 300) + "(\")", null },
+            new object?[] { "=SUM('a," + new string(',', 300) + "'!A1)", null },
+            new object?[] { "=SUM({" + Args(300) + "})", null },
+        };
+
+        /// <summary>A formula past a limit is refused before the workbook changes, and the
+        /// refusal quotes only the formula's start.</summary>
+        [Theory]
+        [MemberData(nameof(Limits))]
+        public void FormulasPastTheLimitsAreRefusedAndChangeNothing(string formula, string? refusal)
+        {
+            VellumWorkbook.CalculateEngine = null;   // the limits hold whether an engine calculates or not
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile("limits", new MemoryStream(Encoding.UTF8.GetBytes("item,cost\nrent,1200\nfood,300\n")), WeftLoadFormat.Csv);
+            wb.UpdateCell("{\"cell\":\"E1\",\"value\":\"=SUM(B2:B3)\"}", null);
+            string before = wb.ExportToJson();
+            string p = JsonSerializer.Serialize(new { cell = "E1", value = formula });
+            if (refusal is null)
+            {
+                Assert.Equal(formula, JsonDocument.Parse(wb.UpdateCell(p, null)).RootElement.GetProperty("formula").GetString());
+                return;
+            }
+            var e = Assert.Throws<NotSupportedException>(() => wb.UpdateCell(p, null));
+            Assert.Contains(refusal, e.Message);
+            Assert.Contains("'" + formula.Substring(0, 48) + "…'", e.Message);
+            Assert.True(e.Message.Length < 160, e.Message);
+            Assert.Equal(before, wb.ExportToJson());
+        }
+
+        /// <summary>Formulas read from files are kept as they are, past the limits too: their
+        /// text and their cached value, never calculated.</summary>
+        [Fact]
+        public void FormulasPastTheLimitsReadFromFilesAreKept()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var formulas = new Dictionary<string, string> { ["A1"] = "=SUM(" + Args(1000) + ")", ["B1"] = "=" + Nested(100), ["C1"] = "=" + new string('1', 20000) };
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", rows = new[] { new object[] { 7, 8, 9 } }, formulas } } }));
+            var saved = new MemoryStream();
+            wb.SaveToXlsx(saved);
+            var back = new VellumWorkbook();
+            back.ImportExcelFile("kept", new MemoryStream(saved.ToArray()), WeftLoadFormat.Xlsx);
+            JsonElement sheet = JsonDocument.Parse(back.ExportToJson()).RootElement.GetProperty("sheets")[0];
+            Assert.Equal("[[7,8,9]]", sheet.GetProperty("rows").GetRawText());
+            Assert.Equal(formulas, sheet.GetProperty("formulas").Deserialize<Dictionary<string, string>>());
+        }
+
+        /// <summary>A refusal costs what the request holds: a formula of 10 MB costs about what
+        /// its JSON and its text take, far below reading it (about 0.8 GB).</summary>
+        [Fact]
+        public void RefusingALongFormulaCostsItsTextOnly()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile("long", new MemoryStream(Encoding.UTF8.GetBytes("item,cost\nrent,1200\n")), WeftLoadFormat.Csv);
+            string formula = "=SUM(" + string.Join(",", Enumerable.Repeat("1", 5 << 20)) + ")";
+            string p = JsonSerializer.Serialize(new { cell = "E1", value = formula });
+            Assert.Throws<NotSupportedException>(() => wb.UpdateCell(p, null));   // warms up
+
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            var e = Assert.Throws<NotSupportedException>(() => wb.UpdateCell(p, null));
+            long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+            Assert.True(allocated < 6L * formula.Length, $"refusing {formula.Length} characters allocated {allocated} bytes");
+            Assert.True(e.Message.Length < 160, e.Message);
+
+            WorkbookData book = Book();
+            before = GC.GetAllocatedBytesForCurrentThread();
+            Assert.Throws<NotSupportedException>(() => Data(book, formula));
+            allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+            Assert.True(allocated < 64 << 10, $"refusing {formula.Length} characters allocated {allocated} bytes");
+
+            // A formula the engine does not know is quoted by its start too.
+            string unknown = "=NOPE(" + new string('1', 8000) + ")";
+            e = Assert.Throws<NotSupportedException>(() => Calc(book, unknown));
+            Assert.StartsWith("The formula '" + unknown.Substring(0, 48) + "…' is not supported", e.Message);
         }
     }
 }

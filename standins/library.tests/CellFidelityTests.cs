@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using System.IO.Compression;
@@ -46,7 +47,7 @@ namespace Orlask.SheetVellum.Tests
         }
 
         /// <summary>A package with parts added or replaced.</summary>
-        private static byte[] WithParts(byte[] xlsx, params (string Name, string Xml)[] parts)
+        internal static byte[] WithParts(byte[] xlsx, params (string Name, string Xml)[] parts)
         {
             var ms = new MemoryStream();
             ms.Write(xlsx);
@@ -146,20 +147,120 @@ namespace Orlask.SheetVellum.Tests
         }
 
         [Fact]
-        public void ArrayFormulaEndsWhenItsCellGetsAnotherFormulaOrValue()
+        public void TheWorkbooksOwnJsonMergedBackKeepsItsArrays()
         {
             VellumWorkbook wb = Package.Load(ArrayBook());
-            // The workbook's own JSON merged back sets the same formulas: the arrays stay.
-            wb.MergeExcelFileFromJson(null, wb.ExportToJson());
-            Assert.Equal(4, wb.Sheets[0].Arrays.Count);
-            wb.UpdateCell("{\"cell\":\"A1\",\"value\":\"=SUM(B1:B3)\"}", null);
-            wb.UpdateCell("{\"cell\":\"E1\",\"value\":5}", null);
-            byte[] saved = wb.ToXlsx();
-            List<string> cells = SavedCells(saved);
-            Assert.StartsWith("A1 f=SUM(B1:B3)", cells[0]);   // its value is whatever engine is set (tests change it)
-            Assert.Equal("E1 v=5", cells[3]);
-            Assert.Equal(new[] { (3, 0), (3, 1) }, Package.Load(saved).Sheets[0].Arrays.Keys);
-            Assert.Null(PartText(saved, "xl/metadata.xml"));
+            byte[] before = wb.ToXlsx();
+            var warnings = new StringWriter();
+            VellumWorkbook.WarningsTo = warnings;
+            try
+            {
+                wb.MergeExcelFileFromJson(null, wb.ExportToJson());
+                Assert.Equal(before, wb.ToXlsx());   // error results stay errors, not their codes' texts
+                Assert.Equal("", warnings.ToString());
+
+                // A cell inside an array is left out with a warning naming it, the rest merged;
+                // another formula at an array's first cell replaces the array whole.
+                wb.MergeExcelFileFromJson(null, "{\"sheets\":[{\"name\":\"S\",\"rows\":[[null,null,null,7],[99,null,null,null,1]]," +
+                                                "\"formulas\":{\"E1\":\"=COUNT(B1:B3)\",\"E3\":\"=1\",\"B4\":\"=B1:C1/0\"}}]}");
+                Assert.Equal(new[]
+                {
+                    "A1 f[array A1:A3]=B1:B3*C1:C3 v=4", "B1 v=1", "C1 v=4", "D1 v=7", "E1 f=COUNT(B1:B3) v=1",
+                    "A2 v=10", "B2 v=2", "C2 v=5", "A3 v=18", "B3 v=3", "C3 v=6",
+                    "A4 f[array A4]=SUM(B1:B3*C1:C3) v=32", "B4 t=e f[array B4:C4]=B1:C1/0 v=#DIV/0!", "C4 t=e v=#DIV/0!",
+                }, SavedCells(wb.ToXlsx()));
+                Assert.Equal("warning: the merge leaves out S!A2 (inside the array A1:A3): an array changes only whole, through its first cell.\n" +
+                             "warning: the merge leaves out S!E2 (inside the array E1:E3): an array changes only whole, through its first cell.\n" +
+                             "warning: the merge leaves out the formula of S!E3 (inside the array E1:E3): an array changes only whole, through its first cell.\n",
+                             warnings.ToString());
+            }
+            finally
+            {
+                VellumWorkbook.WarningsTo = null;
+            }
+        }
+
+        private sealed class RefusingMonitor : WeftUpdateMonitor
+        {
+            public override void AfterUpdate(string? op, string? uid, ArrayList? cells) => throw new InvalidOperationException("the monitor is gone");
+        }
+
+        /// <summary>Edits of the cells of arrays (A1:A3 entered, E1:E3 dynamic, A4 and B4:C4
+        /// entered) through update_cell, under the basic engine ("none": no engine; "monitor": a
+        /// monitor that raises). A refused edit (error) leaves the model, the JSON and the saved
+        /// package as they were; an accepted one leaves every cell outside the range as it was
+        /// and the range as expected.</summary>
+        [Theory]
+        // A cell of an array other than its first: refused, naming the array's range.
+        [InlineData("A2", "99", "", "Cannot change part of an array: A2 is inside the array A1:A3.", "A1:A3", "")]
+        [InlineData("A3", "null", "", "Cannot change part of an array: A3 is inside the array A1:A3.", "A1:A3", "")]
+        [InlineData("E2", "\"=SUM(B1:B3)\"", "", "Cannot change part of an array: E2 is inside the array E1:E3.", "E1:E3", "")]   // a dynamic array's spill cell
+        [InlineData("C4", "\"x\"", "", "Cannot change part of an array: C4 is inside the array B4:C4.", "B4:C4", "")]
+        // Its first cell: the array is replaced whole by a value or a plain formula, its other cells empty.
+        [InlineData("A1", "7", "", null, "A1:A3", "A1 v=7")]
+        [InlineData("A1", "null", "", null, "A1:A3", "")]
+        [InlineData("A1", "\"=SUM(B1:B3)\"", "", null, "A1:A3", "A1 f=SUM(B1:B3) v=6")]
+        [InlineData("E1", "\"=COUNT(B1:C3)\"", "", null, "E1:E3", "E1 f=COUNT(B1:C3) v=6")]
+        [InlineData("B4", "\"text\"", "", null, "B4:C4", "B4 t=inlineStr is=text")]
+        [InlineData("A4", "\"=SUM(B1:B3*C1:C3)\"", "none", null, "A4", "A4 f=SUM(B1:B3*C1:C3)")]   // its own text again: a plain formula now
+        // An edit that raises changes nothing, on an array's first cell or any other.
+        [InlineData("A1", "\"=A1+B1\"", "", "The formula '=A1+B1' is not supported", "A1:A3", "")]
+        [InlineData("E1", "\"=SUM(Nope!B1:B3)\"", "", "The formula refers to a sheet 'Nope'", "E1:E3", "")]
+        [InlineData("B1", "\"=A1+B1\"", "", "The formula '=A1+B1' is not supported", "B1", "")]
+        [InlineData("A1", "\"=SUM(B1:B3)\"", "monitor", "the monitor is gone", "A1:A3", "")]
+        [InlineData("B1", "5", "monitor", "the monitor is gone", "B1", "")]
+        public void ArraysChangeWholeAndRefusedEditsChangeNothing(string cell, string value, string hooks, string? error, string range, string expected)
+        {
+            WeftAbstractCalculationEngine? engine = VellumWorkbook.CalculateEngine;
+            WeftUpdateMonitor? monitor = VellumWorkbook.UpdateMonitor;
+            try
+            {
+                VellumWorkbook.CalculateEngine = hooks == "none" ? null : new BasicCalculationEngine();
+                if (hooks == "monitor") VellumWorkbook.UpdateMonitor = new RefusingMonitor();
+                VellumWorkbook wb = Package.Load(ArrayBook());
+                string json = wb.ExportToJson();
+                byte[] saved = wb.ToXlsx();
+                var arrays = wb.Sheets[0].Arrays.ToList();
+                string p = $"{{\"cell\":\"{cell}\",\"value\":{value}}}";
+                if (error != null)
+                {
+                    Exception e = Assert.ThrowsAny<Exception>(() => wb.UpdateCell(p, null));
+                    Assert.StartsWith(error, e.Message);
+                    Assert.Equal(json, wb.ExportToJson());
+                    Assert.Equal(saved, wb.ToXlsx());
+                    Assert.Equal(arrays, wb.Sheets[0].Arrays.ToList());
+                    return;
+                }
+                wb.UpdateCell(p, null);
+                var (r1, c1) = CellRef.Parse(range.Split(':')[0]);
+                var (r2, c2) = CellRef.Parse(range.Split(':')[^1]);
+                bool inRange(string c)
+                {
+                    var (r, k) = CellRef.Parse(c.Split(' ')[0]);
+                    return r >= r1 && r <= r2 && k >= c1 && k <= c2;
+                }
+                List<string> after = SavedCells(wb.ToXlsx());
+                Assert.Equal(SavedCells(saved).Where(c => !inRange(c)), after.Where(c => !inRange(c)));
+                Assert.Equal(expected.Split('|', StringSplitOptions.RemoveEmptyEntries), after.Where(inRange));
+                Assert.False(wb.Sheets[0].Arrays.ContainsKey((r1, c1)));
+                Assert.Equal(arrays.Count - 1, wb.Sheets[0].Arrays.Count);
+                // The JSON shows the range's other cells empty, and so does the package read back.
+                JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
+                Sheet back = Package.Load(wb.ToXlsx()).Sheets[0];
+                for (int r = r1; r <= r2; r++)
+                    for (int c = c1; c <= c2; c++)
+                        if ((r, c) != (r1, c1))
+                        {
+                            Assert.True(c >= rows[r].GetArrayLength() || rows[r][c].ValueKind == JsonValueKind.Null, CellRef.ToA1(r, c));
+                            Assert.Null(back[r, c]);
+                        }
+                Assert.Equal(wb.Sheets[0].Arrays.ToList(), back.Arrays.ToList());
+            }
+            finally
+            {
+                VellumWorkbook.CalculateEngine = engine;
+                VellumWorkbook.UpdateMonitor = monitor;
+            }
         }
 
         /// <summary>Results the basic engine calculates as errors (an average of nothing, a sum

@@ -30,11 +30,12 @@ namespace Orlask.SheetVellum.Tests
         private const string Rels = "http://schemas.openxmlformats.org/package/2006/relationships";
         private const string DocRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-        /// <summary>An xlsx of one sheet whose sheetData holds <paramref name="sheetData"/>;
+        /// <summary>An xlsx of one sheet whose sheetData holds <paramref name="sheetData"/>,
+        /// after <paramref name="layout"/> (the worksheet's elements before it);
         /// <paramref name="names"/> maps the standard part names to the ones stored.</summary>
         public static byte[] Xlsx(string sheetData, string workbookPr = "", string? sharedStrings = null,
                                   Func<string, string>? names = null, string relsSharedStrings = "sharedStrings.xml",
-                                  string? styles = null)
+                                  string? styles = null, string layout = "")
         {
             names ??= n => n;
             var ms = new MemoryStream();
@@ -54,7 +55,7 @@ namespace Orlask.SheetVellum.Tests
                     "</Relationships>");
                 if (sharedStrings != null) Put("xl/sharedStrings.xml", $"<sst xmlns=\"{Main}\">{sharedStrings}</sst>");
                 if (styles != null) Put("xl/styles.xml", $"<styleSheet xmlns=\"{Main}\">{styles}</styleSheet>");
-                Put("xl/worksheets/sheet1.xml", $"<worksheet xmlns=\"{Main}\"><sheetData>{sheetData}</sheetData></worksheet>");
+                Put("xl/worksheets/sheet1.xml", $"<worksheet xmlns=\"{Main}\">{layout}<sheetData>{sheetData}</sheetData></worksheet>");
             }
             return ms.ToArray();
         }

@@ -7,6 +7,7 @@ using System.Text;
 using System.Text.Json;
 using System.Xml.Linq;
 using Orlask.SheetVellum;
+using Orlask.SheetVellum.Formats;
 using Xunit;
 
 namespace Orlask.SheetVellum.Tests
@@ -260,25 +261,30 @@ namespace Orlask.SheetVellum.Tests
                 }
         }
 
-        /// <summary>Workbooks whose cells compress hundreds of times, as a zip bomb does.</summary>
-        public static readonly TheoryData<string, int, int> Compressible = new TheoryData<string, int, int>
+        /// <summary>Workbooks whose cells compress hundreds of times, as a zip bomb does; past
+        /// the reader's allowance (6,000 cells: 197 MB of sheet XML deflating to 0.5 MB), the
+        /// sheet is stored.</summary>
+        public static readonly TheoryData<string, int, int, bool> Compressible = new TheoryData<string, int, int, bool>
         {
-            { "200 cells of 32,767 '-'", 200, 32767 },
-            { "one cell of 10 MB", 1, 10 << 20 },
+            { "200 cells of 32,767 '-'", 200, 32767, false },
+            { "one cell of 10 MB", 1, 10 << 20, false },
+            { "6,000 cells of 32,767 '-'", 6000, 32767, true },
         };
 
         [Theory]
         [MemberData(nameof(Compressible))]
-        public void WhatTheLibrarySavesReadsBack(string what, int cells, int length)
+        public void WhatTheLibrarySavesReadsBack(string what, int cells, int length, bool stored)
         {
             var wb = new VellumWorkbook();
             wb.ImportExcelFileFromJson("{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"x\"]]}]}");
-            for (int c = 0; c < cells; c++) wb.Sheets[0].SetCell(c / 20, c % 20, new string('-', length));
+            string text = new string('-', length);
+            for (int c = 0; c < cells; c++) wb.Sheets[0].SetCell(c / 20, c % 20, text);
             byte[] xlsx = wb.ToXlsx();
             using (var zip = new ZipArchive(new MemoryStream(xlsx)))
             {
                 ZipArchiveEntry sheet = zip.GetEntry("xl/worksheets/sheet1.xml")!;
-                Assert.True(sheet.Length / sheet.CompressedLength > 100, what);
+                Assert.True(stored ? sheet.CompressedLength == sheet.Length : sheet.Length / sheet.CompressedLength > 100, what);
+                Assert.All(zip.Entries.Where(e => e.FullName != sheet.FullName), e => Assert.True(e.CompressedLength < e.Length, e.FullName));
             }
             VellumWorkbook back = Package.Load(xlsx);
             Assert.Equal(wb.Sheets[0].Cells.ToList(), back.Sheets[0].Cells.ToList());
@@ -299,7 +305,7 @@ namespace Orlask.SheetVellum.Tests
                 }
                 foreach ((string name, Action<Stream> write) in parts)
                 {
-                    using Stream s = zip.CreateEntry(name, CompressionLevel.SmallestSize).Open();
+                    using Stream s = zip.CreateEntry(name, CompressionLevel.Optimal).Open();
                     write(s);
                 }
             }
@@ -323,42 +329,110 @@ namespace Orlask.SheetVellum.Tests
             return bytes;
         }
 
-        private static void Blanks(Stream s)
+        /// <summary>A part of <paramref name="mib"/> MiB of one byte, inside the element
+        /// <paramref name="root"/> of the workbook namespace when one is given.</summary>
+        private static Action<Stream> Filled(int mib, string? root = null, byte fill = (byte)' ') => s =>
         {
-            s.Write(Encoding.ASCII.GetBytes($"<worksheet xmlns=\"{Package.Main}\"><sheetData>"));
-            var blank = new byte[1 << 20];
-            Array.Fill(blank, (byte)' ');
-            for (int i = 0; i < 64; i++) s.Write(blank);
-            s.Write(Encoding.ASCII.GetBytes("</sheetData></worksheet>"));
-        }
+            if (root != null) s.Write(Encoding.ASCII.GetBytes($"<{root} xmlns=\"{Package.Main}\">" + (root == "worksheet" ? "<sheetData>" : "")));
+            var chunk = new byte[1 << 20];
+            Array.Fill(chunk, fill);
+            for (int i = 0; i < mib; i++) s.Write(chunk);
+            if (root != null) s.Write(Encoding.ASCII.GetBytes((root == "worksheet" ? "</sheetData>" : "") + $"</{root}>"));
+        };
 
         [Fact]
         public void ZipBombsAreRefusedInBoundedMemory()
         {
             const string sheet = "xl/worksheets/sheet1.xml";
-            byte[] blanks = With((sheet, Blanks));
+            // MiB of one byte, which deflate about 1,000 times: past the reader's allowance of
+            // 128 MiB and 100 times the package (the 0.16 MB the bomb deflates to).
+            const int bomb = 160;
+            byte[] blanks = With((sheet, Filled(64, "worksheet")));
             // Parts recording 3 GiB each, 9 GiB in all: refused before anything is inflated.
-            byte[] huge = With(("xl/media/a.bin", s => s.WriteByte(0)), ("xl/media/b.bin", s => s.WriteByte(0)),
-                               ("xl/media/c.bin", s => s.WriteByte(0)));
-            foreach (string part in new[] { "xl/media/a.bin", "xl/media/b.bin", "xl/media/c.bin" })
-                huge = Recorded(huge, part, 3u << 30);
+            string[] recorded = { "xl/a.bin", "xl/b.bin", "xl/c.bin" };
+            byte[] huge = With(recorded.Select(p => (p, (Action<Stream>)(s => s.WriteByte(0)))).ToArray());
+            foreach (string part in recorded) huge = Recorded(huge, part, 3u << 30);
+            const string picture = "xl/media/image1.png";
+            byte[] pastJson = Recorded(With((picture, s => s.WriteByte(0))), picture, (uint)Json.MaxBinaryBytes + 1);
+            // 24 sheets sharing one worksheet part of 8 MiB, which the package records truly.
+            string workbook = $"<workbook xmlns=\"{Package.Main}\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+                              string.Concat(Enumerable.Range(1, 24).Select(i => $"<sheet name=\"S{i}\" sheetId=\"{i}\" r:id=\"rA\"/>")) + "</sheets></workbook>";
+            byte[] shared = With(("xl/workbook.xml", s => s.Write(Encoding.UTF8.GetBytes(workbook))), (sheet, Filled(8, "worksheet")));
             var cases = new (string What, byte[] Package, string Error)[]
             {
-                ("recorded sizes beyond what a workbook may take", huge, $"bytes, more than the {8L << 30} bytes a workbook may take."),
+                ("a styles part", With(("xl/styles.xml", Filled(bomb, "styleSheet"))), "The part 'xl/styles.xml' would expand to 1677"),
+                ("sheet XML", With((sheet, Filled(bomb, "worksheet"))), $"The part '{sheet}' would expand to 1677"),
+                ("shared strings", With(("xl/sharedStrings.xml", Filled(bomb, "sst"))), "The part 'xl/sharedStrings.xml' would expand to 1677"),
+                ("a picture", With((picture, Filled(bomb, fill: 0))), $"The part '{picture}' would expand to {bomb << 20} bytes"),
+                ("several embeddings", With(Enumerable.Range(1, 4).Select(i => ($"xl/embeddings/oleObject{i}.bin", Filled(bomb / 4, fill: 0))).ToArray()),
+                 $"The part 'xl/embeddings/oleObject1.bin' would expand to {bomb / 4 << 20} bytes, and the package's parts to 1677"),
+                ("many small parts", With(Enumerable.Range(1, bomb).Select(i => ($"xl/embeddings/object{i}.bin", Filled(1, fill: 0))).ToArray()),
+                 "The part 'xl/embeddings/object1.bin' would expand to 1048576 bytes, and the package's parts to 1677"),
+                ("recorded sizes", huge, $"The part 'xl/a.bin' would expand to {3L << 30} bytes, and the package's parts to 9663"),
+                ("a picture past what the JSON carries", pastJson,
+                 $"The part '{picture}' would expand to {Json.MaxBinaryBytes + 1L} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture or embedded object the workbook's JSON can carry."),
                 // 64 MiB of blanks recorded as 4 KiB: refused once inflating passes the 4 KiB.
                 ("a part expanding past its recorded size", Recorded(blanks, sheet, 4096), $"The part '{sheet}' is damaged"),
+                // Each sheet inflates the part again, until the package's limit.
+                ("sheets sharing one part", shared, $"The part '{sheet}' expands the package's parts past the "),
             };
             foreach ((string what, byte[] package, string error) in cases)
             {
                 long before = GC.GetAllocatedBytesForCurrentThread();
-                var e = Assert.ThrowsAny<Exception>(() => Package.Load(package));
+                var e = Assert.ThrowsAny<Exception>(() =>
+                {
+                    VellumWorkbook wb = Package.Load(package);
+                    try
+                    {
+                        foreach (Sheet s in wb.Sheets) Assert.Empty(s.Cells);
+                    }
+                    finally
+                    {
+                        VellumWorkbook.CloseWorkbook(wb.Uid!);
+                    }
+                });
                 long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
                 Assert.True(e is InvalidDataException, what + ": " + e);
-                Assert.True(e.Message.Contains(error), e.Message);
+                Assert.True(e.Message.Contains(error), what + ": " + e.Message);
                 Assert.True(allocated < 8 << 20, $"{what}: {allocated} bytes allocated");
             }
             // The same 64 MiB of blanks, recorded truly, are a sheet like any other.
             Assert.Empty(Package.Load(blanks).Sheets[0].Cells);
+        }
+
+        [Fact]
+        public void APictureTheJsonCannotCarryIsRefusedBeforeItIsRead()
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson("{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"x\"]]}]}");
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            var e = Assert.Throws<ArgumentException>(() => wb.InsertImage(null, null, new Endless(Json.MaxBinaryBytes + 1L), null));
+            Assert.True(GC.GetAllocatedBytesForCurrentThread() - before < 1 << 20);
+            Assert.Contains($"is {Json.MaxBinaryBytes + 1L} bytes, more than the {Json.MaxBinaryBytes} bytes", e.Message);
+            Assert.Empty(wb.Images);
+        }
+
+        /// <summary>A seekable stream of zeros of the given length that holds none of them.</summary>
+        private sealed class Endless : Stream
+        {
+            private readonly long _length;
+            public Endless(long length) => _length = length;
+            public override int Read(byte[] buffer, int offset, int count)
+            {
+                int n = (int)Math.Min(count, _length - Position);
+                Array.Clear(buffer, offset, n);
+                Position += n;
+                return n;
+            }
+            public override bool CanRead => true;
+            public override bool CanSeek => true;
+            public override bool CanWrite => false;
+            public override long Length => _length;
+            public override long Position { get; set; }
+            public override void Flush() { }
+            public override long Seek(long offset, SeekOrigin origin) => Position = origin == SeekOrigin.Begin ? offset : origin == SeekOrigin.End ? _length + offset : Position + offset;
+            public override void SetLength(long value) => throw new NotSupportedException();
+            public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
         }
     }
 

@@ -65,6 +65,33 @@ namespace Orlask.SheetVellum
             return true;
         }
 
+        /// <summary>Removes the cells inside rows <paramref name="row1"/>..<paramref name="row2"/>
+        /// and columns <paramref name="col1"/>..<paramref name="col2"/> but <paramref name="keep"/>,
+        /// in one pass over the cells from the area's first to its last (the ones after it move
+        /// once); the number removed.</summary>
+        public int RemoveArea(int row1, int col1, int row2, int col2, (int Row, int Col)? keep = null)
+        {
+            Merge();
+            long last = Key((row2, col2));
+            long kept = keep is { } k ? Key(k) : -1;
+            int from = LowerBound(Key((row1, col1)), 0), to = from, i = from;
+            for (; i < _count && _keys[i] <= last; i++)
+            {
+                var (_, col) = Cell(_keys[i]);
+                if (col >= col1 && col <= col2 && _keys[i] != kept) continue;
+                _keys[to] = _keys[i];
+                _values[to++] = _values[i];
+            }
+            int removed = i - to;
+            if (removed == 0) return 0;
+            Array.Copy(_keys, i, _keys, to, _count - i);
+            Array.Copy(_values, i, _values, to, _count - i);
+            Array.Clear(_values, _count - removed, removed);
+            _count -= removed;
+            _version++;
+            return removed;
+        }
+
         /// <summary>Merges the cells that arrived out of order into the sorted arrays.</summary>
         internal void Merge()
         {

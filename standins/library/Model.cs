@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Diagnostics.CodeAnalysis;
 using System.Globalization;
 
 namespace Orlask.SheetVellum
@@ -62,8 +63,9 @@ namespace Orlask.SheetVellum
     /// One worksheet: a sparse set of cells (string, double, bool or <see cref="CellError"/>;
     /// no entry = empty), the formulas of formula cells (their cells hold the calculated
     /// value), the ranges of array formulas and the number formats of cells that have one (a
-    /// format code such as "yyyy-mm-dd"; none = General). A sheet read from an xlsx package is
-    /// parsed only when its cells are first touched.
+    /// format code such as "yyyy-mm-dd"; none = General), and its layout: default row height
+    /// and column width, and the columns and rows that have a size or state of their own. A
+    /// sheet read from an xlsx package is parsed only when its cells or layout are first touched.
     /// </summary>
     public sealed class Sheet
     {
@@ -72,7 +74,13 @@ namespace Orlask.SheetVellum
         private CellMap<string>? _formats;
         private CellMap<ArrayRange>? _arrays;
         private CellMap<SavedFormatId>? _formatIds;
+        private SheetLayout _layout = SheetLayout.Default;
+        private List<ColumnLayout>? _columns;
+        private CellMap<RowLayout>? _rows;
         private Action<Sheet>? _loader;
+        // The most rows and columns any array formula set on the sheet spans: how far up and
+        // left of a cell the one holding it can start.
+        private int _arrayRows, _arrayCols;
 
         public Sheet(string name) : this(name, null) { }
 
@@ -111,6 +119,9 @@ namespace Orlask.SheetVellum
                 _formats = null;
                 _arrays = null;
                 _formatIds = null;
+                _layout = SheetLayout.Default;
+                _columns = null;
+                _rows = null;
                 throw;
             }
         }
@@ -122,6 +133,10 @@ namespace Orlask.SheetVellum
             _formats = new CellMap<string>();
             _arrays = new CellMap<ArrayRange>();
             _formatIds = null;
+            _layout = SheetLayout.Default;
+            _columns = new List<ColumnLayout>();
+            _rows = new CellMap<RowLayout>();
+            _arrayRows = _arrayCols = 0;
         }
 
         /// <summary>The cells in row-major order.</summary>
@@ -161,12 +176,17 @@ namespace Orlask.SheetVellum
 
         public void SetCell(int row, int col, object? value)
         {
-            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
-            if (col < 0 || col >= CellRef.MaxColumns) throw new ArgumentOutOfRangeException(nameof(col), $"Column {col} is outside the sheet.");
+            CheckCell(row, col);
             EnsureLoaded();
             object? v = CellValues.Normalize(value);
             if (v is null) _cells!.Remove((row, col));
             else _cells!.Set((row, col), v);
+        }
+
+        internal static void CheckCell(int row, int col)
+        {
+            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
+            if (col < 0 || col >= CellRef.MaxColumns) throw new ArgumentOutOfRangeException(nameof(col), $"Column {col} is outside the sheet.");
         }
 
         /// <summary>The array formulas by the cell holding them (the top-left cell of their range).</summary>
@@ -199,7 +219,73 @@ namespace Orlask.SheetVellum
                 throw new ArgumentOutOfRangeException(nameof(lastRow), $"The range of the array formula at {CellRef.ToA1(row, col)} must end within the sheet, at or after it.");
             SetFormula(row, col, formula);
             _arrays!.Set((row, col), new ArrayRange(lastRow, lastCol, dynamic));
+            _arrayRows = Math.Max(_arrayRows, lastRow - row + 1);
+            _arrayCols = Math.Max(_arrayCols, lastCol - col + 1);
         }
+
+        /// <summary>The array formula whose range holds the cell: the cell holding the formula
+        /// (its range's top-left cell) and the range; false when the cell is in no array. Only
+        /// the arrays that could reach the cell are looked at.</summary>
+        internal bool TryGetArrayHolding(int row, int col, out (int Row, int Col) first, [MaybeNullWhen(false)] out ArrayRange range)
+        {
+            if (Arrays.Count > 0 && row >= 0 && col >= 0)
+                foreach (var kv in _arrays!.InArea(Math.Max(0, row - _arrayRows + 1), Math.Max(0, col - _arrayCols + 1), row, col))
+                    if (kv.Value.LastRow >= row && kv.Value.LastCol >= col)
+                    {
+                        first = kv.Key;
+                        range = kv.Value;
+                        return true;
+                    }
+            first = default;
+            range = null;
+            return false;
+        }
+
+        /// <summary>The text of an array's range, "D1:D3" (one cell: "D1").</summary>
+        internal static string ArrayText((int Row, int Col) first, ArrayRange range) =>
+            CellRef.ToA1(first.Row, first.Col) +
+            (range.LastRow > first.Row || range.LastCol > first.Col ? ":" + CellRef.ToA1(range.LastRow, range.LastCol) : "");
+
+        /// <summary>Ends the array formula held at (row, col) as replacing its first cell does in
+        /// a spreadsheet: the cell stays as it is, a plain cell, and the range's other cells
+        /// (the array's results) become empty (their number formats stay).</summary>
+        internal void RemoveArray(int row, int col)
+        {
+            EnsureLoaded();
+            if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
+            _arrays.Remove((row, col));
+            _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+            _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+        }
+
+        /// <summary>What the area holds (values, formulas and array formulas starting in it),
+        /// for <see cref="Restore"/> to put back exactly.</summary>
+        internal AreaContent Save(int row1, int col1, int row2, int col2)
+        {
+            EnsureLoaded();
+            return new AreaContent(row1, col1, row2, col2, new List<KeyValuePair<(int Row, int Col), object>>(_cells!.InArea(row1, col1, row2, col2)),
+                                   new List<KeyValuePair<(int Row, int Col), string>>(_formulas!.InArea(row1, col1, row2, col2)),
+                                   new List<KeyValuePair<(int Row, int Col), ArrayRange>>(_arrays!.InArea(row1, col1, row2, col2)));
+        }
+
+        /// <summary>Puts back what <see cref="Save"/> found in its area, dropping whatever the
+        /// area holds now.</summary>
+        internal void Restore(AreaContent saved)
+        {
+            EnsureLoaded();
+            _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+            foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
+            foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
+        }
+
+        /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
+        internal sealed record AreaContent(int Row1, int Col1, int Row2, int Col2,
+                                           List<KeyValuePair<(int Row, int Col), object>> Cells,
+                                           List<KeyValuePair<(int Row, int Col), string>> Formulas,
+                                           List<KeyValuePair<(int Row, int Col), ArrayRange>> Arrays);
 
         /// <summary>Sets or (null, empty or "General") removes the number format of a cell.</summary>
         public void SetFormat(int row, int col, string? code)
@@ -256,6 +342,63 @@ namespace Orlask.SheetVellum
             public static SavedFormatId Of(int id) => Known[id - OwnFormat];
         }
 
+        /// <summary>The sheet's default row height and column width, as its file gave them;
+        /// a sheet made here (or read from a file that gave none) has the library's own.</summary>
+        public SheetLayout Layout
+        {
+            get
+            {
+                EnsureLoaded();
+                return _layout;
+            }
+            internal set
+            {
+                EnsureLoaded();
+                _layout = value ?? throw new ArgumentNullException(nameof(value));
+            }
+        }
+
+        /// <summary>The column ranges that have a width or state of their own, in order, none overlapping.</summary>
+        public IReadOnlyList<ColumnLayout> Columns
+        {
+            get
+            {
+                EnsureLoaded();
+                return _columns!;
+            }
+        }
+
+        /// <summary>Adds a column range after those there are; the part of it that overlaps
+        /// them is dropped (a file lists its ranges in order, none overlapping).</summary>
+        internal void AddColumns(ColumnLayout columns)
+        {
+            EnsureLoaded();
+            int first = _columns!.Count > 0 ? Math.Max(columns.First, _columns[^1].Last + 1) : columns.First;
+            if (first <= columns.Last) _columns.Add(first == columns.First ? columns : columns with { First = first });
+        }
+
+        /// <summary>The rows that have a height or state of their own, by (row, 0), in order.</summary>
+        internal IReadOnlyDictionary<(int Row, int Col), RowLayout> RowLayouts
+        {
+            get
+            {
+                EnsureLoaded();
+                return _rows!;
+            }
+        }
+
+        /// <summary>The height and state of a row; null for a row of the default height, shown.</summary>
+        public RowLayout? RowLayoutOf(int row) => RowLayouts.TryGetValue((row, 0), out RowLayout? r) ? r : null;
+
+        /// <summary>Sets or (null) removes the height and state of a row.</summary>
+        internal void SetRowLayout(int row, RowLayout? layout)
+        {
+            if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
+            EnsureLoaded();
+            if (layout is null) _rows!.Remove((row, 0));
+            else _rows!.Set((row, 0), layout);
+        }
+
         /// <summary>The text a cell shows: dates and times, and currency and accounting
         /// values (text ones too), by their number format, other values as <see
         /// cref="CellValues.Text"/> gives them.</summary>
@@ -277,6 +420,54 @@ namespace Orlask.SheetVellum
             }
             return rows;
         }
+    }
+
+    /// <summary>A sheet's defaults (an xlsx sheetFormatPr): the height of a row that has none
+    /// of its own, in points; the width of a column that has none, in characters of the
+    /// default font's widest digit, given as a base width (without the cell's margins) or
+    /// in full; whether rows are hidden (ZeroHeight) or of a custom height by default, their
+    /// borders, and the outline levels used. <see cref="Default"/> is the layout the library
+    /// gives a sheet of its own: rows of 15 pt and columns of 8 characters, what the font it
+    /// saves (Calibri 11) lays out.</summary>
+    public sealed record SheetLayout
+    {
+        public static readonly SheetLayout Default = new SheetLayout { BaseColumnWidth = 8 };
+
+        public double DefaultRowHeight { get; init; } = 15;
+        public int? BaseColumnWidth { get; init; }
+        public double? DefaultColumnWidth { get; init; }
+        public bool CustomHeight { get; init; }
+        public bool ZeroHeight { get; init; }
+        public bool ThickTop { get; init; }
+        public bool ThickBottom { get; init; }
+        public int OutlineLevelRow { get; init; }
+        public int OutlineLevelColumn { get; init; }
+    }
+
+    /// <summary>The columns First..Last (0-based) and what they share: the width (in
+    /// characters, as an xlsx col gives it; null: the default), whether it was set by hand
+    /// or to fit, hidden, and the outline level and whether it is collapsed there.</summary>
+    public sealed record ColumnLayout(int First, int Last)
+    {
+        public double? Width { get; init; }
+        public bool CustomWidth { get; init; }
+        public bool BestFit { get; init; }
+        public bool Hidden { get; init; }
+        public int OutlineLevel { get; init; }
+        public bool Collapsed { get; init; }
+    }
+
+    /// <summary>A row's height in points (null: the default) and state: set by hand,
+    /// hidden, its outline level, collapsed there, and its thick borders.</summary>
+    public sealed record RowLayout
+    {
+        public double? Height { get; init; }
+        public bool CustomHeight { get; init; }
+        public bool Hidden { get; init; }
+        public int OutlineLevel { get; init; }
+        public bool Collapsed { get; init; }
+        public bool ThickTop { get; init; }
+        public bool ThickBottom { get; init; }
     }
 
     /// <summary>The range an array formula fills, from the cell holding it to (LastRow, LastCol).

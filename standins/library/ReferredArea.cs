@@ -89,6 +89,10 @@ namespace Orlask.SheetVellum
             return all;
         }
 
+        /// <summary>What holds the values: two areas of the same bounds over the same source
+        /// hold the same values.</summary>
+        internal object Source => (object?)_cells ?? _values!;
+
         /// <summary>The values of the cells that are not empty, in row-major order.</summary>
         internal IEnumerable<object> StoredValues()
         {

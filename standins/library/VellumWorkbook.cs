@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Diagnostics.CodeAnalysis;
 using System.Globalization;
 using System.IO;
 using System.Security.Cryptography;
@@ -283,23 +284,68 @@ namespace Orlask.SheetVellum
             Adopt(data, data.Source ?? new WorkbookSource { Format = "JSON" });
         }
 
+        /// <summary>Where the warnings of merges go (null: standard error).</summary>
+        [ThreadStatic] internal static TextWriter? WarningsTo;
+
         /// <summary>Merges the cells, formulas, pictures and embedded objects of a workbook JSON
-        /// into an open workbook: sheets by name (new ones are added), non-null cells overwrite.</summary>
+        /// into an open workbook: sheets by name (new ones are added), non-null cells overwrite
+        /// (an error value's code, as the JSON shows it, leaves the error). Array formulas change
+        /// whole: a value or formula the JSON gives a cell of an array's range other than its
+        /// first, unlike what it holds, is left out with a warning on standard error; another
+        /// formula at its first cell replaces the array, emptying its other cells.</summary>
         public void MergeExcelFileFromJson(string? uid, string json)
         {
             VellumWorkbook target = Resolve(uid);
             WorkbookData data = Json.Read(json);
             var touched = new ArrayList();
+            List<string>? leftOut = null;
             foreach (Sheet s in data.Sheets)
             {
                 Sheet dest = target._data.FindSheet(s.Name) ?? AddSheet(target._data, s.Name);
+                bool arrays = dest.Arrays.Count > 0;
                 foreach (var kv in s.Cells)
                 {
-                    dest.SetCell(kv.Key.Row, kv.Key.Col, kv.Value);
-                    touched.Add(s.Name + "!" + CellRef.ToA1(kv.Key.Row, kv.Key.Col));
+                    var (row, col) = kv.Key;
+                    // The JSON shows an error value as its code: that text leaves the error as it is.
+                    object? held = dest[row, col];
+                    if (!Equals(held, kv.Value) && !(held is CellError err && err.Code.Equals(kv.Value)))
+                    {
+                        if (arrays && InsideArray(dest, row, col, out string? range))
+                        {
+                            (leftOut ??= new List<string>()).Add($"{s.Name}!{CellRef.ToA1(row, col)} (inside the array {range})");
+                            continue;
+                        }
+                        dest.SetCell(row, col, kv.Value);
+                    }
+                    touched.Add(s.Name + "!" + CellRef.ToA1(row, col));
                 }
-                foreach (var kv in s.Formulas) dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
+                // Which formulas fall inside arrays is decided by the arrays as they were.
+                var formulas = new List<KeyValuePair<(int Row, int Col), string>>();
+                var replaced = new List<(int Row, int Col)>();
+                foreach (var kv in s.Formulas)
+                {
+                    var (row, col) = kv.Key;
+                    if (arrays && dest.TryGetArrayHolding(row, col, out var first, out ArrayRange? range) &&
+                        !kv.Value.Equals(dest.Formulas.GetValueOrDefault((row, col))))
+                    {
+                        if (first != (row, col))
+                        {
+                            (leftOut ??= new List<string>()).Add($"the formula of {s.Name}!{CellRef.ToA1(row, col)} (inside the array {Sheet.ArrayText(first, range)})");
+                            continue;
+                        }
+                        replaced.Add(first);   // the array's own formula, as its JSON shows it, keeps it
+                    }
+                    formulas.Add(kv);
+                }
+                foreach (var (row, col) in replaced) dest.RemoveArray(row, col);
+                foreach (var kv in formulas) dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
                 foreach (var kv in s.Formats) dest.SetFormat(kv.Key.Row, kv.Key.Col, kv.Value);
+            }
+            if (leftOut != null)
+            {
+                TextWriter w = WarningsTo ?? Console.Error;
+                foreach (string item in leftOut)
+                    w.WriteLine($"warning: the merge leaves out {item}: an array changes only whole, through its first cell.");
             }
             foreach (WorkbookImage img in data.Images)
             {
@@ -312,6 +358,13 @@ namespace Orlask.SheetVellum
                 target._data.Oles.Add(o);
             }
             UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
+        }
+
+        /// <summary>Whether the cell is in an array formula's range but not its first cell, and that range.</summary>
+        private static bool InsideArray(Sheet sheet, int row, int col, [NotNullWhen(true)] out string? range)
+        {
+            range = sheet.TryGetArrayHolding(row, col, out var first, out ArrayRange? a) && first != (row, col) ? Sheet.ArrayText(first, a) : null;
+            return range != null;
         }
 
         private static Sheet AddSheet(WorkbookData data, string name)
@@ -387,7 +440,6 @@ namespace Orlask.SheetVellum
         {
             var leftOut = new List<string>();
             byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
-            Xlsx.RequireReadableSize(bytes);
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
@@ -542,7 +594,10 @@ namespace Orlask.SheetVellum
         {
             VellumWorkbook wb = Resolve(uid);
             (string? sheet, int row, int col) = Anchor(wb, p);
+            // A picture the workbook's JSON cannot carry is refused, before it is read where its size is known.
+            if (s != null && s.CanSeek && s.Length - s.Position > Json.MaxBinaryBytes) throw TooLargePicture(s.Length - s.Position);
             byte[] bytes = s != null ? StreamBytes.ReadToEnd(s) : FromUrl(imageUrl);
+            if (bytes.Length > Json.MaxBinaryBytes) throw TooLargePicture(bytes.Length);
             string picId = wb.NewPicId();
             wb._data.Images.Add(new WorkbookImage(picId, bytes, sheet, row, col));
             UpdateMonitor?.AfterUpdate("insert_image", wb.Uid, new ArrayList { picId });
@@ -597,6 +652,9 @@ namespace Orlask.SheetVellum
             return (sheet, Json.OptInt(doc.RootElement, "row"), Json.OptInt(doc.RootElement, "col"));
         }
 
+        private static ArgumentException TooLargePicture(long size) =>
+            new ArgumentException($"The picture is {size} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture the workbook's JSON can carry.");
+
         private static byte[] FromUrl(string? url)
         {
             if (url is null) throw new ArgumentException("Either an image stream or an image URL is required.");
@@ -621,7 +679,10 @@ namespace Orlask.SheetVellum
         /// Applies one cell edit, p = {"sheet": name or index (default the first), "row","col"
         /// (0-based) or "cell": "D3", "value": text, number, boolean or null}, to the workbook
         /// with the uid (null: this one). A text starting with "=" is a formula, calculated by
-        /// <see cref="CalculateEngine"/> when one is set. Answers
+        /// <see cref="CalculateEngine"/> when one is set. A cell of an array formula's range other
+        /// than its first is refused (InvalidOperationException naming the range); an edit of
+        /// the first cell replaces the array: that cell takes the edit as a plain cell and the
+        /// range's other cells become empty. An edit that raises changes nothing. Answers
         /// {"ok":true,"uid","sheet","cell","value","formula","monitored"}.
         /// </summary>
         public string UpdateCell(string p, string? uid)
@@ -643,25 +704,43 @@ namespace Orlask.SheetVellum
                 col = Json.OptInt(e, "col");
             }
             object? value = e.TryGetProperty("value", out JsonElement v) ? Json.Scalar(v, "value") : null;
-            string? formula = null;
-            if (value is string s && s.Length > 1 && s[0] == '=')
-            {
-                formula = s;
-                sheet.SetFormula(row, col, formula);
-                WeftAbstractCalculationEngine? engine = CalculateEngine;
-                if (engine != null)
-                {
-                    WeftCalculationData data = WeftCalculationData.ForFormula(wb._data, sheet, row, col, formula);
-                    engine.Calculate(data);
-                    value = CellValues.Normalize(data.CalculatedValue);
-                }
-                else value = null;
-            }
-            else sheet.SetFormula(row, col, null);
-            sheet.SetCell(row, col, value);
+            string? formula = value is string s && s.Length > 1 && s[0] == '=' ? s : null;
+            if (formula != null) Formulas.CheckLimits(formula);   // before the workbook changes
+            Sheet.CheckCell(row, col);
             string a1 = CellRef.ToA1(row, col);
+            // As in a spreadsheet, an array is changed whole: a cell of its range other than
+            // the first is refused, and an edit of its first cell replaces it (its other cells,
+            // its results, become empty).
+            bool array = sheet.TryGetArrayHolding(row, col, out var first, out ArrayRange? range);
+            if (array && first != (row, col))
+                throw new InvalidOperationException($"Cannot change part of an array: {a1} is inside the array {Sheet.ArrayText(first, range!)}.");
+            // Whatever fails below (the engine refusing the formula, the monitor) puts back what
+            // the edit touched, so a refused edit changes nothing.
+            Sheet.AreaContent before = array ? sheet.Save(row, col, range!.LastRow, range.LastCol) : sheet.Save(row, col, row, col);
             WeftUpdateMonitor? monitor = UpdateMonitor;
-            monitor?.AfterUpdate("update_cell", wb.Uid, new ArrayList { sheet.Name + "!" + a1 });
+            try
+            {
+                if (array) sheet.RemoveArray(row, col);
+                sheet.SetFormula(row, col, formula);
+                if (formula != null)
+                {
+                    WeftAbstractCalculationEngine? engine = CalculateEngine;
+                    if (engine != null)
+                    {
+                        WeftCalculationData data = WeftCalculationData.ForFormula(wb._data, sheet, row, col, formula);
+                        engine.Calculate(data);
+                        value = CellValues.Normalize(data.CalculatedValue);
+                    }
+                    else value = null;
+                }
+                sheet.SetCell(row, col, value);
+                monitor?.AfterUpdate("update_cell", wb.Uid, new ArrayList { sheet.Name + "!" + a1 });
+            }
+            catch
+            {
+                sheet.Restore(before);
+                throw;
+            }
             return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
                                ("value", value), ("formula", formula), ("monitored", monitor != null));
         }

@@ -218,6 +218,16 @@ def outer_import_error(code):
     return "One or more errors occurred while loading the module 'orlask.sheetvellum' (%i)" % code
 
 
+# Texts holding a lone surrogate, in a 2-byte and a 4-byte wide str.
+LONE_SURROGATES = ("a\ud800b", "\U0001F600\udcfe")
+
+
+def kept_text_refusal(value, what):
+    """The refusal of a uid or text setting (`what`) holding a lone surrogate."""
+    return ("cannot use %r as %s: it holds a lone surrogate, which .NET would give back as another text "
+            "(U+FFFD in JSON and UTF-8)" % (value, what))
+
+
 class RaisesText(object):
     def assertRaisesText(self, exc, text, fn, *args, **kwargs):
         """Asserts that fn(*args, **kwargs) raises `exc` with the text `text` (None: any

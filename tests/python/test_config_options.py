@@ -7,7 +7,7 @@ import sys
 import unittest
 
 from generated_support import request_journal, requests, run_child
-from support import HandleAccounting, RaisesText, binding_message
+from support import LONE_SURROGATES, HandleAccounting, RaisesText, binding_message, kept_text_refusal
 import list_support as ts
 
 import orlask.sheetvellum as sv
@@ -48,7 +48,7 @@ VALUES = {"bool": [True, False], "int": [-2 ** 31, 2 ** 31 - 1, 0, 30],
           "str": ["", "\u00e9", "\u03a9", "\U0001f600", None, "/fonts"]}
 # A value .NET refuses: the load time-out cannot be negative.
 REFUSED_BY_DOTNET = ("load_time_out", -1)
-# (kind, value, exception, text); text None: the interpreter's own.
+# (kind, value, exception, text); text None: the interpreter's own, "{name}" the property's.
 WRONG_TYPES = [
     ("bool", 1, TypeError, "can't build bool from 'int'"),
     ("bool", None, TypeError, "can't build bool from 'NoneType'"),
@@ -59,7 +59,7 @@ WRONG_TYPES = [
     ("int", 1.0, TypeError, "integer argument expected, got 'float'"),
     ("str", b"x", TypeError, "can't build String from 'bytes'"),
     ("str", 1, TypeError, "can't build String from 'int'"),
-]
+] + [("str", value, ValueError, kept_text_refusal(value, "{name}")) for value in LONE_SURROGATES]
 
 _config_folders = ts.bind_probe("ConfigFontFolders", ctypes.PYFUNCTYPE(ctypes.py_object), "GenericProbes")
 
@@ -90,12 +90,16 @@ class ConfigTests(HandleAccounting, RaisesText, unittest.TestCase):
     def test_wrong_values_raise_before_any_managed_call(self):
         for name, managed, kind in CONFIG:
             setter = getattr(sv.Config, "set_" + name)
+            before = getattr(sv.Config, name)
             for k, value, exc, text in WRONG_TYPES:
                 if k != kind:
                     continue
-                with self.subTest(name=name, value=value), ts.CallLog() as log:
-                    self.assertRaisesText(exc, text, setter, value)
-                self.assertEqual(log.lines, [])
+                with self.subTest(name=name, value=value):
+                    with ts.CallLog() as log:
+                        self.assertRaisesText(exc, text and text.format(name=name), setter, value)
+                    self.assertEqual(log.lines, [])
+                    self.assertTrue(hasattr(sv.Config, name))
+                    self.assertEqual(getattr(sv.Config, name), before)
         name, value = REFUSED_BY_DOTNET
         before = sv.Config.load_time_out
         e = self.assertRaisesText(RuntimeError, None, sv.Config.set_load_time_out, value)
@@ -191,7 +195,7 @@ class VellumOptionsTests(HandleAccounting, RaisesText, unittest.TestCase):
             for k, value, exc, text in WRONG_TYPES:
                 if k == kind:
                     with self.subTest(name=name, value=value), ts.CallLog() as log:
-                        self.assertRaisesText(exc, text, setattr, o, name, value)
+                        self.assertRaisesText(exc, text and text.format(name=name), setattr, o, name, value)
                     self.assertEqual(log.lines, [])
             with ts.CallLog() as log:
                 self.assertRaises(AttributeError, delattr, o, name)

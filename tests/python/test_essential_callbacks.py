@@ -12,7 +12,7 @@ import _svprobe as probe
 from support import row_function
 
 PROXY = re.compile(r"Proxy error\((?:System\.)?InvalidOperationException\): (.*)\Z", re.S)
-UNKNOWN_HANDLER = "unknown error handler name ''"
+LONE_SURROGATE = "lone surrogate in a text from .NET"
 
 
 def utf16(s):
@@ -75,7 +75,7 @@ class ManagedExceptionTest(unittest.TestCase):
             with self.subTest(message=message):
                 self.assertEqual(self.proxy_message(message), shown)
         # Only the refusal whose error is pending counts: an earlier one is not reused.
-        with self.assertRaises(LookupError):
+        with self.assertRaises(UnicodeDecodeError):
             probe.str_from_units("x\ud800".encode("utf-16-le", "surrogatepass"))
         with self.assertRaises(RuntimeError) as cm:
             probe.clr_exception(None, None)
@@ -248,12 +248,19 @@ class StrBuilderTest(unittest.TestCase):
                      b"=\xd8\x00\xde\x00\xd8", b"a\x00b\x00c\x00\x00\xdcd\x00e\x00",
                      b"a\x00b\x00c\x00d\x00e\x00\x00\xd8f\x00g\x00h\x00"):
             with self.subTest(data=data):
-                with self.assertRaises(LookupError) as cm:
+                # Python's own strict decoder places the error; only the reason is the builder's.
+                with self.assertRaises(UnicodeDecodeError) as own:
+                    data.decode("utf-16-le")
+                with self.assertRaises(UnicodeDecodeError) as cm:
                     probe.str_from_units(data)
-                self.assertEqual(str(cm.exception), UNKNOWN_HANDLER)
+                e = cm.exception
+                self.assertEqual((e.encoding, e.object, e.start, e.end, e.reason),
+                                 ("utf-16-le", data, own.exception.start, own.exception.start + 2, LONE_SURROGATE))
+                self.assertEqual(e.object.decode("utf-16-le", "surrogatepass"),
+                                 data.decode("utf-16-le", "surrogatepass"))
                 with unraisable_reports() as seen:
                     self.assertIsNone(probe.str_from_units(data, len(data) // 2, 1))
-                self.assertEqual([s[:2] for s in seen], [("LookupError", "FormatCallbackException")])
+                self.assertEqual([s[:2] for s in seen], [("UnicodeDecodeError", "FormatCallbackException")])
 
     def test_negative_count_never_reaches_the_decoder(self):
         for which in (0, 2):

@@ -169,9 +169,10 @@ class CharConverterTest(unittest.TestCase):
                 self.assertEqual(probe.char_from_unit(unit), chr(unit))
         for unit in (0xD800, 0xDFFF):
             with self.subTest(unit=unit):
-                with self.assertRaises(LookupError) as cm:
+                with self.assertRaises(UnicodeDecodeError) as cm:
                     probe.char_from_unit(unit)
-                self.assertEqual(str(cm.exception), "unknown error handler name ''")
+                self.assertEqual(str(cm.exception), "'utf-16-le' codec can't decode bytes in position 0-1: "
+                                                    "lone surrogate in a text from .NET")
 
 
 class GuidConverterTest(unittest.TestCase):

@@ -4,8 +4,9 @@ leaves the earlier file and nothing else; a workbook named .csv is read as a wor
 binary content named .csv is refused naming the file; a semicolon table under a title line;
 a FIFO and a directory are refused at once; a save into a missing folder, through a dangling
 link or to a name ending in '/' says what is wrong and makes no file; a workbook the library
-saved (to a file or the cache) reads back however well it compresses; a Python stream saved
-into the cache is stored whole."""
+saved (to a file or the cache) reads back however well it compresses; a small package
+expanding far past its size is refused when opened, naming its largest part; a Python stream
+saved into the cache is stored whole."""
 import io
 import json
 import os
@@ -13,6 +14,7 @@ import shutil
 import stat
 import tempfile
 import unittest
+import zipfile
 
 import orlask.sheetvellum as sv
 from support import child_env, run_python
@@ -170,6 +172,26 @@ class FileSafetyTest(unittest.TestCase):
                 cached = sv.VellumWorkbook()
                 cached.import_excel_file(sv.VellumWorkbook.cache_imp.load_stream(key), sv.WeftLoadFormat.AUTO)
                 self.assertEqual(json.loads(cached.export_to_json())["sheets"][0]["rows"], rows)
+
+    def test_a_small_package_expanding_far_past_its_size_is_refused_when_opened(self):
+        # 160 MiB of blanks deflate to 0.16 MB: past 128 MiB and 100 times the package.
+        book = write_xlsx(self.path("bomb.xlsx"), "")
+        with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
+            with z.open("xl/styles.xml", "w") as f:
+                f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+                blanks = b" " * (1 << 20)
+                for _ in range(160):
+                    f.write(blanks)
+                f.write(b"</styleSheet>")
+            sizes = {i.filename: i.file_size for i in z.infolist()}
+        size = os.path.getsize(book)
+        with self.assertRaises(RuntimeError) as cm:
+            sv.VellumWorkbook().import_excel_file(book)
+        self.assertEqual(str(cm.exception),
+                         "Proxy error(System.IO.InvalidDataException): The part 'xl/styles.xml' would expand to %d "
+                         "bytes, and the package's parts to %d bytes in all, more than the %d bytes a package of %d "
+                         "bytes may expand to." % (sizes["xl/styles.xml"], sum(sizes.values()),
+                                                   (128 << 20) + 100 * size, size))
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):

@@ -104,6 +104,17 @@ class CalculationDataTest(HandleAccounting, unittest.TestCase):
             d.calculated_value = object()
         self.assertEqual(str(cm.exception), "unknown variant type")
         self.assertTrue(d.calculated_value == area)  # a refused value changes nothing
+        # A value holding a lone surrogate is data: .NET takes it as it is, and reading it
+        # back is a decoding error that carries the text's UTF-16 code units.
+        for value in ("a\ud800b", "\U0001F600\udcfe", ["x", "\udcff"]):
+            with self.subTest(value=value):
+                d.calculated_value = value
+                with self.assertRaises(UnicodeDecodeError) as cm:
+                    d.calculated_value
+                e = cm.exception
+                self.assertEqual(e.reason, "lone surrogate in a text from .NET")
+                text = value if isinstance(value, str) else value[1]
+                self.assertEqual(e.object.decode("utf-16-le", "surrogatepass"), text)
 
     def test_referred_area(self):
         a = make(DATA).get_param_value(0)

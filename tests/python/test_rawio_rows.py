@@ -6,6 +6,7 @@ import ctypes
 import io
 import os
 import sys
+import tempfile
 import unittest
 
 import stream_support as t
@@ -204,6 +205,113 @@ with open(path + ".xlsx", "rb") as f:
     assert f.read() == saved.getvalue()
 os.unlink(path)
 os.unlink(path + ".xlsx")
+print("OK")
+"""
+
+# Subclasses of each of the interpreter's buffered classes whose readinto and write keep
+# every argument, and subclasses that only pass it to the base class over raw files that
+# keep theirs. After imports and saves through them, an unrelated import and save through
+# the interpreter's own buffered classes, whose raw file writes through every kept view in
+# the middle of each call, read and write the same as over plain BytesIO, and no kept
+# argument shows the unrelated file's bytes. Then writing through every kept view changes
+# nothing later either, and nothing crashes. (The files stay alive: a raw file's views may
+# also point into its buffered file's own buffer, which the interpreter frees with it.)
+_BUFFERED_SUBCLASS_CHILD = r"""
+import io
+import orlask.sheetvellum as sv
+W = sv.WeftLoadFormat
+CSV = b"a,b\n" + b"".join(b"%d,%d\n" % (i, i * i) for i in range(20000))
+LATER = b"MARK,LATER\n" * 20000
+kept, raw_kept, files = [], [], []
+
+def keeping(base, into):
+    class Keeping(base):
+        def readinto(self, b):
+            m = memoryview(b)
+            into.append(m)
+            return base.readinto(self, m)
+        def write(self, b):
+            m = memoryview(b)
+            into.append(m)
+            return base.write(self, m)
+    return Keeping
+
+def passing(base):
+    class Passing(base):
+        def readinto(self, b):
+            return base.readinto(self, b)
+        def write(self, b):
+            return base.write(self, b)
+    return Passing
+
+def plant(views):
+    for m in views:
+        if not m.readonly:
+            m[:] = (b"PLANTED,1\n" * (len(m) // 10 + 1))[:len(m)]
+
+class Planter(io.RawIOBase):
+    def __init__(self, data=b""):
+        self.data, self.pos, self.shown = bytearray(data), 0, False
+    def readable(self): return True
+    def writable(self): return True
+    def readinto(self, b):
+        with memoryview(b) as m:
+            chunk = self.data[self.pos:self.pos + len(m)]
+            m[:len(chunk)] = chunk
+        self.pos += len(chunk)
+        self.shown = self.shown or any(b"MARK" in k.tobytes() for k in kept)
+        plant(kept)
+        return len(chunk)
+    def write(self, b):
+        plant(kept)
+        with memoryview(b) as m:
+            self.data += m
+            return len(m)
+    def getvalue(self):
+        return bytes(self.data)
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file("u", f, W.CSV)  # one uid: the JSON texts differ only by content
+    return book
+
+def saved(book, f, raw):
+    files.append(f)
+    book.json_to_stream(f, None)
+    f.flush()
+    return raw.getvalue()
+
+expected = load(io.BytesIO(CSV)).export_to_json()
+text = expected.encode("utf-8")
+RawKeeping = keeping(io.BytesIO, raw_kept)
+for make in (lambda base: keeping(base, kept), passing):
+    raw = RawKeeping if make is passing else io.BytesIO
+    Reader, Writer = make(io.BufferedReader), make(io.BufferedWriter)
+    Random, Pair = make(io.BufferedRandom), make(io.BufferedRWPair)
+    for f in (Reader(raw(CSV)), Random(raw(CSV)), Pair(raw(CSV), raw())):
+        files.append(f)
+        assert load(f).export_to_json() == expected, type(f)
+    book = load(io.BytesIO(CSV))
+    for out in (raw(), raw()):
+        assert saved(book, Writer(out), out) == text
+    out = raw()
+    assert saved(book, Random(out), out) == text
+    out = raw()
+    assert saved(book, Pair(raw(), out), out) == text
+assert kept and raw_kept, "the subclasses' methods were not called"
+assert any(not m.readonly for m in kept) and any(m.readonly for m in kept)
+plant(raw_kept)
+
+later = load(io.BytesIO(LATER))
+source = Planter(LATER)
+assert load(io.BufferedReader(source)).export_to_json() == later.export_to_json()
+assert not source.shown, "a kept argument shows a later import's bytes"
+sink, out = Planter(), io.BytesIO()
+later.json_to_stream(out, None)
+assert saved(later, io.BufferedWriter(sink), sink) == out.getvalue()
+plant(kept + raw_kept)
+assert load(io.BufferedReader(Planter(LATER))).export_to_json() == later.export_to_json()
+assert load(io.BytesIO(CSV)).export_to_json() == expected
 print("OK")
 """
 
@@ -568,6 +676,59 @@ class BufferViewTests(unittest.TestCase):
     def test_raw_readinto_replaced_by_another_thread_during_a_buffered_read(self):
         status, out, err = run_python(_PIPE_REPLACED_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_buffered_subclasses_get_memory_of_their_own(self):
+        status, out, err = run_python(_BUFFERED_SUBCLASS_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_own_file_types_move_a_whole_request_at_once(self):
+        # The interpreter's own FileIO and BytesIO are lent the memory itself, so one row
+        # moves all it is asked; any other file object gets at most 64 KiB per call.
+        size, most = 1 << 20, 64 * 1024
+        data = bytes(range(256)) * (size // 256)
+        fd, path = tempfile.mkstemp()
+        os.write(fd, data)
+        os.close(fd)
+        self.addCleanup(os.unlink, path)
+        handed = []
+
+        def recording(base):
+            class Recording(base):
+                def readinto(self, b):
+                    handed.append(len(memoryview(b)))
+                    return base.readinto(self, b)
+
+                def write(self, b):
+                    handed.append(len(memoryview(b)))
+                    return base.write(self, b)
+            return Recording
+
+        buf = ctypes.create_string_buffer(size)
+        reads = [(lambda: io.FileIO(path, "rb"), size),
+                 (lambda: io.BytesIO(data), size),
+                 (lambda: recording(io.BytesIO)(data), most),
+                 (lambda: recording(io.FileIO)(path, "rb"), most),
+                 (lambda: io.BufferedReader(io.FileIO(path, "rb")), most),
+                 (lambda: recording(io.BufferedReader)(io.FileIO(path, "rb")), most)]
+        writes = [(lambda: io.FileIO(path, "wb"), size),
+                  (io.BytesIO, size),
+                  (recording(io.BytesIO), most),
+                  (lambda: io.BufferedWriter(io.BytesIO()), most),
+                  (lambda: recording(io.BufferedWriter)(io.BytesIO()), most)]
+        answers = []
+        for make, _ in reads:
+            ctypes.memset(buf, 0, size)
+            with make() as f:
+                answers.append(t.raw_row(f, t.ROW_READ, size, 0, buf))
+            got = max(answers[-1][0], 0)
+            self.assertEqual(buf.raw[:got], data[:got])
+        ctypes.memmove(buf, data, size)
+        for make, _ in writes:
+            with make() as f:
+                answers.append(t.raw_row(f, t.ROW_WRITE, size, 0, buf))
+        self.assertEqual(answers, [(answer, None) for _, answer in reads + writes])
+        self.assertTrue(handed)
+        self.assertLessEqual(max(handed), most)
 
     def test_readinto_with_len_and_slice_assignment(self):
         status, out, err = run_python(_SLICE_CHILD, timeout=120)

@@ -2,8 +2,9 @@
 formula, ISO date cells, date-formatted cells and a picture kept through saving, array
 formulas (a dynamic one among them) and error values kept through saving, an SVG
 (beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
-holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep and
-pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own.
+holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep,
+pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own,
+and a sheet's row heights and column widths, hidden ones among them, with a picture between them.
 Each fixture is written here, a few cells large."""
 import base64
 import io
@@ -23,6 +24,9 @@ from xlsx_support import DOCREL, MAIN, PKGREL, saved_formats, write_xlsx
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEMO = os.path.join(ROOT, "scripts", "demo.py")
+XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+
+
 def saved_cells(z):
     """The cells of the first sheet of the xlsx open as z: reference -> (t, cm, its number
     format as saved_formats reads it, (the formula's t, ref and text), its cached value);
@@ -35,6 +39,38 @@ def saved_cells(z):
         cells[c.get("r")] = (c.get("t"), c.get("cm"), formats.get(c.get("r")),
                              None if f is None else (f.get("t"), f.get("ref"), f.text), None if v is None else v.text)
     return cells
+
+
+def shown_size(z):
+    """The height and width in EMU that a spreadsheet application shows the first two-cell
+    picture of the first sheet of the xlsx open as z at: the rows and columns it spans by the
+    sheet's layout (hidden ones none; 12700 EMU to the point, 7 px of 9525 EMU to a character;
+    15 pt rows and 8-character columns where the sheet gives no default), less the offsets
+    into its first ones, plus those into its last ones."""
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    anchor = ET.fromstring(z.read("xl/drawings/drawing1.xml"))[0]
+    fmt = sheet.find("{%s}sheetFormatPr" % MAIN)
+    fmt = {} if fmt is None else fmt.attrib
+    rows = dict((int(r.get("r")) - 1, r.attrib) for r in sheet.iter("{%s}row" % MAIN))
+    cols = [c.attrib for c in sheet.iter("{%s}col" % MAIN)]
+
+    def height(i):
+        a = rows.get(i, {})
+        return 0 if a.get("hidden") == "1" else float(a.get("ht", fmt.get("defaultRowHeight", 15)))
+
+    def width(i):
+        default = float(fmt.get("defaultColWidth", float(fmt.get("baseColWidth", 8)) + 5 / 7.0))
+        for a in cols:
+            if int(a["min"]) - 1 <= i <= int(a["max"]) - 1:
+                return 0 if a.get("hidden") == "1" else float(a.get("width", default))
+        return default
+
+    def corner(name, part):
+        return int(anchor.find("{%s}%s/{%s}%s" % (XDR, name, XDR, part)).text)
+    rows_spanned = range(corner("from", "row"), corner("to", "row"))
+    cols_spanned = range(corner("from", "col"), corner("to", "col"))
+    return (round(sum(height(i) for i in rows_spanned) * 12700) - corner("from", "rowOff") + corner("to", "rowOff"),
+            round(sum(width(i) for i in cols_spanned) * 7 * 9525) - corner("from", "colOff") + corner("to", "colOff"))
 
 
 def child_stderr(script, *args):
@@ -90,6 +126,23 @@ def run_demo(args):
     p = subprocess.Popen([sys.executable, DEMO] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = p.communicate(timeout=300)   # a hang, not a slow machine
     return p.returncode, out.decode("utf-8"), err.decode("utf-8")
+
+
+def arrays_xlsx(path):
+    """A1:A2 an array formula, C1:C2 a dynamic array (cm 1: the metadata record saying so),
+    D1 an error constant, E1 a formula whose cached result is an error."""
+    cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
+             '<c r="C1" cm="1"><f t="array" ref="C1:C2">SEQUENCE(2)</f><v>1</v></c>'
+             '<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
+             '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="C2"><v>2</v></c>'
+             '<c r="D2" t="b"><f>ISERROR(D1)</f><v>1</v></c></row>')
+    metadata = ('<metadata xmlns="%s" xmlns:xda="%s"><metadataTypes count="1"><metadataType name="XLDAPR"/>'
+                '</metadataTypes><futureMetadata name="XLDAPR" count="1"><bk><extLst>'
+                '<ext uri="{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"><xda:dynamicArrayProperties fDynamic="1" '
+                'fCollapsed="0"/></ext></extLst></bk></futureMetadata><cellMetadata count="1"><bk><rc t="1" v="0"/>'
+                '</bk></cellMetadata></metadata>'
+                % (MAIN, "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"))
+    return write_xlsx(path, cells, parts=[("xl/metadata.xml", metadata)])
 
 
 class WorkbookFilesTest(unittest.TestCase):
@@ -153,20 +206,7 @@ class WorkbookFilesTest(unittest.TestCase):
         self.assertEqual([i["contentType"] for i in kept], ["image/png"])
 
     def test_array_formulas_and_errors_survive_saving(self):
-        # A1:A2 an array formula, C1:C2 a dynamic array (cm 1: the metadata record saying so),
-        # D1 an error constant, E1 a formula whose cached result is an error.
-        cells = ('<row r="1"><c r="A1"><f t="array" ref="A1:A2">B1:B2*2</f><v>2</v></c><c r="B1"><v>1</v></c>'
-                 '<c r="C1" cm="1"><f t="array" ref="C1:C2">SEQUENCE(2)</f><v>1</v></c>'
-                 '<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
-                 '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="C2"><v>2</v></c>'
-                 '<c r="D2" t="b"><f>ISERROR(D1)</f><v>1</v></c></row>')
-        metadata = ('<metadata xmlns="%s" xmlns:xda="%s"><metadataTypes count="1"><metadataType name="XLDAPR"/>'
-                    '</metadataTypes><futureMetadata name="XLDAPR" count="1"><bk><extLst>'
-                    '<ext uri="{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"><xda:dynamicArrayProperties fDynamic="1" '
-                    'fCollapsed="0"/></ext></extLst></bk></futureMetadata><cellMetadata count="1"><bk><rc t="1" v="0"/>'
-                    '</bk></cellMetadata></metadata>'
-                    % (MAIN, "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"))
-        path = write_xlsx(os.path.join(self.tmp, "arrays.xlsx"), cells, parts=[("xl/metadata.xml", metadata)])
+        path = arrays_xlsx(os.path.join(self.tmp, "arrays.xlsx"))
         wb, sheet = self.exported(path)
         # The JSON shows errors as their codes and array formulas by their text, as any.
         self.assertEqual(sheet["rows"], [[2, 1, 1, "#N/A", "#DIV/0!"], [4, 2, 2, True]])
@@ -192,6 +232,55 @@ class WorkbookFilesTest(unittest.TestCase):
         back.save_to_xlsx(resaved)
         with open(saved, "rb") as a, open(resaved, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_update_cell_changes_an_array_whole_and_a_refused_edit_changes_nothing(self):
+        wb, _ = self.exported(arrays_xlsx(os.path.join(self.tmp, "arrays.xlsx")))
+
+        def state():
+            path = os.path.join(self.tmp, "state.xlsx")
+            wb.save_to_xlsx(path)
+            with open(path, "rb") as f:
+                return wb.export_to_json(), f.read()
+
+        def edit(cell, value):
+            return json.loads(wb.update_cell(json.dumps({"cell": cell, "value": value}), None))
+
+        before = state()
+        # (cell, value, the error's start): a cell of an array other than its first (A2 of an
+        # entered array, C2 of a dynamic one), a formula the engine does not know (on an
+        # array's first cell too), a reference to a sheet the workbook lacks.
+        for cell, value, error in [
+                ("A2", 99, "Proxy error(System.InvalidOperationException): "
+                           "Cannot change part of an array: A2 is inside the array A1:A2."),
+                ("C2", "=SUM(B1:B2)", "Proxy error(System.InvalidOperationException): "
+                                      "Cannot change part of an array: C2 is inside the array C1:C2."),
+                ("A1", "=B1+B2", "Proxy error(System.NotSupportedException): The formula '=B1+B2' is not supported"),
+                ("B1", "=B1+B2", "Proxy error(System.NotSupportedException): The formula '=B1+B2' is not supported"),
+                ("C1", "=SUM(Nope!B1:B2)", "Proxy error(System.ArgumentException): The formula refers to a sheet")]:
+            with self.subTest(cell=cell, value=value):
+                with self.assertRaises(RuntimeError) as cm:
+                    edit(cell, value)
+                self.assertTrue(str(cm.exception).startswith(error), str(cm.exception))
+                self.assertEqual(state(), before)
+        # An edit of an array's first cell replaces the array: that cell a plain formula or a
+        # value, the others empty, in the JSON and the saved file (no metadata part left).
+        self.assertEqual(edit("A1", "=SUM(B1:B2)")["value"], 3)
+        self.assertEqual(edit("C1", 5)["value"], 5)
+        sheet = json.loads(wb.export_to_json())["sheets"][0]
+        self.assertEqual(sheet["rows"], [[3, 1, 5, "#N/A", "#DIV/0!"], [None, 2, None, True]])
+        self.assertEqual(sheet["formulas"], {"A1": "=SUM(B1:B2)", "E1": "=1/0", "D2": "=ISERROR(D1)"})
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        with zipfile.ZipFile(saved) as z:
+            got = saved_cells(z)
+            self.assertNotIn("xl/metadata.xml", z.namelist())
+        self.assertEqual(got, {
+            "A1": (None, None, None, (None, None, "SUM(B1:B2)"), "3"), "B1": (None, None, None, None, "1"),
+            "C1": (None, None, None, None, "5"), "D1": ("e", None, None, None, "#N/A"),
+            "E1": ("e", None, None, (None, None, "1/0"), "#DIV/0!"), "B2": (None, None, None, None, "2"),
+            "D2": ("b", None, None, (None, None, "ISERROR(D1)"), "1")})
+        # The former arrays' cells are plain cells now.
+        self.assertEqual(edit("A2", 99)["value"], 99)
 
     def test_what_the_main_job_saves_computes_and_shows_what_its_source_did(self):
         # An array formula over A1:A2, an error constant (C1) and a formula whose cached result
@@ -309,6 +398,57 @@ class WorkbookFilesTest(unittest.TestCase):
         back.import_excel_file(saved)
         self.assertEqual([(i["row"], i["col"]) for i in json.loads(back.export_to_json())["images"]],
                          [(0, 0), (3, 2), (5, 1)])
+
+    def test_sheet_layout_and_picture_size_through_the_main_job(self):
+        # Rows of 20 pt by default, row 1 30 pt high, row 2 hidden, rows 4 (where the main job
+        # writes its sum) and 6 of their own height with no cells, row 6 hidden; column A wide,
+        # B:C hidden; a picture between B2 and D6, its size set by the rows and columns it spans.
+        layout = ('<sheetFormatPr baseColWidth="10" defaultRowHeight="20"/><cols><col min="1" max="1" '
+                  'width="30.7109375" customWidth="1"/><col min="2" max="3" width="0" hidden="1" customWidth="1"/></cols>')
+        cells = ('<row r="1" ht="30" customHeight="1"><c r="A1" t="inlineStr"><is><t>n</t></is></c></row>'
+                 '<row r="2" hidden="1"><c r="A2"><v>3</v></c></row><row r="3"><c r="A3"><v>4</v></c></row>'
+                 '<row r="4" ht="45" customHeight="1"/><row r="6" ht="12" hidden="1"/>')
+        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
+        drawing = ('<xdr:wsDr xmlns:xdr="%s" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s">'
+                   '<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
+                   '<xdr:rowOff>9525</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>95250</xdr:colOff>'
+                   '<xdr:row>5</xdr:row><xdr:rowOff>19050</xdr:rowOff></xdr:to><xdr:pic><xdr:blipFill><a:blip r:embed="p"/>'
+                   '</xdr:blipFill></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>' % (XDR, DOCREL))
+        path = write_xlsx(os.path.join(self.tmp, "laid.xlsx"), cells, layout=layout, parts=[
+            ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
+            ("xl/drawings/drawing1.xml", drawing),
+            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
+            ("xl/media/image1.png", PNG)])
+        out_dir = os.path.join(self.tmp, "out")
+        status, out, err = run_demo(["--out", out_dir, path])
+        self.assertEqual((status, err), (0, ""), out)
+        saved = os.path.join(out_dir, "laid.xlsx")
+        with zipfile.ZipFile(saved) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            shown = shown_size(z)
+        with zipfile.ZipFile(path) as z:
+            self.assertEqual(shown, shown_size(z))
+        # Defaults and columns before the cells; each row with its height and state, the
+        # main job's sum in row 4 and the rows without cells kept.
+        self.assertEqual([e.tag.split("}")[1] for e in sheet], ["sheetFormatPr", "cols", "sheetData", "drawing"])
+        self.assertEqual(sheet[0].attrib, {"baseColWidth": "10", "defaultRowHeight": "20"})
+        self.assertEqual([c.attrib for c in sheet[1]],
+                         [{"min": "1", "max": "1", "width": "30.7109375", "customWidth": "1"},
+                          {"min": "2", "max": "3", "width": "0", "hidden": "1", "customWidth": "1"}])
+        self.assertEqual([(dict(row.attrib), [c.get("r") for c in row]) for row in sheet[2]],
+                         [({"r": "1", "ht": "30", "customHeight": "1"}, ["A1"]), ({"r": "2", "hidden": "1"}, ["A2"]),
+                          ({"r": "3"}, ["A3"]), ({"r": "4", "ht": "45", "customHeight": "1"}, ["A4"]),
+                          ({"r": "6", "ht": "12", "hidden": "1"}, [])])
+        # A CSV's saved sheet carries the defaults the library lays out with.
+        csv = os.path.join(self.tmp, "plain.csv")
+        with open(csv, "w") as f:
+            f.write("a,b\n1,2\n")
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(csv)
+        wb.save_to_xlsx(os.path.join(self.tmp, "plain.xlsx"))
+        with zipfile.ZipFile(os.path.join(self.tmp, "plain.xlsx")) as z:
+            first = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))[0]
+        self.assertEqual((first.tag, first.attrib), ("{%s}sheetFormatPr" % MAIN, {"baseColWidth": "8", "defaultRowHeight": "15"}))
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")

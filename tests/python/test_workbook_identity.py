@@ -12,7 +12,8 @@ import threading
 import unittest
 
 import orlask.sheetvellum as sv
-from generated_support import write_temp
+from generated_support import run_child, write_temp
+from support import LONE_SURROGATES, kept_text_refusal
 
 VW = sv.VellumWorkbook
 DATA = b"a,b\n1,2\n3,4\n"
@@ -135,6 +136,22 @@ class WorkbookIdentityTest(unittest.TestCase):
                                 "check_in_cache_for_collaborative": True})
         self.assertEqual(rows(other), [["who"], ["other"]])
 
+    def test_a_uid_holding_a_lone_surrogate_is_refused_by_every_method(self):
+        # .NET would keep such a uid but give it back as another (U+FFFD in the JSON), so it
+        # is refused where it is given, before any managed call (none is journaled).
+        out = run_child(UID_CALLS % (write_temp(self, ".csv", DATA), DATA, LONE_SURROGATES))
+        self.assertEqual(len(set(c[0] for c in out["calls"])), 45)
+        for what, uid, result, lines in out["calls"]:
+            with self.subTest(what, uid=uid):
+                self.assertEqual((result, lines), (["ValueError", kept_text_refusal(uid, "the uid")], []))
+        self.assertIs(out["unchanged"], True)
+        # Any other text is a uid as given, characters beyond the BMP included.
+        wb = VW()
+        for uid in ("\U0001F600 \u03a9", "caf\xe9"):
+            wb.import_excel_file(uid, io.BytesIO(DATA), sv.WeftLoadFormat.CSV)
+            self.assertEqual(uid_of(wb), uid)
+            self.assertEqual(json.loads(VW().get_json_str_by_uid(uid, None))["source"]["uid"], uid)
+
     @staticmethod
     def load(wb, path, n):
         if n % 2:
@@ -142,6 +159,69 @@ class WorkbookIdentityTest(unittest.TestCase):
         else:
             wb.import_excel_file(path)
         return wb
+
+
+# Every method taking a uid, each given every uid of a list, in a child whose managed calls
+# are journaled: out["calls"] = [[what, uid, outcome, journal lines], ...].
+UID_CALLS = r"""
+path, data, uids = %r, %r, %r
+VW = sv.VellumWorkbook
+csv = sv.WeftLoadFormat.CSV
+wb = VW()
+wb.import_excel_file("kept", io.BytesIO(data), csv)
+before = wb.export_to_json()
+calls = [
+    ("import_excel_file path", lambda u: wb.import_excel_file(u, path)),
+    ("import_excel_file path password", lambda u: wb.import_excel_file(u, path, "pw")),
+    ("import_excel_file stream", lambda u: wb.import_excel_file(u, io.BytesIO(data), csv)),
+    ("import_excel_file stream password", lambda u: wb.import_excel_file(u, io.BytesIO(data), csv, "pw")),
+    ("import_excel_file by keyword", lambda u: wb.import_excel_file(file_name=path, uid=u)),
+    ("json_to_stream_by_uid", lambda u: wb.json_to_stream_by_uid(io.BytesIO(), u, None)),
+    ("lazy_loading_stream", lambda u: wb.lazy_loading_stream(io.BytesIO(), u, "Sheet1")),
+    ("get_json_str_by_uid", lambda u: wb.get_json_str_by_uid(u, None)),
+    ("lazy_loading_json_str", lambda u: wb.lazy_loading_json_str(u, "Sheet1")),
+    ("merge_excel_file_from_json", lambda u: wb.merge_excel_file_from_json(u, "{}")),
+    ("save_to_cache_with_file_name", lambda u: wb.save_to_cache_with_file_name(u, "f.xlsx", None)),
+    ("get_image_stream", lambda u: VW.get_image_stream(u, "pic1")),
+    ("get_ole", lambda u: wb.get_ole(u, "Sheet1", 1, [None])),
+    ("check_in_cache_for_collaborative", lambda u: wb.check_in_cache_for_collaborative(u)),
+    ("update_cell", lambda u: wb.update_cell('{"cell": "A2", "value": 1}', u)),
+    ("insert_image", lambda u: wb.insert_image(u, "{}", None, "data:,x")),
+    ("copy_image_or_shape", lambda u: wb.copy_image_or_shape(u, "pic1")),
+    ("get_image_url", lambda u: VW.get_image_url(u, "pic1", "/")),
+]
+cache, monitor = VW.cache_imp, VW.update_monitor
+calls += [
+    ("cache.save_stream", lambda u: cache.save_stream(io.BytesIO(b"x"), u)),
+    ("cache.load_stream", lambda u: cache.load_stream(u)),
+    ("cache.is_existed", lambda u: cache.is_existed(u)),
+    ("cache.get_file_url", lambda u: cache.get_file_url(u)),
+    ("monitor.after_update", lambda u: monitor.after_update("op", u, [])),
+]
+svc = sv.VellumService._cast_to(wb)[1]
+for s in (svc, sv.IVellumService._cast_to(svc)[1]):
+    kind = type(s).__name__ + "."
+    calls += [
+        (kind + "check_in_cache_for_collaborative", lambda u, s=s: s.check_in_cache_for_collaborative(u)),
+        (kind + "update_cell", lambda u, s=s: s.update_cell('{"cell": "A2", "value": 1}', u)),
+        (kind + "detail_stream_json_with_uid", lambda u, s=s: s.detail_stream_json_with_uid(io.BytesIO(), path, u)),
+        (kind + "lazy_loading_stream_json", lambda u, s=s: s.lazy_loading_stream_json(io.BytesIO(), "Sheet1", u)),
+        (kind + "add_image_by_url", lambda u, s=s: s.add_image_by_url("{}", u, "data:,x")),
+        (kind + "copy_image", lambda u, s=s: s.copy_image("pic1", u)),
+        (kind + "load", lambda u, s=s: s.load(u, path)),
+        (kind + "image", lambda u, s=s: s.image(u, "pic1")),
+        (kind + "ole", lambda u, s=s: s.ole(u, "Sheet1", 1, [None])),
+        (kind + "image_url", lambda u, s=s: s.image_url("/", "pic1", u)),
+        (kind + "download", lambda u, s=s: s.download("{}", u, "f.csv")),
+    ]
+out["calls"] = []
+journal.since()
+for what, call in calls:
+    for uid in uids:
+        result = outcome(call, uid)
+        out["calls"].append([what, uid, result, journal.since()])
+out["unchanged"] = wb.export_to_json() == before
+"""
 
 
 if __name__ == "__main__":

@@ -6,11 +6,13 @@ import hashlib
 import io
 import json
 import unittest
+import xml.etree.ElementTree as ET
+import zipfile
 
 import _svprobe
 import orlask.sheetvellum as sv
 from orlask import basalt
-from support import HandleAccounting
+from support import LONE_SURROGATES, HandleAccounting, kept_text_refusal
 from generated_support import CSV, WB, run_child, write_temp
 
 VW = sv.VellumWorkbook
@@ -88,6 +90,36 @@ class ResultKindsTest(HandleAccounting, unittest.TestCase):
                                                 "whole-sheet"))
                 self.assertEqual((ack["value"], ack["formula"]), (expected, formula))
 
+    def test_update_cell_gives_error_values_and_refuses_formulas_past_the_limits(self):
+        wb = workbook(uid="errors")
+        # D1 is an average of nothing; SUM and MAX give its error, COUNT skips it.
+        for cell, formula, expected in (("D1", "=AVERAGE(E1:E9)", "#DIV/0!"), ("D2", "=SUM(B2:B3, D1)", "#DIV/0!"),
+                                        ("D3", "=MAX(B2:D2)", "#DIV/0!"), ("D4", "=COUNT(B2:B3, D1:D3)", 2)):
+            with self.subTest(formula):
+                ack = json.loads(wb.update_cell(json.dumps({"cell": cell, "value": formula}), "errors"))
+                self.assertEqual(ack["value"], expected)
+        buf = io.BytesIO()
+        wb.save_to_xlsx(buf)
+        with zipfile.ZipFile(buf) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+        ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+        saved = {c.get("r"): (c.get("t"), c.findtext("m:v", namespaces=ns))
+                 for c in sheet.iterfind(".//m:c", ns) if c.get("r")[0] == "D"}
+        self.assertEqual(saved, {"D1": ("e", "#DIV/0!"), "D2": ("e", "#DIV/0!"), "D3": ("e", "#DIV/0!"),
+                                 "D4": (None, "2")})
+
+        # Past 255 arguments the edit is refused, quoting the formula's start, and changes nothing.
+        before = wb.export_to_json()
+        for formula, why in (("=SUM(%s)" % ",".join(["1"] * 256), "gives a function more than 255 arguments"),
+                             ("=SUM(%s)" % ",".join(["1"] * (1 << 20)), "has 2097156 characters; a formula has at "
+                                                                        "most 8192")):
+            with self.subTest(why):
+                with self.assertRaises(RuntimeError) as cm:
+                    wb.update_cell(json.dumps({"cell": "D2", "value": formula}), "errors")
+                self.assertEqual(str(cm.exception), "Proxy error(System.NotSupportedException): The formula "
+                                                    "'%s\u2026' %s." % (formula[:48], why))
+                self.assertEqual(wb.export_to_json(), before)
+
     def test_error_json_and_uids_keep_every_string_width(self):
         wb = VW()
         for text in ("plain", "caf\xe9", "\u03a9\u4e2d", "\U0001F600 x", ""):
@@ -124,6 +156,12 @@ class StaticMembersTest(HandleAccounting, unittest.TestCase):
         self.assertIsNone(VW.set_image_url_base("https://x/"))
         self.assertEqual(VW.get_image_url("u", "p", "/"), "https://x/u/p")
         self.assertEqual(VW().get_image_url("u", "p", ""), "https://x/up")
+        # A base .NET could not give back as it was is refused, and the base stays.
+        for base in LONE_SURROGATES:
+            with self.assertRaises(ValueError) as cm:
+                VW.set_image_url_base(base)
+            self.assertEqual(str(cm.exception), kept_text_refusal(base, "the image URL base"))
+            self.assertEqual(VW.get_image_url("u", "p", "/"), "https://x/u/p")
         with self.assertRaises(RuntimeError) as cm:
             VW.get_image_url("u", "p", None)
         self.assertIn("(Parameter 'delimiter')", str(cm.exception))
@@ -316,6 +354,12 @@ class SettingsPropertyTest(HandleAccounting, unittest.TestCase):
         self.assertEqual(s.max_iteration, 2 ** 31 - 1)
         with self.assertRaises(OverflowError):
             s.max_iteration = 2 ** 31
+        s.author = "Ann \U0001F600"
+        for author in LONE_SURROGATES:
+            with self.assertRaises(ValueError) as cm:
+                s.author = author
+            self.assertEqual(str(cm.exception), kept_text_refusal(author, "author"))
+            self.assertEqual(s.author, "Ann \U0001F600")
         s.author = None
         self.assertIsNone(s.author)
         with self.assertRaises(TypeError):

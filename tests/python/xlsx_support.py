@@ -9,8 +9,9 @@ DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
-    """An xlsx of one sheet, "Data"; parts are further (name, text or bytes) pairs."""
+def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=(), layout=""):
+    """An xlsx of one sheet, "Data", whose layout (the worksheet's elements before its
+    sheetData) is given; parts are further (name, text or bytes) pairs."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, content in parts:
             z.writestr(name, content)
@@ -25,7 +26,7 @@ def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=()):
         if styles is not None:
             z.writestr("xl/styles.xml", '<styleSheet xmlns="%s">%s</styleSheet>' % (MAIN, styles))
         z.writestr("xl/worksheets/sheet1.xml",
-                   '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, sheet_data))
+                   '<worksheet xmlns="%s">%s<sheetData>%s</sheetData></worksheet>' % (MAIN, layout, sheet_data))
     return path
 
 

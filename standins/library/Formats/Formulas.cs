@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Text;
 using System.Text.RegularExpressions;
@@ -110,6 +111,83 @@ namespace Orlask.SheetVellum.Formats
                 i++;
             }
             return sb.ToString();
+        }
+
+        /// <summary>Most characters of a formula after its "=" (the text a saved file holds).</summary>
+        public const int MaxLength = 8192;
+        /// <summary>Most arguments of one function.</summary>
+        public const int MaxArguments = 255;
+        /// <summary>Most functions nested inside one another.</summary>
+        public const int MaxNesting = 64;
+        /// <summary>Characters of a formula a message quotes.</summary>
+        private const int HeadLength = 48;
+
+        /// <summary>
+        /// Refuses (<see cref="NotSupportedException"/>) a formula past what spreadsheet
+        /// applications take: more than <see cref="MaxLength"/> characters, a function of more
+        /// than <see cref="MaxArguments"/> arguments or functions nested more than
+        /// <see cref="MaxNesting"/> deep. The length is checked first, so the scan that counts
+        /// arguments and nesting reads at most <see cref="MaxLength"/> characters; commas and
+        /// parentheses inside texts, quoted sheet names, brackets and array constants ({1,2})
+        /// are not counted.
+        /// </summary>
+        public static void CheckLimits(string formula)
+        {
+            int start = formula.Length > 0 && formula[0] == '=' ? 1 : 0;
+            if (formula.Length - start > MaxLength)
+                throw new NotSupportedException(
+                    $"The formula '{Head(formula)}' has {formula.Length - start} characters; a formula has at most {MaxLength}.");
+            // One entry per open parenthesis or brace: the arguments of a function so far,
+            // 0 for a parenthesis that only groups and -1 for an array constant.
+            var open = new Stack<int>();
+            int functions = 0;
+            for (int i = start; i < formula.Length; i++)
+            {
+                char ch = formula[i];
+                int skip = Opaque(formula, i);
+                if (skip > i)
+                {
+                    i = skip - 1;
+                    continue;
+                }
+                switch (ch)
+                {
+                    case '(':
+                        // A name before the parenthesis (white space between, as the engine reads
+                        // them) makes it a call.
+                        int before = i - 1;
+                        while (before >= start && char.IsWhiteSpace(formula[before])) before--;
+                        bool call = before >= start && IsNameChar(formula[before]);
+                        open.Push(call ? 1 : 0);
+                        if (call && ++functions > MaxNesting)
+                            throw new NotSupportedException(
+                                $"The formula '{Head(formula)}' nests functions more than {MaxNesting} levels deep.");
+                        break;
+                    case '{':
+                        open.Push(-1);
+                        break;
+                    case ')':
+                    case '}':
+                        if (open.Count > 0 && open.Pop() > 0) functions--;
+                        break;
+                    case ',' when open.Count > 0 && open.Peek() > 0:
+                        int args = open.Pop() + 1;
+                        if (args > MaxArguments)
+                            throw new NotSupportedException(
+                                $"The formula '{Head(formula)}' gives a function more than {MaxArguments} arguments.");
+                        open.Push(args);
+                        break;
+                }
+            }
+        }
+
+        /// <summary>The start of a formula for a message: at most <see cref="HeadLength"/>
+        /// characters, then "…" where it goes on (never splitting a surrogate pair).</summary>
+        public static string Head(string formula)
+        {
+            if (formula.Length <= HeadLength) return formula;
+            int n = char.IsHighSurrogate(formula[HeadLength - 1]) ? HeadLength - 1 : HeadLength;
+            return formula.Substring(0, n) + "…";
         }
 
         public static string Quote(string sheetName) => "'" + sheetName.Replace("'", "''") + "'";

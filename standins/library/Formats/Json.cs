@@ -29,6 +29,11 @@ namespace Orlask.SheetVellum.Formats
     /// </summary>
     internal static class Json
     {
+        /// <summary>The most bytes a picture or embedded object may hold: the JSON carries it
+        /// as base64 text, four characters for three bytes, in one .NET string, which holds at
+        /// most 0x3FFFFFDF characters (the quotes around it taken off).</summary>
+        internal const int MaxBinaryBytes = (0x3FFFFFDF - 2) / 4 * 3;
+
         public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
                                       IReadOnlyList<OleObject> oles, bool lazy, bool date1904)
         {

@@ -7,6 +7,7 @@ using System.Linq;
 using System.Runtime.CompilerServices;
 using System.Text;
 using System.Text.RegularExpressions;
+using System.Threading;
 using System.Xml;
 using System.Xml.Linq;
 
@@ -18,23 +19,31 @@ namespace Orlask.SheetVellum.Formats
     /// str, n, b, e, d and formulas, array formulas and dynamic arrays among them), the
     /// document creator and the 1904 date flag, and keeps pictures (xl/media) and embedded
     /// objects (xl/embeddings) as bytes. Worksheets are parsed only when a sheet is first
-    /// used. The writer makes a minimal package with inline strings, numbers, booleans, error
-    /// values and formulas (array formulas over their range) with their cached values.
+    /// used; the sheet's default row height and column width, its columns' widths and its
+    /// rows' heights (with whether they are hidden) are read with its cells. The writer makes
+    /// a minimal package with inline strings, numbers, booleans, error values and formulas
+    /// (array formulas over their range) with their cached values, in the sheet's layout.
     /// </summary>
     internal static class Xlsx
     {
         private const string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         private const string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         private const string PkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-        // What a package may cost to read, judged by what its parts expand to, never by how
-        // well they compress (a cell of one repeated character compresses a thousand times, as
-        // a zip bomb does). All parts together may expand to MaxTotalBytes, which every package
-        // the writer makes fits (it refuses one that would not); a part read whole (pictures,
-        // embedded objects, the small XML parts) to what a byte array holds. The sizes the
-        // package records are checked against the bytes actually inflated as they come: a part
-        // is refused the moment it expands past its recorded size, so reading never inflates
-        // more than the package admits to, whatever its headers say.
-        internal const long MaxTotalBytes = 8L << 30;
+        // What a package may cost to read, judged by what its parts expand to, in all, against
+        // the package's own size: at most ExpansionAllowance plus ExpansionFactor times the
+        // package. Workbook parts deflate 5 to 20 times, very repetitive sheets rarely past 100
+        // (the factor, the ratio the reader once allowed a single part); the allowance takes a
+        // small workbook however repetitive (32 parts of 4 MiB, which the reader once took at
+        // any ratio), while a zip bomb expands thousands of times its size, past both. The
+        // sizes the package records are checked when it is opened (refused then, before
+        // anything is inflated), and the bytes actually inflated are counted against the same
+        // limit (parts read again, sheets parsed later), a part being refused the moment it
+        // expands past its recorded size. The writer keeps every package it makes within the
+        // limit (a part compressing past it is stored). A part read whole (pictures, embedded
+        // objects, the small XML parts) may take what a byte array holds, a picture or
+        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
+        internal const long ExpansionAllowance = 128L << 20;
+        internal const long ExpansionFactor = 100;
         private static readonly long MaxBufferedBytes = Array.MaxLength;
         private static readonly DateTimeOffset FixedTime = new DateTimeOffset(2000, 1, 1, 0, 0, 0, TimeSpan.Zero);
 
@@ -56,6 +65,7 @@ namespace Orlask.SheetVellum.Formats
         {
             var data = new WorkbookData();
             using var zip = new Package(package);
+            Inflation inflated = zip.Inflated;
             string workbookPath = OfficeDocumentPath(zip);
             XDocument workbook = LoadPart(zip, workbookPath)
                                  ?? throw new InvalidDataException($"The package has no workbook part '{workbookPath}'.");
@@ -88,7 +98,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, inflated, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -109,7 +119,7 @@ namespace Orlask.SheetVellum.Formats
             {
                 if (part is null) return null;
                 if (!svgs.TryGetValue(part, out byte[]? bytes))
-                    svgs[part] = bytes = zip.Entry(part) is ZipArchiveEntry e ? ReadEntry(e, part) : null;
+                    svgs[part] = bytes = zip.Entry(part) is ZipArchiveEntry e ? zip.ReadWhole(e, part) : null;
                 return bytes;
             }
             int pic = 0, ole = 0;
@@ -121,7 +131,7 @@ namespace Orlask.SheetVellum.Formats
                 {
                     bool shown = places.TryGetValue(name, out List<Placement>? mine);
                     if (!shown && svgParts.Contains(name)) continue;   // kept with the picture it stands beside
-                    byte[] bytes = ReadEntry(e, name);
+                    byte[] bytes = zip.ReadWhole(e, name);
                     string type = WorkbookImage.Sniff(bytes);
                     if (type == "application/octet-stream" && PackageType(types, name) is string declared &&
                         declared.StartsWith("image/", StringComparison.OrdinalIgnoreCase))
@@ -136,7 +146,7 @@ namespace Orlask.SheetVellum.Formats
                         });
                 }
                 else if (name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase))
-                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, ReadEntry(e, name)));
+                    data.Oles.Add(new OleObject(data.Sheets[0].Name, ++ole, file, zip.ReadWhole(e, name)));
             }
             return data;
         }
@@ -315,14 +325,17 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>A zip package whose part names are compared regardless of case, as the
         /// package format requires (writers differ in the case they use), with backslashes
         /// read as slashes (as some writers store them). A package whose parts would expand
-        /// to more than <see cref="MaxTotalBytes"/> is refused when opened.</summary>
+        /// past <see cref="ExpansionLimit"/>, or holding a picture or embedded object the
+        /// workbook's JSON cannot carry, is refused when opened; the bytes its parts inflate
+        /// are counted in <see cref="Inflated"/>, which a package opened again to parse a sheet
+        /// later shares.</summary>
         private sealed class Package : IDisposable
         {
             private readonly ZipArchive _zip;
             private readonly Dictionary<string, ZipArchiveEntry> _byName = new Dictionary<string, ZipArchiveEntry>(StringComparer.OrdinalIgnoreCase);
             private readonly List<(string Name, ZipArchiveEntry Entry)> _parts = new List<(string, ZipArchiveEntry)>();
 
-            public Package(byte[] bytes)
+            public Package(byte[] bytes, Inflation? inflated = null)
             {
                 try
                 {
@@ -332,15 +345,18 @@ namespace Orlask.SheetVellum.Formats
                 {
                     throw new InvalidDataException("The content is not an xlsx package (not a readable zip archive).", e);
                 }
-                long total = 0;
                 foreach (ZipArchiveEntry e in _zip.Entries)
                 {
                     string name = Normalize(e.FullName);
                     if (_byName.TryAdd(name, e)) _parts.Add((name, e));
-                    total += e.Length;
                 }
-                if (total > MaxTotalBytes) throw TooLarge(total);
+                if (SizeRefusal(_parts.Select(p => (p.Name, p.Entry.Length)), bytes.Length) is InvalidDataException refused)
+                {
+                    _zip.Dispose();
+                    throw refused;
+                }
                 _parts.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
+                Inflated = inflated ?? new Inflation(bytes.Length);
             }
 
             private static string Normalize(string name) => name.Replace('\\', '/').TrimStart('/');
@@ -348,7 +364,36 @@ namespace Orlask.SheetVellum.Formats
             /// <summary>The parts by their names (normalized), in ordinal order.</summary>
             public IReadOnlyList<(string Name, ZipArchiveEntry Entry)> Parts => _parts;
 
+            /// <summary>What reading this package has inflated so far.</summary>
+            public Inflation Inflated { get; }
+
             public ZipArchiveEntry? Entry(string name) => _byName.TryGetValue(Normalize(name), out ZipArchiveEntry? e) ? e : null;
+
+            /// <summary>A part's data, which ends at the size the package records for it (read
+            /// further, it is refused) and counts in <see cref="Inflated"/>; damage found while
+            /// reading (a bad checksum, broken compressed data) names the part.</summary>
+            public PartStream Open(ZipArchiveEntry e, string part)
+            {
+                try
+                {
+                    return new PartStream(e.Open(), part, e.Length, e.Crc32, Inflated);
+                }
+                catch (InvalidDataException x)
+                {
+                    throw new InvalidDataException($"The part '{part}' cannot be read: {x.Message}", x);
+                }
+            }
+
+            /// <summary>A part read whole, into one array of the size the package records.</summary>
+            public byte[] ReadWhole(ZipArchiveEntry e, string part)
+            {
+                if (e.Length > MaxBufferedBytes) throw new InvalidDataException($"The part '{part}' is larger than the {MaxBufferedBytes} bytes a part read whole may take.");
+                using PartStream s = Open(e, part);
+                var bytes = new byte[e.Length];
+                s.ReadExactly(bytes);
+                s.ReadToEnd();
+                return bytes;
+            }
 
             public void Dispose() => _zip.Dispose();
         }
@@ -362,54 +407,86 @@ namespace Orlask.SheetVellum.Formats
             return true;
         }
 
-        private static InvalidDataException TooLarge(long total) =>
-            new InvalidDataException($"The package's parts would expand to {total} bytes, more than the {MaxTotalBytes} bytes a workbook may take.");
+        /// <summary>The most a package of <paramref name="size"/> bytes may expand to, in all:
+        /// <see cref="ExpansionAllowance"/> plus <see cref="ExpansionFactor"/> times its size.</summary>
+        internal static long ExpansionLimit(long size) => ExpansionAllowance + ExpansionFactor * size;
 
-        /// <summary>Refuses a package the reader would refuse for its size (the writer's check,
-        /// so that every package it makes reads back; a part read whole comes from a byte
-        /// array or is small XML, so it always fits).</summary>
-        internal static void RequireReadableSize(byte[] package)
+        private static bool IsPictureOrObject(string name) =>
+            (name.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase) || name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase)) &&
+            !name.EndsWith("/", StringComparison.Ordinal);
+
+        /// <summary>Why the reader refuses a package of <paramref name="size"/> bytes for the
+        /// sizes its parts record, or null: a picture or embedded object larger than the
+        /// workbook's JSON carries, or parts that would expand past <see cref="ExpansionLimit"/>
+        /// together (the largest of them named). The writer asks the same of what it makes.</summary>
+        private static InvalidDataException? SizeRefusal(IEnumerable<(string Name, long Length)> parts, long size)
         {
-            using var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read);
-            long total = 0;
-            foreach (ZipArchiveEntry e in zip.Entries) total += e.Length;
-            if (total > MaxTotalBytes) throw TooLarge(total);
+            long limit = ExpansionLimit(size), total = 0, largest = -1;
+            string largestName = "";
+            foreach ((string name, long recorded) in parts)
+            {
+                long length = recorded < 0 ? long.MaxValue : recorded;
+                if (length > Json.MaxBinaryBytes && IsPictureOrObject(name))
+                    return new InvalidDataException(
+                        $"The part '{name}' would expand to {length} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture or embedded object the workbook's JSON can carry.");
+                total = length > long.MaxValue - total ? long.MaxValue : total + length;
+                if (length > largest) (largest, largestName) = (length, name);
+            }
+            return total <= limit ? null : new InvalidDataException(
+                $"The part '{largestName}' would expand to {largest} bytes, and the package's parts to {total} bytes in all, " +
+                $"more than the {limit} bytes a package of {size} bytes may expand to.");
         }
 
-        /// <summary>A part's data, which ends at the size the package records for it (read
-        /// further, it is refused); damage found while reading (a bad checksum, broken
-        /// compressed data) names the part.</summary>
-        private static PartStream Open(ZipArchiveEntry e, string part)
+        /// <summary>The bytes a package's parts have inflated while it is read, its worksheets
+        /// parsed later included; reading is refused once they pass what the package may expand
+        /// to (a part read more than once, as by sheets sharing it, counting each time).</summary>
+        private sealed class Inflation
         {
-            try
+            private readonly long _size;
+            private readonly long _limit;
+            private long _used;
+
+            public Inflation(long size)
             {
-                return new PartStream(e.Open(), part, e.Length, e.Crc32);
+                _size = size;
+                _limit = ExpansionLimit(size);
             }
-            catch (InvalidDataException x)
+
+            public void Add(int n, string part)
             {
-                throw new InvalidDataException($"The part '{part}' cannot be read: {x.Message}", x);
+                if (Interlocked.Add(ref _used, n) > _limit)
+                    throw new InvalidDataException($"The part '{part}' expands the package's parts past the {_limit} bytes a package of {_size} bytes may expand to.");
             }
+
+            /// <summary>Gives back what a read that failed inflated, so trying it again meets the same error.</summary>
+            public void Return(long n) => Interlocked.Add(ref _used, -n);
         }
 
         /// <summary>A part's decompressed data, naming the part in the errors reading it
-        /// raises; at its end, its size and checksum are compared with those the package records.</summary>
+        /// raises, counted in its package's inflated bytes as it comes; at its end, its size
+        /// and checksum are compared with those the package records.</summary>
         private sealed class PartStream : Stream
         {
             private readonly Stream _inner;
             private readonly string _part;
             private readonly long _length;
             private readonly uint _crc;
+            private readonly Inflation _inflated;
             private uint _state = 0xFFFFFFFF;
             private long _read;
             private bool _checked;
 
-            public PartStream(Stream inner, string part, long length, uint crc)
+            public PartStream(Stream inner, string part, long length, uint crc, Inflation inflated)
             {
                 _inner = inner;
                 _part = part;
                 _length = length;
                 _crc = crc;
+                _inflated = inflated;
             }
+
+            /// <summary>The bytes inflated so far.</summary>
+            public long Inflated => _read;
 
             public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
 
@@ -427,6 +504,7 @@ namespace Orlask.SheetVellum.Formats
                 if (n > 0)
                 {
                     _read += n;
+                    _inflated.Add(n, _part);
                     if (_read > _length)
                         throw new InvalidDataException($"The part '{_part}' is damaged: it expands to more than the {_length} bytes the package records.");
                     _state = Crc32.Update(_state, buffer.Slice(0, n));
@@ -516,15 +594,23 @@ namespace Orlask.SheetVellum.Formats
 
         /// <summary>Reads a worksheet part as a stream of nodes: cells with their values and
         /// formulas, shared formulas expanded to each cell they cover.</summary>
-        private static void LoadSheet(byte[] package, string part, SheetContext ctx, Sheet sheet) =>
+        private static void LoadSheet(byte[] package, Inflation inflated, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
-                using var zip = new Package(package);
+                using var zip = new Package(package, inflated);
                 ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                using PartStream data = Open(entry, part);
-                using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                    ReadSheetData(r, part, ctx, sheet);
-                data.ReadToEnd();
+                using PartStream data = zip.Open(entry, part);
+                try
+                {
+                    using (XmlReader r = XmlReader.Create(data, ReaderSettings))
+                        ReadSheetData(r, part, ctx, sheet);
+                    data.ReadToEnd();
+                }
+                catch
+                {
+                    inflated.Return(data.Inflated);   // the sheet stays unloaded, to be tried again
+                    throw;
+                }
                 return 0;
             });
 
@@ -533,18 +619,25 @@ namespace Orlask.SheetVellum.Formats
         {
             var sharedFormulas = new Dictionary<string, (int Row, int Col, string Text)>(StringComparer.Ordinal);
             var cell = new CellReader(r, part, ctx);
+            // Rows of the same height and state share one layout.
+            var rowLayouts = new Dictionary<RowLayout, RowLayout>();
             int row = -1, col = -1, dataDepth = -1;
+            bool inCols = false;
             while (Next(r, part))
             {
                 if (r.NodeType == XmlNodeType.EndElement && r.Depth == dataDepth) break;
                 if (r.NodeType != XmlNodeType.Element) continue;
                 if (dataDepth < 0)
                 {
+                    // Before the cells: the sheet's defaults and its columns.
+                    if (r.Depth == 1) inCols = r.LocalName == "cols";
                     if (r.LocalName == "sheetData")
                     {
                         if (r.IsEmptyElement) return;
                         dataDepth = r.Depth;
                     }
+                    else if (r.LocalName == "sheetFormatPr" && r.Depth == 1) sheet.Layout = ReadSheetFormat(r);
+                    else if (inCols && r.LocalName == "col" && r.Depth == 2 && ReadColumns(r) is ColumnLayout columns) sheet.AddColumns(columns);
                     continue;
                 }
                 if (r.LocalName == "row" && r.Depth == dataDepth + 1)
@@ -555,6 +648,11 @@ namespace Orlask.SheetVellum.Formats
                         throw new InvalidDataException($"Invalid row number '{rAttr}' in '{part}'.");
                     else row = rn - 1;
                     col = -1;
+                    if (r.AttributeCount > (rAttr is null ? 0 : 1) && row < CellRef.MaxRows && ReadRowLayout(r) is RowLayout layout)
+                    {
+                        if (!rowLayouts.TryGetValue(layout, out RowLayout? shared)) rowLayouts.Add(layout, shared = layout);
+                        sheet.SetRowLayout(row, shared);
+                    }
                     continue;
                 }
                 if (r.LocalName != "c" || r.Depth != dataDepth + 2) continue;
@@ -591,6 +689,121 @@ namespace Orlask.SheetVellum.Formats
                 else sheet.SetFormula(cellRow, col, "=" + formula);
             }
         }
+
+        /// <summary>A sheetFormatPr: the sheet's defaults. A default row height that is missing
+        /// or no size is the library's own.</summary>
+        private static SheetLayout ReadSheetFormat(XmlReader r)
+        {
+            var layout = new SheetLayout();
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                string v = r.Value;
+                layout = r.LocalName switch
+                {
+                    "baseColWidth" => layout with
+                    {
+                        BaseColumnWidth = int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int b) &&
+                                          b >= 0 && b <= 255 ? b : null,
+                    },
+                    "defaultColWidth" => layout with { DefaultColumnWidth = Measure(v) },
+                    "defaultRowHeight" => layout with { DefaultRowHeight = Measure(v) ?? SheetLayout.Default.DefaultRowHeight },
+                    "customHeight" => layout with { CustomHeight = Flag(v) },
+                    "zeroHeight" => layout with { ZeroHeight = Flag(v) },
+                    "thickTop" => layout with { ThickTop = Flag(v) },
+                    "thickBottom" => layout with { ThickBottom = Flag(v) },
+                    "outlineLevelRow" => layout with { OutlineLevelRow = Level(v) },
+                    "outlineLevelCol" => layout with { OutlineLevelColumn = Level(v) },
+                    _ => layout,
+                };
+            }
+            r.MoveToElement();
+            return layout;
+        }
+
+        /// <summary>A col: the range of columns it names and their width and state; null for
+        /// one naming no columns of the sheet, or giving them nothing the writer keeps (a
+        /// style alone: cell styles are not kept).</summary>
+        private static ColumnLayout? ReadColumns(XmlReader r)
+        {
+            static int Column(string? v) =>
+                int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int c) &&
+                c >= 1 && c <= CellRef.MaxColumns ? c - 1 : -1;
+            int first = Column(r.GetAttribute("min")), last = Column(r.GetAttribute("max"));
+            if (first < 0 || last < first) return null;
+            var columns = new ColumnLayout(first, last);
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                string v = r.Value;
+                columns = r.LocalName switch
+                {
+                    "width" => columns with { Width = Measure(v) },
+                    "customWidth" => columns with { CustomWidth = Flag(v) },
+                    "bestFit" => columns with { BestFit = Flag(v) },
+                    "hidden" => columns with { Hidden = Flag(v) },
+                    "outlineLevel" => columns with { OutlineLevel = Level(v) },
+                    "collapsed" => columns with { Collapsed = Flag(v) },
+                    _ => columns,
+                };
+            }
+            r.MoveToElement();
+            return columns.Width != null || columns.Hidden || columns.OutlineLevel > 0 || columns.Collapsed ? columns : null;
+        }
+
+        /// <summary>A row's height and state; null when it has none (its style is not kept).</summary>
+        private static RowLayout? ReadRowLayout(XmlReader r)
+        {
+            double? height = null;
+            bool custom = false, hidden = false, collapsed = false, thickTop = false, thickBottom = false;
+            int level = 0;
+            while (r.MoveToNextAttribute())
+            {
+                if (r.NamespaceURI.Length > 0) continue;
+                switch (r.LocalName)
+                {
+                    case "ht":
+                        height = Measure(r.Value);
+                        break;
+                    case "customHeight":
+                        custom = Flag(r.Value);
+                        break;
+                    case "hidden":
+                        hidden = Flag(r.Value);
+                        break;
+                    case "outlineLevel":
+                        level = Level(r.Value);
+                        break;
+                    case "collapsed":
+                        collapsed = Flag(r.Value);
+                        break;
+                    case "thickTop":
+                        thickTop = Flag(r.Value);
+                        break;
+                    case "thickBot":
+                        thickBottom = Flag(r.Value);
+                        break;
+                }
+            }
+            r.MoveToElement();
+            return height is null && !custom && !hidden && level == 0 && !collapsed && !thickTop && !thickBottom ? null
+                : new RowLayout
+                {
+                    Height = height, CustomHeight = custom, Hidden = hidden, OutlineLevel = level, Collapsed = collapsed,
+                    ThickTop = thickTop, ThickBottom = thickBottom,
+                };
+        }
+
+        /// <summary>A width or height as a file gives it: a finite number, not negative; null otherwise.</summary>
+        private static double? Measure(string v) =>
+            double.TryParse(v, NumberStyles.Float, CultureInfo.InvariantCulture, out double d) && double.IsFinite(d) && d >= 0 ? d : null;
+
+        private static bool Flag(string v) => v.Trim() is "1" or "true";
+
+        /// <summary>An outline level, 0 to 7; 0 for anything else.</summary>
+        private static int Level(string v) =>
+            int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int l) &&
+            l >= 0 && l <= 7 ? l : 0;
 
         /// <summary>What the worksheets of a workbook share: its strings, the number format
         /// of each cell style (null when no style has one) and its date system; the numFmt id
@@ -833,7 +1046,7 @@ namespace Orlask.SheetVellum.Formats
             if (e is null) return list;
             return Parse(path, () =>
             {
-                using PartStream data = Open(e, path);
+                using PartStream data = zip.Open(e, path);
                 using XmlReader r = XmlReader.Create(data, ReaderSettings);
                 var text = new StringBuilder();
                 while (Next(r, path))
@@ -933,7 +1146,7 @@ namespace Orlask.SheetVellum.Formats
         {
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return null;
-            byte[] bytes = ReadEntry(e, path);
+            byte[] bytes = zip.ReadWhole(e, path);
             return Parse(path, () =>
             {
                 using (XmlReader scan = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings))
@@ -941,15 +1154,6 @@ namespace Orlask.SheetVellum.Formats
                 using XmlReader r = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings);
                 return XDocument.Load(r);
             });
-        }
-
-        private static byte[] ReadEntry(ZipArchiveEntry e, string part)
-        {
-            if (e.Length > MaxBufferedBytes) throw new InvalidDataException($"The part '{part}' is larger than the {MaxBufferedBytes} bytes a part read whole may take.");
-            using Stream s = Open(e, part);
-            var ms = new MemoryStream((int)e.Length);
-            s.CopyTo(ms);
-            return ms.ToArray();
         }
 
         // ---- writing ------------------------------------------------------------------------
@@ -1083,14 +1287,42 @@ namespace Orlask.SheetVellum.Formats
 
         private static readonly Regex SafePartName = new Regex(@"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\.[A-Za-z0-9]{1,8}$", RegexOptions.CultureInvariant);
 
+        /// <summary>The package, which the reader takes back: parts compressing so well that
+        /// the package would expand past what the reader allows one of its size are stored
+        /// instead (written again, those compressing best first, until it fits).</summary>
         public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings,
                                    IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut = null)
         {
             List<string> names = SheetNames(sheets);
             int n = Math.Max(1, sheets.Count);
             var (parts, media) = Embedded(sheets, n, images, oles, leftOut);
+            var stored = new HashSet<string>(StringComparer.Ordinal);
+            while (true)
+            {
+                byte[] package = Write(sheets, settings, names, n, parts, media, stored);
+                List<(string Name, long Length, long Compressed)> written;
+                using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
+                    written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
+                InvalidDataException? refused = SizeRefusal(written.Select(p => (p.Name, p.Length)), package.Length);
+                if (refused is null) return package;
+                // Storing a part grows the package, and so the limit, by the factor times what it saved.
+                long excess = written.Sum(p => p.Length) - ExpansionLimit(package.Length);
+                int before = stored.Count;
+                foreach (var p in written.Where(p => !stored.Contains(p.Name)).OrderByDescending(p => p.Length - p.Compressed))
+                {
+                    if (excess <= 0) break;
+                    stored.Add(p.Name);
+                    excess -= ExpansionFactor * (p.Length - p.Compressed);
+                }
+                if (stored.Count == before) throw refused;
+            }
+        }
+
+        private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored)
+        {
             var ms = new MemoryStream();
-            using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
+            using (var zip = new PartWriter(ms, stored))
             {
                 // Sheets whose names had to change: formulas naming them follow.
                 var renamed = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
@@ -1197,7 +1429,7 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>A sheet's drawing, each picture with its media part: one read from a drawing
         /// in its anchor, groups and frame as the file had them, one placed by cell alone in a
         /// one-cell anchor at its cell, at its own pixel size.</summary>
-        private static void WriteDrawing(ZipArchive zip, int number, List<PicturePart> pictures)
+        private static void WriteDrawing(PartWriter zip, int number, List<PicturePart> pictures)
         {
             static void Corner(XmlWriter w, string name, AnchorCell c)
             {
@@ -1364,12 +1596,33 @@ namespace Orlask.SheetVellum.Formats
             return (w * 9525L, h * 9525L);
         }
 
-        private static void Blob(ZipArchive zip, string name, byte[] data)
+        private static void Blob(PartWriter zip, string name, byte[] data)
         {
-            ZipArchiveEntry e = zip.CreateEntry(name, CompressionLevel.Optimal);
-            e.LastWriteTime = FixedTime;
-            using Stream s = e.Open();
+            using Stream s = zip.Create(name);
             s.Write(data);
+        }
+
+        /// <summary>A package being written: its parts deflated, those named in the stored set
+        /// kept as they are.</summary>
+        private sealed class PartWriter : IDisposable
+        {
+            private readonly ZipArchive _zip;
+            private readonly IReadOnlySet<string> _stored;
+
+            public PartWriter(Stream to, IReadOnlySet<string> stored)
+            {
+                _zip = new ZipArchive(to, ZipArchiveMode.Create, leaveOpen: true);
+                _stored = stored;
+            }
+
+            public Stream Create(string name)
+            {
+                ZipArchiveEntry e = _zip.CreateEntry(name, _stored.Contains(name) ? CompressionLevel.NoCompression : CompressionLevel.Optimal);
+                e.LastWriteTime = FixedTime;
+                return e.Open();
+            }
+
+            public void Dispose() => _zip.Dispose();
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -1378,16 +1631,19 @@ namespace Orlask.SheetVellum.Formats
         {
             w.WriteStartElement("worksheet", MainNs);
             if (drawing || background) w.WriteAttributeString("xmlns", "r", null, RelNs);
+            WriteLayout(w, sheet?.Layout ?? SheetLayout.Default, sheet?.Columns);
             w.WriteStartElement("sheetData", MainNs);
             if (sheet != null)
             {
                 IReadOnlyDictionary<(int Row, int Col), string>? formats = sheet.Formats.Count > 0 ? sheet.Formats : null;
                 bool ids = sheet.HasFormatIds;
-                // Every cell that has a value, a formula or both, row by row: both maps are
-                // sorted, so one merged walk visits them in order.
+                // Every cell that has a value, a formula or both, row by row, in rows with
+                // their height and state: the three maps are sorted, so one merged walk visits
+                // them in order. A row with a height or state and no cells is written empty.
                 using var cells = sheet.Cells.GetEnumerator();
                 using var formulas = sheet.Formulas.GetEnumerator();
-                bool moreCells = cells.MoveNext(), moreFormulas = formulas.MoveNext();
+                using var rows = sheet.RowLayouts.GetEnumerator();
+                bool moreCells = cells.MoveNext(), moreFormulas = formulas.MoveNext(), moreRows = rows.MoveNext();
                 int openRow = -1;
                 while (moreCells || moreFormulas)
                 {
@@ -1400,8 +1656,18 @@ namespace Orlask.SheetVellum.Formats
                     if (key.Row != openRow)
                     {
                         if (openRow >= 0) w.WriteEndElement();
-                        w.WriteStartElement("row", MainNs);
-                        w.WriteAttributeString("r", (key.Row + 1).ToString(CultureInfo.InvariantCulture));
+                        for (; moreRows && rows.Current.Key.Row < key.Row; moreRows = rows.MoveNext())
+                        {
+                            StartRow(w, rows.Current.Key.Row, rows.Current.Value);
+                            w.WriteEndElement();
+                        }
+                        RowLayout? layout = null;
+                        if (moreRows && rows.Current.Key.Row == key.Row)
+                        {
+                            layout = rows.Current.Value;
+                            moreRows = rows.MoveNext();
+                        }
+                        StartRow(w, key.Row, layout);
                         openRow = key.Row;
                     }
                     if (f != null && rename != null) f = "=" + Formulas.RenameSheets(f.Substring(1), rename);
@@ -1417,6 +1683,11 @@ namespace Orlask.SheetVellum.Formats
                     WriteCell(w, key.Row, key.Col, value, f, style, array);
                 }
                 if (openRow >= 0) w.WriteEndElement();
+                for (; moreRows; moreRows = rows.MoveNext())
+                {
+                    StartRow(w, rows.Current.Key.Row, rows.Current.Value);
+                    w.WriteEndElement();
+                }
             }
             w.WriteEndElement();
             if (drawing)
@@ -1432,6 +1703,66 @@ namespace Orlask.SheetVellum.Formats
                 w.WriteEndElement();
             }
             w.WriteEndElement();
+        }
+
+        /// <summary>The sheet's defaults (sheetFormatPr) and its column ranges (cols), which
+        /// come before its cells. A default is written where it differs from the schema's.</summary>
+        private static void WriteLayout(XmlWriter w, SheetLayout layout, IReadOnlyList<ColumnLayout>? columns)
+        {
+            w.WriteStartElement("sheetFormatPr", MainNs);
+            if (layout.BaseColumnWidth is int b) w.WriteAttributeString("baseColWidth", b.ToString(CultureInfo.InvariantCulture));
+            if (layout.DefaultColumnWidth is double dw) w.WriteAttributeString("defaultColWidth", Number(dw));
+            w.WriteAttributeString("defaultRowHeight", Number(layout.DefaultRowHeight));
+            WriteFlag(w, "customHeight", layout.CustomHeight);
+            WriteFlag(w, "zeroHeight", layout.ZeroHeight);
+            WriteFlag(w, "thickTop", layout.ThickTop);
+            WriteFlag(w, "thickBottom", layout.ThickBottom);
+            WriteLevel(w, "outlineLevelRow", layout.OutlineLevelRow);
+            WriteLevel(w, "outlineLevelCol", layout.OutlineLevelColumn);
+            w.WriteEndElement();
+            if (columns is null || columns.Count == 0) return;
+            w.WriteStartElement("cols", MainNs);
+            foreach (ColumnLayout c in columns)
+            {
+                w.WriteStartElement("col", MainNs);
+                w.WriteAttributeString("min", (c.First + 1).ToString(CultureInfo.InvariantCulture));
+                w.WriteAttributeString("max", (c.Last + 1).ToString(CultureInfo.InvariantCulture));
+                if (c.Width is double width) w.WriteAttributeString("width", Number(width));
+                WriteFlag(w, "hidden", c.Hidden);
+                WriteFlag(w, "bestFit", c.BestFit);
+                WriteFlag(w, "customWidth", c.CustomWidth);
+                WriteLevel(w, "outlineLevel", c.OutlineLevel);
+                WriteFlag(w, "collapsed", c.Collapsed);
+                w.WriteEndElement();
+            }
+            w.WriteEndElement();
+        }
+
+        /// <summary>Opens a row element, with its height and state if it has any.</summary>
+        private static void StartRow(XmlWriter w, int row, RowLayout? layout)
+        {
+            w.WriteStartElement("row", MainNs);
+            w.WriteAttributeString("r", (row + 1).ToString(CultureInfo.InvariantCulture));
+            if (layout is null) return;
+            if (layout.Height is double ht) w.WriteAttributeString("ht", Number(ht));
+            WriteFlag(w, "hidden", layout.Hidden);
+            WriteFlag(w, "customHeight", layout.CustomHeight);
+            WriteLevel(w, "outlineLevel", layout.OutlineLevel);
+            WriteFlag(w, "collapsed", layout.Collapsed);
+            WriteFlag(w, "thickTop", layout.ThickTop);
+            WriteFlag(w, "thickBot", layout.ThickBottom);
+        }
+
+        private static string Number(double d) => d.ToString("R", CultureInfo.InvariantCulture);
+
+        private static void WriteFlag(XmlWriter w, string name, bool set)
+        {
+            if (set) w.WriteAttributeString(name, "1");
+        }
+
+        private static void WriteLevel(XmlWriter w, string name, int level)
+        {
+            if (level > 0) w.WriteAttributeString(name, level.ToString(CultureInfo.InvariantCulture));
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -1633,11 +1964,9 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        private static void Part(ZipArchive zip, string name, Action<XmlWriter> body)
+        private static void Part(PartWriter zip, string name, Action<XmlWriter> body)
         {
-            ZipArchiveEntry e = zip.CreateEntry(name, CompressionLevel.Optimal);
-            e.LastWriteTime = FixedTime;
-            using Stream s = e.Open();
+            using Stream s = zip.Create(name);
             var settings = new XmlWriterSettings { Encoding = new UTF8Encoding(false), Indent = false };
             using XmlWriter w = XmlWriter.Create(s, settings);
             w.WriteStartDocument(true);
