@@ -394,6 +394,107 @@ namespace Orlask.SheetVellum.Tests
             Assert.Empty(VellumWorkbook.OpenUids.Intersect(uids));
         }
 
+        /// <summary>Collects the workbook objects nobody holds and packs their contents.</summary>
+        private static void CollectAndPack()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            VellumWorkbook.PackDropped();
+            GC.Collect();
+        }
+
+        /// <summary>Imports into a workbook nobody keeps and edits it by its uid; the uid, and
+        /// the first sheet's cells, held weakly.</summary>
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        private static (string Uid, WeakReference Cells) ImportEditAndDrop(byte[] bytes)
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile(new MemoryStream(bytes), WeftLoadFormat.Csv);
+            wb.UpdateCell("{\"cell\":\"A2\",\"value\":99}", wb.Uid);
+            return (wb.Uid!, new WeakReference(wb.Sheets[0].Cells));
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        private static WeakReference EditByUidAndDrop(string uid, string cell, int value)
+        {
+            VellumWorkbook reopened = VellumWorkbook.FindOpen(uid)!;
+            new VellumWorkbook().UpdateCell($"{{\"cell\":\"{cell}\",\"value\":{value}}}", uid);
+            return new WeakReference(reopened.Sheets[0].Cells);
+        }
+
+        [Fact]
+        public void ADroppedWorkbookLetsGoOfItsCellsAndItsUidAnswersWithEveryEdit()
+        {
+            var csv = new StringBuilder("dropped,edited\n");
+            for (int i = 0; i < 200; i++) csv.Append(i).Append(",row ").Append(i).Append('\n');
+            (string uid, WeakReference cells) = ImportEditAndDrop(Encoding.UTF8.GetBytes(csv.ToString()));
+            CollectAndPack();
+            Assert.False(cells.IsAlive, "the cells of a workbook nobody holds stay in memory");
+            // Reopened on demand, edited again by its uid and dropped again: both edits stay.
+            cells = EditByUidAndDrop(uid, "B2", 7);
+            CollectAndPack();
+            Assert.False(cells.IsAlive, "the cells of a reopened workbook stay in memory once it is dropped");
+            VellumWorkbook wb = VellumWorkbook.FindOpen(uid)!;
+            Assert.False(wb.Sheets[0].IsLoaded);
+            Assert.Equal(new object[] { 99.0, 7.0 }, new[] { wb.Sheets[0][1, 0], wb.Sheets[0][1, 1] });
+            Assert.Equal("row 199", wb.Sheets[0][200, 1]);
+            Assert.Contains("[99,7]", new VellumWorkbook().GetJsonStrByUid(uid, null));
+            Assert.True(VellumWorkbook.CloseWorkbook(uid));
+        }
+
+        /// <summary>Everything a sheet holds, each value as exactly as it is held.</summary>
+        private static List<string> Contents(Sheet s) =>
+            s.Cells.Select(kv => $"cell {kv.Key} {kv.Value.GetType().Name} " + kv.Value switch
+            {
+                double d => BitConverter.DoubleToInt64Bits(d).ToString(),
+                string t => string.Join(",", t.Select(c => (int)c)),
+                var v => v.ToString(),
+            })
+            .Concat(s.Formulas.Select(kv => $"formula {kv.Key} {kv.Value}"))
+            .Concat(s.Arrays.Select(kv => $"array {kv.Key} {kv.Value}"))
+            .Concat(s.Formats.Select(kv => $"format {kv.Key} {kv.Value}"))
+            .Concat(s.FormatIds.Select(kv => $"format id {kv.Key} {kv.Value}"))
+            .Prepend("sheet " + s.Name)
+            .ToList();
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        private static List<List<string>> FillAndDrop(string uid)
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson("{\"source\":{\"uid\":\"" + uid + "\",\"fileName\":\"kept.json\"}," +
+                                       "\"sheets\":[{\"name\":\"a/b:[c] a name longer than a file's sheet names\",\"rows\":[[1]]},{\"name\":\"Two\",\"rows\":[]}]}");
+            wb.Settings = new WeftWorkbookSettings { Author = "kept author" };
+            Sheet s = wb.Sheets[0];
+            object[] values =
+            {
+                "lone \ud800 surrogate", "cr\r\nlf", "", "  spaces  ", "_x000D_ literal", double.NaN, -0.0,
+                double.PositiveInfinity, 4.9e-324, double.MaxValue, 0.1 + 0.2, true, false, new CellError("#N/A"),
+            };
+            for (int i = 0; i < values.Length; i++) s.SetCell(i, i % 3, values[i]);
+            s.SetCell(1048575, 16383, "last cell");
+            s.SetFormula(20, 0, "=SUM(A1:A3)");
+            s.SetArrayFormula(21, 0, "=A1:B2", 22, 1, dynamic: false);
+            s.SetArrayFormula(23, 2, "=SEQUENCE(3)", 25, 2, dynamic: true);
+            s.SetFormat(0, 1, "yyyy-mm-dd");
+            s.SetFormat(1, 1, "0.00", 2);
+            s.SetFormat(2, 1, null, 60);
+            s.SetFormat(3, 1, "#,##0", Sheet.OwnFormat);
+            wb.Sheets[1].SetCell(0, 0, "second");
+            return wb.Sheets.Select(Contents).ToList();
+        }
+
+        [Fact]
+        public void APackedSheetComesBackAsItWasHeld()
+        {
+            List<List<string>> before = FillAndDrop("packed");
+            CollectAndPack();
+            VellumWorkbook wb = VellumWorkbook.FindOpen("packed")!;
+            Assert.All(wb.Sheets, s => Assert.False(s.IsLoaded));
+            Assert.Equal(before, wb.Sheets.Select(Contents).ToList());
+            Assert.Equal(("kept.json", "kept author"), (wb.FileName, wb.Settings?.Author));
+            Assert.True(VellumWorkbook.CloseWorkbook("packed"));
+        }
+
         [Fact]
         public void TheJournalKeepsTheLatestUpdatesOnly()
         {

@@ -305,6 +305,35 @@ namespace Orlask.SheetVellum
             if (id != 0) (_formatIds ??= new CellMap<SavedFormatId>()).Set((row, col), SavedFormatId.Of(id));
         }
 
+        /// <summary>The cells whose format has a <see cref="FormatId"/>, with it.</summary>
+        internal IEnumerable<KeyValuePair<(int Row, int Col), int>> FormatIds
+        {
+            get
+            {
+                EnsureLoaded();
+                return _formatIds is null ? Array.Empty<KeyValuePair<(int Row, int Col), int>>() : IdsOf(_formatIds);
+
+                static IEnumerable<KeyValuePair<(int Row, int Col), int>> IdsOf(CellMap<SavedFormatId> ids)
+                {
+                    foreach (var kv in ids) yield return new KeyValuePair<(int Row, int Col), int>(kv.Key, kv.Value.Value);
+                }
+            }
+        }
+
+        /// <summary>Lets go of the cells of a loaded sheet; the loader puts them back at the
+        /// sheet's next use, as it does for a sheet read from a file.</summary>
+        internal void Unload(Action<Sheet> loader)
+        {
+            if (loader is null) throw new ArgumentNullException(nameof(loader));
+            if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
+            _cells = null;
+            _formulas = null;
+            _formats = null;
+            _arrays = null;
+            _formatIds = null;
+            _loader = loader;
+        }
+
         internal bool HasFormatIds
         {
             get

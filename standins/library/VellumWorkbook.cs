@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Diagnostics.CodeAnalysis;
 using System.Globalization;
@@ -17,17 +18,40 @@ namespace Orlask.SheetVellum
     /// JSON, rendered to JSON, updated cell by cell, kept in the file cache and exported to
     /// xlsx, csv, html and pdf. Workbooks with a unique id are kept in a process-wide store of
     /// open workbooks, through which the methods taking a uid reach them (a null uid means
-    /// this workbook). Instances are not thread-safe; the store is.
+    /// this workbook). The store holds a workbook's contents, not the object: once nobody else
+    /// holds the object, the contents are packed into compressed bytes, and the uid reaches
+    /// them through a new object, which unpacks each sheet at its first use. Instances are not
+    /// thread-safe; the store is.
     /// </summary>
     public class VellumWorkbook
     {
         private static readonly object StoreGate = new object();
-        private static readonly Dictionary<string, VellumWorkbook> OpenWorkbooks = new Dictionary<string, VellumWorkbook>(StringComparer.Ordinal);
+        private static readonly Dictionary<string, OpenEntry> OpenWorkbooks = new Dictionary<string, OpenEntry>(StringComparer.Ordinal);
         private static long _uidSequence;
         private static string _imageUrlBase = "/vellum/image/";
 
-        private WorkbookData _data = WorkbookData.NewEmpty();
-        private WorkbookSource _source = new WorkbookSource();
+        private WorkbookData _data;
+        private WorkbookSource _source;
+        private WeftWorkbookSettings? _settings;
+        private OpenEntry? _entry;     // the store's entry whose object this is, if any
+        private DropWatch? _dropWatch; // tells _entry when this object is gone
+
+        public VellumWorkbook()
+        {
+            _data = WorkbookData.NewEmpty();
+            _source = new WorkbookSource();
+            _settings = new WeftWorkbookSettings();
+        }
+
+        /// <summary>A new object over the contents an entry of the store holds.</summary>
+        private VellumWorkbook(OpenEntry entry)
+        {
+            _data = entry.Data;
+            _source = entry.Source;
+            _settings = entry.Settings;
+            _entry = entry;
+            _dropWatch = new DropWatch(entry);
+        }
 
         /// <summary>The process-wide file cache (a memory cache unless replaced; null for none).</summary>
         public static WeftCacheForStream? CacheImp { get; set; } = new MemoryCacheForStream();
@@ -42,7 +66,15 @@ namespace Orlask.SheetVellum
         /// others are marked lazy and are fetched by name.</summary>
         public static bool LazyLoading { get; set; }
 
-        public WeftWorkbookSettings? Settings { get; set; } = new WeftWorkbookSettings();
+        public WeftWorkbookSettings? Settings
+        {
+            get => _settings;
+            set
+            {
+                _settings = value;
+                if (_entry != null) _entry.Settings = value;
+            }
+        }
 
         public string? Uid => _source.Uid;
         public string? FileName => _source.FileName;
@@ -56,17 +88,131 @@ namespace Orlask.SheetVellum
 
         // ---- the store of open workbooks ---------------------------------------------------
 
+        /// <summary>A uid's place in the store: the contents of its workbook (sheets, pictures and
+        /// objects, source, settings), held until the uid is closed or replaced, and the object
+        /// over them, held only weakly, so that its owners decide how long it lives. When the
+        /// object is gone, the loaded sheets are packed (<see cref="PackedSheet"/>); a lookup
+        /// makes a new object over the same contents.</summary>
+        private sealed class OpenEntry
+        {
+            private readonly object _gate = new object();
+            private readonly WeakReference<VellumWorkbook> _object;
+            private volatile bool _closed;
+
+            public OpenEntry(VellumWorkbook wb)
+            {
+                Data = wb._data;
+                Source = wb._source;
+                Settings = wb._settings;
+                _object = new WeakReference<VellumWorkbook>(wb);
+            }
+
+            public WorkbookData Data { get; }
+            public WorkbookSource Source { get; }
+            public WeftWorkbookSettings? Settings { get; set; }
+
+            /// <summary>Out of the store: no longer packed.</summary>
+            public void Close() => _closed = true;
+
+            /// <summary>The object over the contents: the one that is alive, else a new one.</summary>
+            public VellumWorkbook Workbook()
+            {
+                lock (_gate)
+                {
+                    if (_object.TryGetTarget(out VellumWorkbook? wb)) return wb;
+                    wb = new VellumWorkbook(this);
+                    _object.SetTarget(wb);
+                    return wb;
+                }
+            }
+
+            /// <summary>Packs the loaded sheets while no object is over them. A sheet that cannot
+            /// be packed stays as it is.</summary>
+            public void Pack()
+            {
+                lock (_gate)
+                {
+                    if (_closed || _object.TryGetTarget(out _)) return;
+                    foreach (Sheet sheet in Data.Sheets)
+                    {
+                        try
+                        {
+                            PackedSheet.Pack(sheet);
+                        }
+                        catch (Exception)
+                        {
+                            // Kept loaded: it costs memory, but nothing is lost.
+                        }
+                    }
+                }
+            }
+        }
+
+        /// <summary>Held by a workbook object alone, so it is finalized once the object is
+        /// collected; it only hands the entry to <see cref="Packer"/>, which packs it on a
+        /// pool thread.</summary>
+        private sealed class DropWatch
+        {
+            private readonly OpenEntry _entry;
+
+            public DropWatch(OpenEntry entry) => _entry = entry;
+
+            ~DropWatch() => Packer.Add(_entry);
+        }
+
+        private static class Packer
+        {
+            private static readonly ConcurrentQueue<OpenEntry> Dropped = new ConcurrentQueue<OpenEntry>();
+            private static readonly object Gate = new object();
+            private static int _scheduled;
+
+            public static void Add(OpenEntry entry)
+            {
+                Dropped.Enqueue(entry);
+                if (Interlocked.Exchange(ref _scheduled, 1) == 0)
+                    ThreadPool.UnsafeQueueUserWorkItem(_ =>
+                    {
+                        Volatile.Write(ref _scheduled, 0);
+                        PackAll();
+                    }, null);
+            }
+
+            /// <summary>Packs every entry handed in so far; when it returns, those handed in
+            /// before the call are packed.</summary>
+            public static void PackAll()
+            {
+                lock (Gate)
+                {
+                    while (Dropped.TryDequeue(out OpenEntry? entry)) entry.Pack();
+                }
+            }
+        }
+
+        /// <summary>Packs now the contents of every workbook whose object was collected (the
+        /// finalizers having run), as the pool thread does anyway.</summary>
+        internal static void PackDropped() => Packer.PackAll();
+
         public static VellumWorkbook? FindOpen(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out VellumWorkbook? wb) ? wb : null;
+            OpenEntry? entry;
+            lock (StoreGate)
+            {
+                if (!OpenWorkbooks.TryGetValue(uid, out entry)) return null;
+            }
+            return entry.Workbook();
         }
 
         /// <summary>Removes a workbook from the store; true when one was open under the id.</summary>
         public static bool CloseWorkbook(string uid)
         {
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate) return OpenWorkbooks.Remove(uid);
+            lock (StoreGate)
+            {
+                if (!OpenWorkbooks.Remove(uid, out OpenEntry? entry)) return false;
+                entry.Close();
+                return true;
+            }
         }
 
         public static IReadOnlyList<string> OpenUids
@@ -75,17 +221,26 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Opens this workbook under its uid, in place of the one it had before (when that
-        /// still names this workbook). The store holds every workbook it opens, whoever made its
-        /// uid, until it is closed or replaced: whether a uid names a workbook never depends on
-        /// when the garbage collector runs.</summary>
+        /// still names this workbook). The store holds the contents of every workbook it opens,
+        /// whoever made its uid, until it is closed or replaced: whether a uid names a workbook
+        /// never depends on when the garbage collector runs.</summary>
         private void Register(string? previousUid)
         {
             lock (StoreGate)
             {
-                if (previousUid != null && previousUid != _source.Uid &&
-                    OpenWorkbooks.TryGetValue(previousUid, out VellumWorkbook? old) && ReferenceEquals(old, this))
+                if (previousUid != null && previousUid != _source.Uid && _entry != null &&
+                    OpenWorkbooks.TryGetValue(previousUid, out OpenEntry? old) && old == _entry)
+                {
                     OpenWorkbooks.Remove(previousUid);
-                if (_source.Uid != null) OpenWorkbooks[_source.Uid] = this;
+                    old.Close();
+                }
+                _entry = null;
+                _dropWatch = null;
+                if (_source.Uid is null) return;
+                if (OpenWorkbooks.TryGetValue(_source.Uid, out OpenEntry? replaced)) replaced.Close();
+                _entry = new OpenEntry(this);
+                _dropWatch = new DropWatch(_entry);
+                OpenWorkbooks[_source.Uid] = _entry;
             }
         }
 
@@ -380,7 +535,7 @@ namespace Orlask.SheetVellum
         {
             WorkbookSource src = _source.Clone();
             src.FileName = fileName;
-            return Json.Workbook(src, _data.Sheets, _data.Images, _data.Oles, LazyLoading, Date1904);
+            return InUse(Json.Workbook(src, _data.Sheets, _data.Images, _data.Oles, LazyLoading, Date1904));
         }
 
         /// <summary>The workbook JSON with the given file name in its source block (null stays null).</summary>
@@ -419,7 +574,7 @@ namespace Orlask.SheetVellum
             VellumWorkbook wb = Resolve(uid);
             Sheet sheet = wb._data.FindSheet(sheetName)
                           ?? throw new ArgumentException($"The workbook '{wb.Uid}' has no sheet named '{sheetName}'.", nameof(sheetName));
-            return Json.OneSheet(wb._source, sheet);
+            return wb.InUse(Json.OneSheet(wb._source, sheet));
         }
 
         public void LazyLoadingStream(Stream stream, string? uid, string sheetName)
@@ -439,14 +594,25 @@ namespace Orlask.SheetVellum
         internal byte[] ToXlsx(string? target)
         {
             var leftOut = new List<string>();
-            byte[] bytes = Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut);
+            byte[] bytes = InUse(Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut));
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
 
-        public byte[] ToPdf() => Pdf.Write(_source, _data.Sheets, Settings?.Author, Date1904);
+        public byte[] ToPdf() => InUse(Pdf.Write(_source, _data.Sheets, Settings?.Author, Date1904));
 
-        public string ToHtml() => Html.Write(_source, _data.Sheets, Date1904);
+        public string ToHtml() => InUse(Html.Write(_source, _data.Sheets, Date1904));
+
+        /// <summary>The result, this object kept alive until it is made. The store packs a
+        /// workbook's sheets once its object is collected, which may be before a method of it
+        /// returns (after the method's last use of the object); a method still working on the
+        /// sheets then keeps the object alive through here, so that they are never packed under
+        /// it. The methods that edit use their object last anyway.</summary>
+        private T InUse<T>(T result)
+        {
+            GC.KeepAlive(this);
+            return result;
+        }
 
         /// <summary>The date system the serials of date cells count in.</summary>
         private bool Date1904 => Settings?.Date1904 ?? _data.Date1904 ?? false;
@@ -455,7 +621,7 @@ namespace Orlask.SheetVellum
         public byte[] ToDelimited(char separator)
         {
             if (_data.Sheets.Count == 0) throw new InvalidOperationException("The workbook has no sheets.");
-            return Concat(Encoding.UTF8.GetPreamble(), Encoding.UTF8.GetBytes(Csv.Write(_data.Sheets[0], separator)));
+            return InUse(Concat(Encoding.UTF8.GetPreamble(), Encoding.UTF8.GetBytes(Csv.Write(_data.Sheets[0], separator))));
         }
 
         private static byte[] Concat(byte[] a, byte[] b)
