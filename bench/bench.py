@@ -9,7 +9,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (c) bulk bytes in MB/s (10^6 bytes/s) against memcpy of the same size, or against an
       allocation and copy of it for rows whose result is a new buffer, or for saves into
       the cache against the same save from a managed stream (at the median round);
-  (d) creating and freeing wrapper objects.
+  (d) creating and freeing wrapper objects;
+  (e) memory: what 1,000 imports of a 200-row CSV, each edited, leave behind, dropped and
+      kept, each measured in a child process of its own (resident memory every 1,000).
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -24,6 +26,7 @@ import json
 import os
 import platform
 import random
+import subprocess
 import sys
 import tempfile
 import time
@@ -303,6 +306,60 @@ def read_all_into(f, m):
 
 
 # ---------------------------------------------------------------------------------------
+# Memory
+# ---------------------------------------------------------------------------------------
+
+IMPORTS = 1000
+ROUNDS = 5
+
+# Run in a child process: rounds of IMPORTS imports of a 200-row CSV, each edited, into
+# workbooks that are dropped (or kept, with "keep"); prints the resident memory after each
+# round, in bytes. A round of dropped imports comes first, so that the runtime's start-up and
+# its collector's first growth are not counted.
+GROWTH_CHILD = r"""
+import gc, io, os, sys
+import orlask.sheetvellum as sv
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+CSV = "".join("%d,row %d,%d.5,item-%d\n" % (i, i, i * 7, i) for i in range(200)).encode()
+kept = []
+
+def imports(n, keep):
+    for i in range(n):
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(io.BytesIO(CSV), sv.WeftLoadFormat.CSV)
+        wb.update_cell('{"cell": "B2", "value": %d}' % i, None)
+        if keep:
+            kept.append(wb)
+
+n, rounds = int(sys.argv[2]), int(sys.argv[3])
+imports(n, False)
+gc.collect()
+sizes = [rss()]
+for _ in range(rounds):
+    imports(n, sys.argv[1] == "keep")
+    gc.collect()
+    sizes.append(rss())
+print(" ".join(map(str, sizes)))
+"""
+
+
+def import_growth(mode):
+    """Bytes of resident memory that IMPORTS edited imports add, in a child process: the
+    slope (least squares) over ROUNDS rounds, so that when the managed collector happens
+    to run or give memory back moves it little."""
+    out = subprocess.run([sys.executable, "-c", GROWTH_CHILD, mode, str(IMPORTS), str(ROUNDS)],
+                         check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+    sizes = [float(x) for x in out.split()]
+    xs = range(len(sizes))
+    mx, my = sum(xs) / len(sizes), sum(sizes) / len(sizes)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, sizes)) / sum((x - mx) ** 2 for x in xs)
+
+
+# ---------------------------------------------------------------------------------------
 # Rows of the table
 # ---------------------------------------------------------------------------------------
 
@@ -408,6 +465,17 @@ def rows_of(r, spread):
         call_row("d2", "generic wrap + free (C++ loop)", "d.wrap_free",
                  [("clr", "d.clr.ctor_free")]),
     ]))
+
+    def memory_row(rid, what, key):
+        return {"id": rid, "what": what, "unit": "MB", "value": r[key] / 1e6, "spread": None,
+                "parts": [], "floor": None, "ratio": None, "added": None}
+
+    out.append(("(e) memory, MB of resident memory a child process grows by per %d imports of a "
+                "200-row CSV, each with an edit (their uids stay open): the slope over %d rounds, "
+                "after one round of dropped imports" % (IMPORTS, ROUNDS), [
+        memory_row("e1", "workbooks dropped", "e.dropped"),
+        memory_row("e2", "workbooks kept (the whole models)", "e.kept"),
+    ]))
     return out
 
 
@@ -416,6 +484,8 @@ def fmt(v, unit):
         return "-"
     if unit == "MB/s":
         return "%.0f" % v
+    if unit == "MB":
+        return "%.1f" % v
     return "%.1f" % v if abs(v) < 1000 else "%.0f" % v
 
 
@@ -466,6 +536,8 @@ def main(argv):
             rounds.update(n)
             spread.update(sp)
         del keep
+        results["e.dropped"] = import_growth("drop")
+        results["e.kept"] = import_growth("keep")
     finally:
         for name in os.listdir(tmp):
             os.unlink(os.path.join(tmp, name))

@@ -34,7 +34,7 @@ namespace Orlask.SheetVellum
         private WorkbookSource _source;
         private WeftWorkbookSettings? _settings;
         private OpenEntry? _entry;     // the store's entry whose object this is, if any
-        private DropWatch? _dropWatch; // tells _entry when this object is gone
+        private DropWatch? _dropWatch; // hands that entry to the packer when this object is gone
 
         public VellumWorkbook()
         {
@@ -50,7 +50,7 @@ namespace Orlask.SheetVellum
             _source = entry.Source;
             _settings = entry.Settings;
             _entry = entry;
-            _dropWatch = new DropWatch(entry);
+            _dropWatch = new DropWatch { Entry = entry };
         }
 
         /// <summary>The process-wide file cache (a memory cache unless replaced; null for none).</summary>
@@ -114,6 +114,8 @@ namespace Orlask.SheetVellum
             /// <summary>Out of the store: no longer packed.</summary>
             public void Close() => _closed = true;
 
+            public bool IsClosed => _closed;
+
             /// <summary>The object over the contents: the one that is alive, else a new one.</summary>
             public VellumWorkbook Workbook()
             {
@@ -149,15 +151,16 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Held by a workbook object alone, so it is finalized once the object is
-        /// collected; it only hands the entry to <see cref="Packer"/>, which packs it on a
-        /// pool thread.</summary>
+        /// collected; it only hands the object's entry, while open, to <see cref="Packer"/>,
+        /// which packs it on a pool thread.</summary>
         private sealed class DropWatch
         {
-            private readonly OpenEntry _entry;
+            public OpenEntry? Entry;
 
-            public DropWatch(OpenEntry entry) => _entry = entry;
-
-            ~DropWatch() => Packer.Add(_entry);
+            ~DropWatch()
+            {
+                if (Entry is { IsClosed: false } entry) Packer.Add(entry);
+            }
         }
 
         private static class Packer
@@ -235,12 +238,13 @@ namespace Orlask.SheetVellum
                     old.Close();
                 }
                 _entry = null;
-                _dropWatch = null;
-                if (_source.Uid is null) return;
-                if (OpenWorkbooks.TryGetValue(_source.Uid, out OpenEntry? replaced)) replaced.Close();
-                _entry = new OpenEntry(this);
-                _dropWatch = new DropWatch(_entry);
-                OpenWorkbooks[_source.Uid] = _entry;
+                if (_source.Uid != null)
+                {
+                    if (OpenWorkbooks.TryGetValue(_source.Uid, out OpenEntry? replaced)) replaced.Close();
+                    _entry = new OpenEntry(this);
+                    OpenWorkbooks[_source.Uid] = _entry;
+                }
+                if (_entry != null || _dropWatch != null) (_dropWatch ??= new DropWatch()).Entry = _entry;
             }
         }
 
