@@ -95,8 +95,7 @@ namespace Orlask.SheetVellum
         /// makes a new object over the same contents.</summary>
         private sealed class OpenEntry
         {
-            private readonly object _gate = new object();
-            private readonly WeakReference<VellumWorkbook> _object;
+            private readonly WeakReference<VellumWorkbook> _object;  // also the lock of the entry
             private volatile bool _closed;
 
             public OpenEntry(VellumWorkbook wb)
@@ -119,7 +118,7 @@ namespace Orlask.SheetVellum
             /// <summary>The object over the contents: the one that is alive, else a new one.</summary>
             public VellumWorkbook Workbook()
             {
-                lock (_gate)
+                lock (_object)
                 {
                     if (_object.TryGetTarget(out VellumWorkbook? wb)) return wb;
                     wb = new VellumWorkbook(this);
@@ -132,7 +131,7 @@ namespace Orlask.SheetVellum
             /// be packed stays as it is.</summary>
             public void Pack()
             {
-                lock (_gate)
+                lock (_object)
                 {
                     if (_closed || _object.TryGetTarget(out _)) return;
                     foreach (Sheet sheet in Data.Sheets)
