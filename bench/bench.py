@@ -470,9 +470,9 @@ def rows_of(r, spread):
         return {"id": rid, "what": what, "unit": "MB", "value": r[key] / 1e6, "spread": None,
                 "parts": [], "floor": None, "ratio": None, "added": None}
 
-    out.append(("(e) memory, MB of resident memory a child process grows by per %d imports of a "
-                "200-row CSV, each with an edit (their uids stay open): the slope over %d rounds, "
-                "after one round of dropped imports" % (IMPORTS, ROUNDS), [
+    out.append(("(e) memory, MB of resident memory a child process grows by per {:,} imports of a "
+                "200-row CSV, each with an edit (their uids stay open): the slope over {} rounds, "
+                "after one round of dropped imports".format(IMPORTS, ROUNDS), [
         memory_row("e1", "workbooks dropped", "e.dropped"),
         memory_row("e2", "workbooks kept (the whole models)", "e.kept"),
     ]))
