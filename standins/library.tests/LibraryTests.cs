@@ -454,7 +454,9 @@ namespace Orlask.SheetVellum.Tests
             .Concat(s.Arrays.Select(kv => $"array {kv.Key} {kv.Value}"))
             .Concat(s.Formats.Select(kv => $"format {kv.Key} {kv.Value}"))
             .Concat(s.FormatIds.Select(kv => $"format id {kv.Key} {kv.Value}"))
-            .Prepend("sheet " + s.Name)
+            .Concat(s.Columns.Select(c => $"columns {c}"))
+            .Concat(s.RowLayouts.Select(kv => $"row {kv.Key.Row} {kv.Value}"))
+            .Prepend($"sheet {s.Name} {s.Layout}")
             .ToList();
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
@@ -479,6 +481,9 @@ namespace Orlask.SheetVellum.Tests
             s.SetFormat(1, 1, "0.00", 2);
             s.SetFormat(2, 1, null, 60);
             s.SetFormat(3, 1, "#,##0", Sheet.OwnFormat);
+            s.Layout = new SheetLayout { DefaultRowHeight = 20.25, DefaultColumnWidth = 11.5, ZeroHeight = true };
+            s.AddColumns(new ColumnLayout(2, 4) { Width = 12.5, Hidden = true });
+            s.SetRowLayout(5, new RowLayout { Height = 30, CustomHeight = true, OutlineLevel = 2 });
             wb.Sheets[1].SetCell(0, 0, "second");
             return wb.Sheets.Select(Contents).ToList();
         }

@@ -320,7 +320,7 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>Lets go of the cells of a loaded sheet; the loader puts them back at the
+        /// <summary>Lets go of the contents of a loaded sheet; the loader puts them back at the
         /// sheet's next use, as it does for a sheet read from a file.</summary>
         internal void Unload(Action<Sheet> loader)
         {
@@ -331,6 +331,9 @@ namespace Orlask.SheetVellum
             _formats = null;
             _arrays = null;
             _formatIds = null;
+            _layout = SheetLayout.Default;
+            _columns = null;
+            _rows = null;
             _loader = loader;
         }
 

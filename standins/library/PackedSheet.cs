@@ -10,7 +10,8 @@ namespace Orlask.SheetVellum
     /// A loaded sheet packed into compressed bytes, and unpacked back into the same sheet:
     /// its cells, formulas, array formulas, number formats and the format ids they were read
     /// with, each exactly as the sheet holds it (texts as their UTF-16 code units, numbers as
-    /// their 64 bits), so nothing a sheet can hold changes on the way.
+    /// their 64 bits), so nothing a sheet can hold changes on the way. Its layout (a few
+    /// immutable records) is kept as it is, beside the bytes.
     /// </summary>
     internal static class PackedSheet
     {
@@ -22,7 +23,16 @@ namespace Orlask.SheetVellum
         {
             if (!sheet.IsLoaded) return;
             byte[] packed = Write(sheet);
-            sheet.Unload(s => Read(s, packed));
+            SheetLayout layout = sheet.Layout;
+            var columns = new List<ColumnLayout>(sheet.Columns);
+            var rows = new List<KeyValuePair<(int Row, int Col), RowLayout>>(sheet.RowLayouts);
+            sheet.Unload(s =>
+            {
+                Read(s, packed);
+                s.Layout = layout;
+                foreach (ColumnLayout c in columns) s.AddColumns(c);
+                foreach (var kv in rows) s.SetRowLayout(kv.Key.Row, kv.Value);
+            });
         }
 
         private static byte[] Write(Sheet sheet)

@@ -910,6 +910,10 @@ namespace Orlask.SheetVellum
                 sheet.Restore(before);
                 throw;
             }
+            finally
+            {
+                GC.KeepAlive(wb);  // see InUse
+            }
             return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
                                ("value", value), ("formula", formula), ("monitored", monitor != null));
         }
