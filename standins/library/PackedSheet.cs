@@ -10,8 +10,8 @@ namespace Orlask.SheetVellum
     /// A loaded sheet packed into compressed bytes, and unpacked back into the same sheet:
     /// its cells, formulas, array formulas, number formats and the format ids they were read
     /// with, each exactly as the sheet holds it (texts as their UTF-16 code units, numbers as
-    /// their 64 bits), so nothing a sheet can hold changes on the way. Its layout (a few
-    /// immutable records) is kept as it is, beside the bytes.
+    /// their 64 bits), so nothing a sheet can hold changes on the way. Its layout (immutable
+    /// records) is kept as it is, beside the bytes.
     /// </summary>
     internal static class PackedSheet
     {

@@ -243,7 +243,9 @@ namespace Orlask.SheetVellum
                     _entry = new OpenEntry(this);
                     OpenWorkbooks[_source.Uid] = _entry;
                 }
-                if (_entry != null || _dropWatch != null) (_dropWatch ??= new DropWatch()).Entry = _entry;
+                // The object's one watch follows it to its new entry, or hands on nothing.
+                if (_entry != null) _dropWatch ??= new DropWatch();
+                if (_dropWatch != null) _dropWatch.Entry = _entry;
             }
         }
 
