@@ -518,6 +518,7 @@ namespace Orlask.SheetVellum
                 target._data.Oles.Add(o);
             }
             UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
+            GC.KeepAlive(target);  // see InUse
         }
 
         /// <summary>Whether the cell is in an array formula's range but not its first cell, and that range.</summary>
@@ -612,7 +613,7 @@ namespace Orlask.SheetVellum
         /// workbook's sheets once its object is collected, which may be before a method of it
         /// returns (after the method's last use of the object); a method still working on the
         /// sheets then keeps the object alive through here, so that they are never packed under
-        /// it. The methods that edit use their object last anyway.</summary>
+        /// it. The methods that edit sheets keep their object alive to their end likewise.</summary>
         private T InUse<T>(T result)
         {
             GC.KeepAlive(this);
