@@ -39,10 +39,10 @@ namespace Orlask.SheetVellum.Formats
         // anything is inflated), and the bytes actually inflated are counted against the same
         // limit (parts read again, sheets parsed later), a part being refused the moment it
         // expands past its recorded size; so is the text a shared formula copies to the cells
-        // that follow it, which a few bytes of XML give each cell. The writer keeps every package it makes within the
-        // limit (a part compressing past it is stored). A part read whole (pictures, embedded
-        // objects, the small XML parts) may take what a byte array holds, a picture or
-        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
+        // that follow it, which a few bytes of XML give each cell. The writer keeps every
+        // package it makes within the limit (a part compressing past it is stored). A part read
+        // whole (pictures, embedded objects, the small XML parts) may take what a byte array
+        // holds, a picture or embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
         private static readonly long MaxBufferedBytes = Array.MaxLength;
