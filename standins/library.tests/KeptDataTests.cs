@@ -400,6 +400,92 @@ namespace Orlask.SheetVellum.Tests
             Assert.Empty(Package.Load(blanks).Sheets[0].Cells);
         }
 
+        /// <summary>A sheet of <paramref name="rows"/> rows of <paramref name="cols"/> columns,
+        /// each column one shared formula: its text in row 1, the rows below following it.</summary>
+        private static Action<Stream> SharedFormulas(int rows, int cols, string formula) => s =>
+        {
+            using var w = new StreamWriter(s, leaveOpen: true);
+            string text = formula.Replace("&", "&amp;");
+            w.Write($"<worksheet xmlns=\"{Package.Main}\"><sheetData>");
+            for (int r = 1; r <= rows; r++)
+            {
+                w.Write($"<row r=\"{r}\">");
+                for (int c = 0; c < cols; c++)
+                {
+                    string at = CellRef.ToA1(r - 1, c);
+                    if (r == 1) w.Write($"<c r=\"{at}\"><f t=\"shared\" ref=\"{at}:{CellRef.ToA1(rows - 1, c)}\" si=\"{c}\">{text}</f></c>");
+                    else w.Write($"<c r=\"{at}\"><f t=\"shared\" si=\"{c}\"/></c>");
+                }
+                w.Write("</row>");
+            }
+            w.Write("</sheetData></worksheet>");
+        };
+
+        [Fact]
+        public void ASharedFormulaCopiedPastThePackagesLimitIsRefusedInBoundedMemory()
+        {
+            // 8,000 characters copied to 100,000 cells (800 million characters) from a package
+            // of a few hundred KB, on the second sheet: refused once the copies pass 128 MiB and
+            // 100 times the package, however often the sheet is tried.
+            const string sheet = "xl/worksheets/sheet2.xml";
+            const string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+            string workbook = $"<workbook xmlns=\"{Package.Main}\" xmlns:r=\"{rels}\"><sheets>" +
+                              "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rA\"/><sheet name=\"S2\" sheetId=\"2\" r:id=\"rB\"/></sheets></workbook>";
+            string links = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                           $"<Relationship Id=\"rA\" Type=\"{rels}/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
+                           $"<Relationship Id=\"rB\" Type=\"{rels}/worksheet\" Target=\"worksheets/sheet2.xml\"/></Relationships>";
+            string formula = "A1&\"" + new string('x', 8000) + "\"";
+            byte[] package = With(("xl/workbook.xml", s => s.Write(Encoding.UTF8.GetBytes(workbook))),
+                                  ("xl/_rels/workbook.xml.rels", s => s.Write(Encoding.UTF8.GetBytes(links))),
+                                  (sheet, SharedFormulas(100_000, 1, formula)));
+            long limit = Xlsx.ExpansionLimit(package.Length);
+            VellumWorkbook wb = Package.Load(package);
+            try
+            {
+                var errors = new List<string>();
+                for (int i = 0; i < 2; i++)
+                {
+                    long before = GC.GetAllocatedBytesForCurrentThread();
+                    var e = Assert.Throws<InvalidDataException>(() => wb.Sheets[1].Cells);
+                    long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+                    // The copies held when refused, two bytes a character, a transient one of each
+                    // and the sheet's cells: a few times the limit, not the 800 million characters.
+                    Assert.True(allocated < 5 * limit, $"{allocated} bytes allocated");
+                    Assert.Contains($"The part '{sheet}' expands its shared formulas to ", e.Message);
+                    Assert.EndsWith($"(the formula of A1 shifted to it), past the {limit} bytes a package of {package.Length} bytes may expand to.", e.Message);
+                    errors.Add(e.Message);
+                }
+                Assert.Equal(errors[0], errors[1]);
+            }
+            finally
+            {
+                VellumWorkbook.CloseWorkbook(wb.Uid!);
+            }
+        }
+
+        [Fact]
+        public void SharedFormulasOfRealSizeRead()
+        {
+            const string sheet = "xl/worksheets/sheet1.xml";
+            // 100,000 rows of 10 columns of a formula of 61 characters, 61 million in all.
+            const string formula = "SUM(A1:A10)+VLOOKUP(A1,$Z$1:$Z$100,2,FALSE)*B1-ROUND(C1/D1,2)";
+            VellumWorkbook wb = Package.Load(With((sheet, SharedFormulas(100_000, 10, formula))));
+            Sheet s = wb.Sheets[0];
+            Assert.Equal(1_000_000, s.Formulas.Count);
+            Assert.Equal("=SUM(A100000:A100009)+VLOOKUP(A100000,$Z$1:$Z$100,2,FALSE)*B100000-ROUND(C100000/D100000,2)", s.Formulas[(99_999, 9)]);
+            VellumWorkbook.CloseWorkbook(wb.Uid!);
+            // A long formula without relative references is one text, which every cell following it shares.
+            string fixedFormula = "$A$1&\"" + new string('x', 8000) + "\"";
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            wb = Package.Load(With((sheet, SharedFormulas(100_000, 1, fixedFormula))));
+            s = wb.Sheets[0];
+            Assert.Equal(100_000, s.Formulas.Count);
+            Assert.True(GC.GetAllocatedBytesForCurrentThread() - before < 128 << 20);
+            Assert.Equal("=" + fixedFormula, s.Formulas[(0, 0)]);
+            Assert.Same(s.Formulas[(0, 0)], s.Formulas[(99_999, 0)]);
+            VellumWorkbook.CloseWorkbook(wb.Uid!);
+        }
+
         [Fact]
         public void APictureTheJsonCannotCarryIsRefusedBeforeItIsRead()
         {

@@ -23,7 +23,7 @@ namespace Orlask.SheetVellum.Formats
 
         /// <summary>The formula of a cell <paramref name="rows"/> down and <paramref name="cols"/>
         /// right of the one holding <paramref name="formula"/>: relative parts move, $-absolute
-        /// parts stay; a reference moved off the sheet becomes #REF!.</summary>
+        /// parts stay; a reference moved off the sheet becomes #REF!. A leading "=" stays.</summary>
         public static string Shift(string formula, int rows, int cols)
         {
             if (rows == 0 && cols == 0) return formula;

@@ -38,10 +38,11 @@ namespace Orlask.SheetVellum.Formats
         // sizes the package records are checked when it is opened (refused then, before
         // anything is inflated), and the bytes actually inflated are counted against the same
         // limit (parts read again, sheets parsed later), a part being refused the moment it
-        // expands past its recorded size. The writer keeps every package it makes within the
-        // limit (a part compressing past it is stored). A part read whole (pictures, embedded
-        // objects, the small XML parts) may take what a byte array holds, a picture or
-        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
+        // expands past its recorded size; so is the text a shared formula copies to the cells
+        // that follow it, which a few bytes of XML give each cell. The writer keeps every
+        // package it makes within the limit (a part compressing past it is stored). A part read
+        // whole (pictures, embedded objects, the small XML parts) may take what a byte array
+        // holds, a picture or embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
         private static readonly long MaxBufferedBytes = Array.MaxLength;
@@ -454,9 +455,14 @@ namespace Orlask.SheetVellum.Formats
 
             public void Add(int n, string part)
             {
-                if (Interlocked.Add(ref _used, n) > _limit)
-                    throw new InvalidDataException($"The part '{part}' expands the package's parts past the {_limit} bytes a package of {_size} bytes may expand to.");
+                if (!Counted(n)) throw new InvalidDataException($"The part '{part}' expands the package's parts past {Limit}.");
             }
+
+            /// <summary>Counts <paramref name="n"/> more; false once the count is past the limit.</summary>
+            public bool Counted(long n) => Interlocked.Add(ref _used, n) <= _limit;
+
+            /// <summary>The limit, as the errors refusing a package name it.</summary>
+            public string Limit => $"the {_limit} bytes a package of {_size} bytes may expand to";
 
             /// <summary>Gives back what a read that failed inflated, so trying it again meets the same error.</summary>
             public void Return(long n) => Interlocked.Add(ref _used, -n);
@@ -593,31 +599,38 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>Reads a worksheet part as a stream of nodes: cells with their values and
-        /// formulas, shared formulas expanded to each cell they cover.</summary>
+        /// formulas, shared formulas expanded to each cell they cover. The text a shared formula
+        /// gives the cells that follow it is counted in the package's inflated bytes, as the
+        /// text of a formula written out in its cell is (a character as a byte): a package
+        /// that copies a long formula to many cells is refused once it passes its limit.</summary>
         private static void LoadSheet(byte[] package, Inflation inflated, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
                 using var zip = new Package(package, inflated);
                 ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
                 using PartStream data = zip.Open(entry, part);
+                long copied = 0;
                 try
                 {
                     using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                        ReadSheetData(r, part, ctx, sheet);
+                        ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
                     data.ReadToEnd();
                 }
                 catch
                 {
-                    inflated.Return(data.Inflated);   // the sheet stays unloaded, to be tried again
+                    inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
                     throw;
                 }
                 return 0;
             });
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void ReadSheetData(XmlReader r, string part, SheetContext ctx, Sheet sheet)
+        private static void ReadSheetData(XmlReader r, string part, SheetContext ctx, Sheet sheet, Inflation inflated, ref long copied)
         {
-            var sharedFormulas = new Dictionary<string, (int Row, int Col, string Text)>(StringComparer.Ordinal);
+            // A shared formula by its index: the cell holding it, its text (with the "="), and
+            // whether no reference in it is relative, when the cells following it all hold that
+            // same text, sharing one string and counting nothing.
+            var sharedFormulas = new Dictionary<string, (int Row, int Col, string Text, bool Fixed)>(StringComparer.Ordinal);
             var cell = new CellReader(r, part, ctx);
             // Rows of the same height and state share one layout.
             var rowLayouts = new Dictionary<RowLayout, RowLayout>();
@@ -671,22 +684,35 @@ namespace Orlask.SheetVellum.Formats
                 if ((cell.Format != null || cell.FormatId != 0) && (cell.Value != null || cell.Formula != null))
                     sheet.SetFormat(cellRow, col, cell.Format, cell.FormatId);
                 string? formula = cell.Formula;
+                string? text = string.IsNullOrEmpty(formula) ? null : "=" + formula;
                 if (cell.FormulaType == "shared" && cell.SharedIndex != null)
                 {
-                    if (formula != null && formula.Length > 0)
-                        sharedFormulas[cell.SharedIndex] = (cellRow, col, formula);
+                    // Shifted one row and column, a formula stays the same only when no reference in it is relative.
+                    if (text != null)
+                        sharedFormulas[cell.SharedIndex] = (cellRow, col, text, Formulas.Shift(text, 1, 1) == text);
                     else if (sharedFormulas.TryGetValue(cell.SharedIndex, out var anchor))
-                        formula = Formulas.Shift(anchor.Text, cellRow - anchor.Row, col - anchor.Col);
+                    {
+                        if (anchor.Fixed) text = anchor.Text;
+                        else
+                        {
+                            text = Formulas.Shift(anchor.Text, cellRow - anchor.Row, col - anchor.Col);
+                            copied += text.Length;
+                            if (!inflated.Counted(text.Length))
+                                throw new InvalidDataException(
+                                    $"The part '{part}' expands its shared formulas to {copied} characters by cell {CellRef.ToA1(cellRow, col)} " +
+                                    $"(the formula of {CellRef.ToA1(anchor.Row, anchor.Col)} shifted to it), past {inflated.Limit}.");
+                        }
+                    }
                 }
-                if (formula is null || formula.Length == 0) continue;
+                if (text is null) continue;
                 if (cell.FormulaType == "array")
                 {
                     // The range's other cells are plain cells holding their cached values.
                     (int lastRow, int lastCol) = ArrayEnd(cell.Range, cellRow, col);
                     bool dynamic = cell.Metadata is int cm && ctx.DynamicArrays?.Contains(cm) == true;
-                    sheet.SetArrayFormula(cellRow, col, "=" + formula, lastRow, lastCol, dynamic);
+                    sheet.SetArrayFormula(cellRow, col, text, lastRow, lastCol, dynamic);
                 }
-                else sheet.SetFormula(cellRow, col, "=" + formula);
+                else sheet.SetFormula(cellRow, col, text);
             }
         }
 
