@@ -114,16 +114,22 @@ namespace Orlask.SheetVellum
             {
                 // Stay unloaded, so the next use tries again and sees the same error.
                 _loader = load;
-                _cells = null;
-                _formulas = null;
-                _formats = null;
-                _arrays = null;
-                _formatIds = null;
-                _layout = SheetLayout.Default;
-                _columns = null;
-                _rows = null;
+                DropContents();
                 throw;
             }
+        }
+
+        // What an unloaded sheet holds: nothing, until its loader runs again.
+        private void DropContents()
+        {
+            _cells = null;
+            _formulas = null;
+            _formats = null;
+            _arrays = null;
+            _formatIds = null;
+            _layout = SheetLayout.Default;
+            _columns = null;
+            _rows = null;
         }
 
         private void NewMaps()
@@ -326,14 +332,7 @@ namespace Orlask.SheetVellum
         {
             if (loader is null) throw new ArgumentNullException(nameof(loader));
             if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
-            _cells = null;
-            _formulas = null;
-            _formats = null;
-            _arrays = null;
-            _formatIds = null;
-            _layout = SheetLayout.Default;
-            _columns = null;
-            _rows = null;
+            DropContents();
             _loader = loader;
         }
 

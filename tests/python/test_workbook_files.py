@@ -121,6 +121,15 @@ WEBP = b"RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\x04\0\0\x02\0\0"
 LONE_SVG = "pic3 (an SVG picture without the PNG that an xlsx drawing shows in its place)"
 
 
+def picture_parts(drawing, png=PNG):
+    """The parts of a first sheet's drawing `drawing` whose picture, related as "p", is `png`."""
+    rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
+    return [("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
+            ("xl/drawings/drawing1.xml", drawing),
+            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
+            ("xl/media/image1.png", png)]
+
+
 def run_demo(args):
     env = dict(child_env(), PYTHONIOENCODING="utf-8")
     p = subprocess.Popen([sys.executable, DEMO] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -290,18 +299,14 @@ class WorkbookFilesTest(unittest.TestCase):
                  '<c r="C1" t="e"><v>#N/A</v></c><c r="D1" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
                  '<c r="E1" s="1"><v>1234.5</v></c></row>'
                  '<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>2</v></c><c r="E2" s="1"><v>-1234.5</v></c></row>')
-        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
         drawing = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
                    'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s"><xdr:absoluteAnchor>'
                    '<xdr:pos x="3200400" y="1905000"/><xdr:ext cx="1647825" cy="523875"/><xdr:pic><xdr:blipFill>'
                    '<a:blip r:embed="p"/></xdr:blipFill></xdr:pic><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>'
                    % DOCREL)
         path = write_xlsx(os.path.join(self.tmp, "kept.xlsx"), cells,
-                          styles='<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="7"/></cellXfs>', parts=[
-                              ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
-                              ("xl/drawings/drawing1.xml", drawing),
-                              ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
-                              ("xl/media/image1.png", PNG)])
+                          styles='<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="7"/></cellXfs>',
+                          parts=picture_parts(drawing))
         out_dir = os.path.join(self.tmp, "out")
         status, out, err = run_demo(["--out", out_dir, path])
         self.assertEqual((status, err), (0, ""), out)
@@ -370,13 +375,9 @@ class WorkbookFilesTest(unittest.TestCase):
                    '<xdr:twoCellAnchor editAs="oneCell">%s%s%s</xdr:twoCellAnchor>'
                    % (cell("from", 1, 19050, 5, 28575), cell("to", 4, 0, 8, 9525), pic))
         png = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\xf0\0\0\0\xf0rest"
-        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
-        path = write_xlsx(os.path.join(self.tmp, "placed.xlsx"), '<row r="1"><c r="A1"><v>1</v></c></row>', parts=[
-            ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
-            ("xl/drawings/drawing1.xml", '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s" xmlns:r="%s">%s</xdr:wsDr>'
-             % (xdr, a, DOCREL, "".join(anchors))),
-            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
-            ("xl/media/image1.png", png)])
+        drawing = '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s" xmlns:r="%s">%s</xdr:wsDr>' % (xdr, a, DOCREL, "".join(anchors))
+        path = write_xlsx(os.path.join(self.tmp, "placed.xlsx"), '<row r="1"><c r="A1"><v>1</v></c></row>',
+                          parts=picture_parts(drawing, png))
 
         def places(drawing):
             """Each anchor: its kind and editAs, its corners, position and sizes."""
@@ -408,17 +409,12 @@ class WorkbookFilesTest(unittest.TestCase):
         cells = ('<row r="1" ht="30" customHeight="1"><c r="A1" t="inlineStr"><is><t>n</t></is></c></row>'
                  '<row r="2" hidden="1"><c r="A2"><v>3</v></c></row><row r="3"><c r="A3"><v>4</v></c></row>'
                  '<row r="4" ht="45" customHeight="1"/><row r="6" ht="12" hidden="1"/>')
-        rels = '<Relationships xmlns="%s"><Relationship Id="%%s" Type="%s/%%s" Target="%%s"/></Relationships>' % (PKGREL, DOCREL)
         drawing = ('<xdr:wsDr xmlns:xdr="%s" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s">'
                    '<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
                    '<xdr:rowOff>9525</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>95250</xdr:colOff>'
                    '<xdr:row>5</xdr:row><xdr:rowOff>19050</xdr:rowOff></xdr:to><xdr:pic><xdr:blipFill><a:blip r:embed="p"/>'
                    '</xdr:blipFill></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>' % (XDR, DOCREL))
-        path = write_xlsx(os.path.join(self.tmp, "laid.xlsx"), cells, layout=layout, parts=[
-            ("xl/worksheets/_rels/sheet1.xml.rels", rels % ("d", "drawing", "../drawings/drawing1.xml")),
-            ("xl/drawings/drawing1.xml", drawing),
-            ("xl/drawings/_rels/drawing1.xml.rels", rels % ("p", "image", "../media/image1.png")),
-            ("xl/media/image1.png", PNG)])
+        path = write_xlsx(os.path.join(self.tmp, "laid.xlsx"), cells, layout=layout, parts=picture_parts(drawing))
         out_dir = os.path.join(self.tmp, "out")
         status, out, err = run_demo(["--out", out_dir, path])
         self.assertEqual((status, err), (0, ""), out)
