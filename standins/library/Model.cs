@@ -78,6 +78,10 @@ namespace Orlask.SheetVellum
         private List<ColumnLayout>? _columns;
         private CellMap<RowLayout>? _rows;
         private Action<Sheet>? _loader;
+        // Held by every use of the contents, from loading them to the end of the use, and by
+        // the store while it packs them: a sheet its workbook object let go of is packed on
+        // another thread, perhaps while a caller that kept the sheet still uses it.
+        private readonly object _gate = new object();
         // The most rows and columns any array formula set on the sheet spans: how far up and
         // left of a cell the one holding it can start.
         private int _arrayRows, _arrayCols;
@@ -150,8 +154,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _cells!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _cells!;
+                }
             }
         }
 
@@ -159,8 +166,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _formulas!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _formulas!;
+                }
             }
         }
 
@@ -169,8 +179,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _formats!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _formats!;
+                }
             }
         }
 
@@ -183,10 +196,13 @@ namespace Orlask.SheetVellum
         public void SetCell(int row, int col, object? value)
         {
             CheckCell(row, col);
-            EnsureLoaded();
             object? v = CellValues.Normalize(value);
-            if (v is null) _cells!.Remove((row, col));
-            else _cells!.Set((row, col), v);
+            lock (_gate)
+            {
+                EnsureLoaded();
+                if (v is null) _cells!.Remove((row, col));
+                else _cells!.Set((row, col), v);
+            }
         }
 
         internal static void CheckCell(int row, int col)
@@ -200,8 +216,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _arrays!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _arrays!;
+                }
             }
         }
 
@@ -209,11 +228,14 @@ namespace Orlask.SheetVellum
         /// A cell whose formula changes is no longer an array formula.</summary>
         public void SetFormula(int row, int col, string? formula)
         {
-            EnsureLoaded();
             if (!string.IsNullOrEmpty(formula) && formula[0] != '=') formula = "=" + formula;
-            if (_arrays!.Count > 0 && (!_formulas!.TryGetValue((row, col), out string? old) || old != formula)) _arrays.Remove((row, col));
-            if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
-            else _formulas!.Set((row, col), formula);
+            lock (_gate)
+            {
+                EnsureLoaded();
+                if (_arrays!.Count > 0 && (!_formulas!.TryGetValue((row, col), out string? old) || old != formula)) _arrays.Remove((row, col));
+                if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
+                else _formulas!.Set((row, col), formula);
+            }
         }
 
         /// <summary>Sets an array formula at the top-left cell of its range, which ends at
@@ -223,10 +245,13 @@ namespace Orlask.SheetVellum
             if (string.IsNullOrEmpty(formula)) throw new ArgumentException("An array formula needs its text.", nameof(formula));
             if (lastRow < row || lastRow >= CellRef.MaxRows || lastCol < col || lastCol >= CellRef.MaxColumns)
                 throw new ArgumentOutOfRangeException(nameof(lastRow), $"The range of the array formula at {CellRef.ToA1(row, col)} must end within the sheet, at or after it.");
-            SetFormula(row, col, formula);
-            _arrays!.Set((row, col), new ArrayRange(lastRow, lastCol, dynamic));
-            _arrayRows = Math.Max(_arrayRows, lastRow - row + 1);
-            _arrayCols = Math.Max(_arrayCols, lastCol - col + 1);
+            lock (_gate)
+            {
+                SetFormula(row, col, formula);
+                _arrays!.Set((row, col), new ArrayRange(lastRow, lastCol, dynamic));
+                _arrayRows = Math.Max(_arrayRows, lastRow - row + 1);
+                _arrayCols = Math.Max(_arrayCols, lastCol - col + 1);
+            }
         }
 
         /// <summary>The array formula whose range holds the cell: the cell holding the formula
@@ -234,14 +259,17 @@ namespace Orlask.SheetVellum
         /// the arrays that could reach the cell are looked at.</summary>
         internal bool TryGetArrayHolding(int row, int col, out (int Row, int Col) first, [MaybeNullWhen(false)] out ArrayRange range)
         {
-            if (Arrays.Count > 0 && row >= 0 && col >= 0)
-                foreach (var kv in _arrays!.InArea(Math.Max(0, row - _arrayRows + 1), Math.Max(0, col - _arrayCols + 1), row, col))
-                    if (kv.Value.LastRow >= row && kv.Value.LastCol >= col)
-                    {
-                        first = kv.Key;
-                        range = kv.Value;
-                        return true;
-                    }
+            lock (_gate)
+            {
+                if (Arrays.Count > 0 && row >= 0 && col >= 0)
+                    foreach (var kv in _arrays!.InArea(Math.Max(0, row - _arrayRows + 1), Math.Max(0, col - _arrayCols + 1), row, col))
+                        if (kv.Value.LastRow >= row && kv.Value.LastCol >= col)
+                        {
+                            first = kv.Key;
+                            range = kv.Value;
+                            return true;
+                        }
+            }
             first = default;
             range = null;
             return false;
@@ -257,34 +285,43 @@ namespace Orlask.SheetVellum
         /// (the array's results) become empty (their number formats stay).</summary>
         internal void RemoveArray(int row, int col)
         {
-            EnsureLoaded();
-            if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
-            _arrays.Remove((row, col));
-            _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
-            _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+            lock (_gate)
+            {
+                EnsureLoaded();
+                if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
+                _arrays.Remove((row, col));
+                _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+                _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+            }
         }
 
         /// <summary>What the area holds (values, formulas and array formulas starting in it),
         /// for <see cref="Restore"/> to put back exactly.</summary>
         internal AreaContent Save(int row1, int col1, int row2, int col2)
         {
-            EnsureLoaded();
-            return new AreaContent(row1, col1, row2, col2, new List<KeyValuePair<(int Row, int Col), object>>(_cells!.InArea(row1, col1, row2, col2)),
-                                   new List<KeyValuePair<(int Row, int Col), string>>(_formulas!.InArea(row1, col1, row2, col2)),
-                                   new List<KeyValuePair<(int Row, int Col), ArrayRange>>(_arrays!.InArea(row1, col1, row2, col2)));
+            lock (_gate)
+            {
+                EnsureLoaded();
+                return new AreaContent(row1, col1, row2, col2, new List<KeyValuePair<(int Row, int Col), object>>(_cells!.InArea(row1, col1, row2, col2)),
+                                       new List<KeyValuePair<(int Row, int Col), string>>(_formulas!.InArea(row1, col1, row2, col2)),
+                                       new List<KeyValuePair<(int Row, int Col), ArrayRange>>(_arrays!.InArea(row1, col1, row2, col2)));
+            }
         }
 
         /// <summary>Puts back what <see cref="Save"/> found in its area, dropping whatever the
         /// area holds now.</summary>
         internal void Restore(AreaContent saved)
         {
-            EnsureLoaded();
-            _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
-            _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
-            _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
-            foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
-            foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
-            foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
+            lock (_gate)
+            {
+                EnsureLoaded();
+                _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+                _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+                _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+                foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
+                foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
+                foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
+            }
         }
 
         /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
@@ -296,10 +333,13 @@ namespace Orlask.SheetVellum
         /// <summary>Sets or (null, empty or "General") removes the number format of a cell.</summary>
         public void SetFormat(int row, int col, string? code)
         {
-            EnsureLoaded();
-            if (string.IsNullOrEmpty(code) || code.Equals("General", StringComparison.OrdinalIgnoreCase)) _formats!.Remove((row, col));
-            else _formats!.Set((row, col), code);
-            _formatIds?.Remove((row, col));
+            lock (_gate)
+            {
+                EnsureLoaded();
+                if (string.IsNullOrEmpty(code) || code.Equals("General", StringComparison.OrdinalIgnoreCase)) _formats!.Remove((row, col));
+                else _formats!.Set((row, col), code);
+                _formatIds?.Remove((row, col));
+            }
         }
 
         /// <summary>Sets the number format of a cell as a file gave it: its code (null for one
@@ -307,8 +347,11 @@ namespace Orlask.SheetVellum
         /// (a built-in id, <see cref="OwnFormat"/>, or 0 to go by the code).</summary>
         internal void SetFormat(int row, int col, string? code, int id)
         {
-            SetFormat(row, col, code);
-            if (id != 0) (_formatIds ??= new CellMap<SavedFormatId>()).Set((row, col), SavedFormatId.Of(id));
+            lock (_gate)
+            {
+                SetFormat(row, col, code);
+                if (id != 0) (_formatIds ??= new CellMap<SavedFormatId>()).Set((row, col), SavedFormatId.Of(id));
+            }
         }
 
         /// <summary>The cells whose format has a <see cref="FormatId"/>, with it.</summary>
@@ -316,8 +359,13 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _formatIds is null ? Array.Empty<KeyValuePair<(int Row, int Col), int>>() : IdsOf(_formatIds);
+                CellMap<SavedFormatId>? formatIds;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    formatIds = _formatIds;
+                }
+                return formatIds is null ? Array.Empty<KeyValuePair<(int Row, int Col), int>>() : IdsOf(formatIds);
 
                 static IEnumerable<KeyValuePair<(int Row, int Col), int>> IdsOf(CellMap<SavedFormatId> ids)
                 {
@@ -326,22 +374,32 @@ namespace Orlask.SheetVellum
             }
         }
 
+        /// <summary>What every use of the contents holds; whoever packs the contents holds it
+        /// from reading them to <see cref="Unload"/>, so that no edit falls in between.</summary>
+        internal object Gate => _gate;
+
         /// <summary>Lets go of the contents of a loaded sheet; the loader puts them back at the
         /// sheet's next use, as it does for a sheet read from a file.</summary>
         internal void Unload(Action<Sheet> loader)
         {
             if (loader is null) throw new ArgumentNullException(nameof(loader));
-            if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
-            DropContents();
-            _loader = loader;
+            lock (_gate)
+            {
+                if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
+                DropContents();
+                _loader = loader;
+            }
         }
 
         internal bool HasFormatIds
         {
             get
             {
-                EnsureLoaded();
-                return _formatIds?.Count > 0;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _formatIds?.Count > 0;
+                }
             }
         }
 
@@ -350,8 +408,11 @@ namespace Orlask.SheetVellum
         /// cref="OwnFormat"/> for the file's own code; 0 when the code alone decides.</summary>
         internal int FormatId(int row, int col)
         {
-            EnsureLoaded();
-            return _formatIds != null && _formatIds.TryGetValue((row, col), out SavedFormatId? id) ? id.Value : 0;
+            lock (_gate)
+            {
+                EnsureLoaded();
+                return _formatIds != null && _formatIds.TryGetValue((row, col), out SavedFormatId? id) ? id.Value : 0;
+            }
         }
 
         /// <summary>An id of <see cref="FormatId"/>, one shared instance per id.</summary>
@@ -379,13 +440,20 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _layout;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _layout;
+                }
             }
             internal set
             {
-                EnsureLoaded();
-                _layout = value ?? throw new ArgumentNullException(nameof(value));
+                if (value is null) throw new ArgumentNullException(nameof(value));
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    _layout = value;
+                }
             }
         }
 
@@ -394,8 +462,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _columns!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _columns!;
+                }
             }
         }
 
@@ -403,9 +474,12 @@ namespace Orlask.SheetVellum
         /// them is dropped (a file lists its ranges in order, none overlapping).</summary>
         internal void AddColumns(ColumnLayout columns)
         {
-            EnsureLoaded();
-            int first = _columns!.Count > 0 ? Math.Max(columns.First, _columns[^1].Last + 1) : columns.First;
-            if (first <= columns.Last) _columns.Add(first == columns.First ? columns : columns with { First = first });
+            lock (_gate)
+            {
+                EnsureLoaded();
+                int first = _columns!.Count > 0 ? Math.Max(columns.First, _columns[^1].Last + 1) : columns.First;
+                if (first <= columns.Last) _columns.Add(first == columns.First ? columns : columns with { First = first });
+            }
         }
 
         /// <summary>The rows that have a height or state of their own, by (row, 0), in order.</summary>
@@ -413,8 +487,11 @@ namespace Orlask.SheetVellum
         {
             get
             {
-                EnsureLoaded();
-                return _rows!;
+                lock (_gate)
+                {
+                    EnsureLoaded();
+                    return _rows!;
+                }
             }
         }
 
@@ -425,16 +502,19 @@ namespace Orlask.SheetVellum
         internal void SetRowLayout(int row, RowLayout? layout)
         {
             if (row < 0 || row >= CellRef.MaxRows) throw new ArgumentOutOfRangeException(nameof(row), $"Row {row} is outside the sheet.");
-            EnsureLoaded();
-            if (layout is null) _rows!.Remove((row, 0));
-            else _rows!.Set((row, 0), layout);
+            lock (_gate)
+            {
+                EnsureLoaded();
+                if (layout is null) _rows!.Remove((row, 0));
+                else _rows!.Set((row, 0), layout);
+            }
         }
 
         /// <summary>The text a cell shows: dates and times, and currency and accounting
         /// values (text ones too), by their number format, other values as <see
         /// cref="CellValues.Text"/> gives them.</summary>
         public string DisplayText(int row, int col, object? value, bool date1904) =>
-            value is double or string && Formats.Count > 0 && _formats!.TryGetValue((row, col), out string? code)
+            value is double or string && Formats is var formats && formats.Count > 0 && formats.TryGetValue((row, col), out string? code)
                 ? value is double d ? NumberFormats.Text(d, code, date1904) : NumberFormats.Text((string)value, code)
                 : CellValues.Text(value);
 

@@ -18,21 +18,26 @@ namespace Orlask.SheetVellum
         private const byte Text = 0, Number = 1, True = 2, False = 3, Error = 4;
 
         /// <summary>Packs the sheet's contents and lets go of them; the sheet unpacks itself
-        /// at its next use. A sheet not loaded (still waiting for its file) is left as it is.</summary>
+        /// at its next use. A sheet not loaded (still waiting for its file) is left as it is.
+        /// A caller may still hold the sheet and use it on another thread: its edits wait for
+        /// the pack to end, or the pack for them, so each is in the packed bytes or made after.</summary>
         public static void Pack(Sheet sheet)
         {
-            if (!sheet.IsLoaded) return;
-            byte[] packed = Write(sheet);
-            SheetLayout layout = sheet.Layout;
-            var columns = new List<ColumnLayout>(sheet.Columns);
-            var rows = new List<KeyValuePair<(int Row, int Col), RowLayout>>(sheet.RowLayouts);
-            sheet.Unload(s =>
+            lock (sheet.Gate)
             {
-                Read(s, packed);
-                s.Layout = layout;
-                foreach (ColumnLayout c in columns) s.AddColumns(c);
-                foreach (var kv in rows) s.SetRowLayout(kv.Key.Row, kv.Value);
-            });
+                if (!sheet.IsLoaded) return;
+                byte[] packed = Write(sheet);
+                SheetLayout layout = sheet.Layout;
+                var columns = new List<ColumnLayout>(sheet.Columns);
+                var rows = new List<KeyValuePair<(int Row, int Col), RowLayout>>(sheet.RowLayouts);
+                sheet.Unload(s =>
+                {
+                    Read(s, packed);
+                    s.Layout = layout;
+                    foreach (ColumnLayout c in columns) s.AddColumns(c);
+                    foreach (var kv in rows) s.SetRowLayout(kv.Key.Row, kv.Value);
+                });
+            }
         }
 
         private static byte[] Write(Sheet sheet)
