@@ -87,6 +87,70 @@ namespace Orlask.SheetVellum.Tests
             Assert.True(VellumWorkbook.CloseWorkbook(uid));
         }
 
+        [Fact]
+        public void AnEditOfACachedWorkbookIsKeptWhenAnotherCallerOpensItFromTheCacheAtOnce()
+        {
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            const int Uids = 40;
+            var uids = new List<string>();
+            for (int k = 0; k < Uids; k++)
+            {
+                string uid = $"stress-cached-{run}-{k}";
+                var wb = new VellumWorkbook();
+                wb.ImportExcelFile(uid, new MemoryStream(Csv), WeftLoadFormat.Csv);
+                wb.SaveToCacheWithFileName(null, null, null);
+                Assert.True(VellumWorkbook.CloseWorkbook(uid));
+                uids.Add(uid);
+            }
+            // For each uid, one caller edits it and another only looks up one of its pictures,
+            // both at once, each opening it from the cache when it is not open yet.
+            var failures = new List<string>();
+            using var start = new Barrier(2);
+            var editor = new Thread(() =>
+            {
+                try
+                {
+                    foreach (string uid in uids)
+                    {
+                        start.SignalAndWait();
+                        new VellumService().UpdateCell("{\"cell\":\"B2\",\"value\":4242}", uid);
+                        start.SignalAndWait();
+                    }
+                }
+                catch (Exception e)
+                {
+                    lock (failures) failures.Add(e.ToString());
+                }
+            });
+            var viewer = new Thread(() =>
+            {
+                try
+                {
+                    foreach (string uid in uids)
+                    {
+                        start.SignalAndWait();
+                        new VellumService().Image(uid, "pic1")?.Dispose();
+                        start.SignalAndWait();
+                    }
+                }
+                catch (Exception e)
+                {
+                    lock (failures) failures.Add(e.ToString());
+                }
+            });
+            editor.Start();
+            viewer.Start();
+            editor.Join();
+            viewer.Join();
+            Assert.Empty(failures);
+            foreach (string uid in uids)
+            {
+                if (!Equals(VellumWorkbook.FindOpen(uid)!.Sheets[0][1, 1], 4242.0)) failures.Add(uid);
+                VellumWorkbook.CloseWorkbook(uid);
+            }
+            Assert.True(failures.Count == 0, $"The acknowledged edit of {failures.Count} of {Uids} workbooks was lost: {string.Join(", ", failures)}.");
+        }
+
         /// <summary>What one thread believes each of its uids holds: the cells it wrote.</summary>
         private sealed class Model
         {

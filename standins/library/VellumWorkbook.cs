@@ -264,11 +264,22 @@ namespace Orlask.SheetVellum
         {
             VellumWorkbook? wb = Lookup(own, uid);
             if (wb != null) return wb;
-            using Stream? cached = CacheImp?.LoadStream(uid);
-            if (cached is null) return null;
+            byte[] bytes;
+            using (Stream? cached = CacheImp?.LoadStream(uid))
+            {
+                if (cached is null) return null;
+                bytes = StreamBytes.ReadToEnd(cached);
+            }
+            (WorkbookData data, WorkbookSource source) = Read(bytes, WeftLoadFormat.Auto, uid, null, null, "Sheet1");
+            // Another caller may have opened the uid while this one read the cache (from the
+            // cache too, and edited it since): the workbook open under it is the one.
             wb = new VellumWorkbook();
-            wb.ImportExcelFile(uid, cached, WeftLoadFormat.Auto);
-            return wb;
+            OpenEntry? open;
+            lock (StoreGate)
+            {
+                if (!OpenWorkbooks.TryGetValue(uid, out open)) wb.Adopt(data, source);
+            }
+            return open?.Workbook() ?? wb;
         }
 
         /// <summary>This workbook for a null uid, else <see cref="Lookup"/>'s workbook.</summary>
@@ -346,6 +357,14 @@ namespace Orlask.SheetVellum
 
         private void Load(byte[] bytes, WeftLoadFormat format, string uid, string? fileName, string? password, string sheetName)
         {
+            (WorkbookData data, WorkbookSource source) = Read(bytes, format, uid, fileName, password, sheetName);
+            Adopt(data, source);
+        }
+
+        /// <summary>The workbook the bytes hold, and its source, opened nowhere yet.</summary>
+        private static (WorkbookData Data, WorkbookSource Source) Read(byte[] bytes, WeftLoadFormat format, string uid, string? fileName,
+                                                                      string? password, string sheetName)
+        {
             WeftLoadFormat actual = format switch
             {
                 WeftLoadFormat.Auto => Detect(bytes, fileName),
@@ -370,7 +389,7 @@ namespace Orlask.SheetVellum
                     _ = data.Sheets[0].Cells;
                     break;
             }
-            Adopt(data, new WorkbookSource
+            return (data, new WorkbookSource
             {
                 Uid = uid,
                 FileName = fileName,
