@@ -151,6 +151,50 @@ namespace Orlask.SheetVellum.Tests
             Assert.True(failures.Count == 0, $"The acknowledged edit of {failures.Count} of {Uids} workbooks was lost: {string.Join(", ", failures)}.");
         }
 
+        [Fact]
+        public void AChangeOfAWorkbookOpenedFromAFileIsKeptWhenAnotherCallerOpensItAtOnce()
+        {
+            using var folder = new TempFolder();
+            string path = Path.Combine(folder.Dir, "book.csv");
+            File.WriteAllBytes(path, Csv);
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            const int Uids = 200;
+            var lost = new List<string>();
+            var failures = new List<string>();
+            using var start = new Barrier(2);
+            // For each uid, two callers ask for its JSON at once, opening the file under it when
+            // it is not open; the first then changes the workbook's settings.
+            void Caller(bool changes)
+            {
+                try
+                {
+                    for (int k = 0; k < Uids; k++)
+                    {
+                        string uid = $"stress-file-{run}-{k}";
+                        start.SignalAndWait();
+                        new VellumService().DetailStreamJsonWithUid(new MemoryStream(), path, uid);
+                        if (changes) VellumWorkbook.FindOpen(uid)!.Settings = new WeftWorkbookSettings { Author = "changed" };
+                        start.SignalAndWait();
+                    }
+                }
+                catch (Exception e)
+                {
+                    lock (failures) failures.Add(e.ToString());
+                }
+            }
+            var threads = new[] { new Thread(() => Caller(true)), new Thread(() => Caller(false)) };
+            foreach (Thread t in threads) t.Start();
+            foreach (Thread t in threads) t.Join();
+            Assert.Empty(failures);
+            for (int k = 0; k < Uids; k++)
+            {
+                string uid = $"stress-file-{run}-{k}";
+                if (VellumWorkbook.FindOpen(uid)!.Settings?.Author != "changed") lost.Add(uid);
+                VellumWorkbook.CloseWorkbook(uid);
+            }
+            Assert.True(lost.Count == 0, $"The change of {lost.Count} of {Uids} workbooks was lost: {string.Join(", ", lost)}.");
+        }
+
         /// <summary>What one thread believes each of its uids holds: the cells it wrote.</summary>
         private sealed class Model
         {

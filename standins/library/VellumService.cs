@@ -76,7 +76,7 @@ namespace Orlask.SheetVellum
         {
             if (stream is null) throw new ArgumentNullException(nameof(stream));
             if (uid is null) throw new ArgumentNullException(nameof(uid));
-            VellumWorkbook wb = FindOpen(uid) ?? Open(uid, filePath);
+            VellumWorkbook wb = FindOpen(uid) ?? VellumWorkbook.OpenFileUnlessOpen(uid, filePath);
             Write(stream, wb.ExportToJson(filePath));
         }
 

@@ -271,13 +271,19 @@ namespace Orlask.SheetVellum
                 bytes = StreamBytes.ReadToEnd(cached);
             }
             (WorkbookData data, WorkbookSource source) = Read(bytes, WeftLoadFormat.Auto, uid, null, null, "Sheet1");
-            // Another caller may have opened the uid while this one read the cache (from the
-            // cache too, and edited it since): the workbook open under it is the one.
-            wb = new VellumWorkbook();
+            return OpenUnlessOpen(data, source);
+        }
+
+        /// <summary>A new object over what was read, opened under its uid; but when another
+        /// caller opened the uid while this one read it (and perhaps edited it since), the
+        /// workbook open under it, so that opening a uid not open never replaces one that is.</summary>
+        private static VellumWorkbook OpenUnlessOpen(WorkbookData data, WorkbookSource source)
+        {
+            var wb = new VellumWorkbook();
             OpenEntry? open;
             lock (StoreGate)
             {
-                if (!OpenWorkbooks.TryGetValue(uid, out open)) wb.Adopt(data, source);
+                if (!OpenWorkbooks.TryGetValue(source.Uid!, out open)) wb.Adopt(data, source);
             }
             return open?.Workbook() ?? wb;
         }
@@ -310,6 +316,20 @@ namespace Orlask.SheetVellum
 
         public void ImportExcelFile(string? uid, string fileName, string? password)
         {
+            (WorkbookData data, WorkbookSource source) = ReadFile(uid, fileName, password);
+            Adopt(data, source);
+        }
+
+        /// <summary>Opens the file under the uid unless another caller has opened the uid by
+        /// the time it is read (see <see cref="OpenUnlessOpen"/>).</summary>
+        internal static VellumWorkbook OpenFileUnlessOpen(string uid, string fileName)
+        {
+            (WorkbookData data, WorkbookSource source) = ReadFile(uid, fileName, null);
+            return OpenUnlessOpen(data, source);
+        }
+
+        private static (WorkbookData Data, WorkbookSource Source) ReadFile(string? uid, string fileName, string? password)
+        {
             if (fileName is null) throw new ArgumentNullException(nameof(fileName));
             FileNames.RequireUtf8(fileName, nameof(fileName));
             PathKind.RequireRegular(fileName, "load");
@@ -319,7 +339,7 @@ namespace Orlask.SheetVellum
                     $"The format of '{fileName}' is unknown from its extension; .csv, .tsv, .tab, .txt and .xlsx files can be loaded.");
             CheckLoadable(format);
             byte[] bytes = File.ReadAllBytes(fileName);
-            Load(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName));
+            return Read(bytes, format, uid ?? NewUid(GetUidForFile(fileName)), fileName, password, Path.GetFileNameWithoutExtension(fileName));
         }
 
         public void ImportExcelFile(string? uid, string fileName) => ImportExcelFile(uid, fileName, null);
