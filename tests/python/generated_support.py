@@ -104,3 +104,14 @@ def take_handle(wrapper):
     handle = slot.value
     slot.value = None
     return handle
+
+
+def collect_managed_garbage(cell_bytes=1 << 20, exports=150):
+    """Large managed garbage, so that the runtime's collector runs (with the defaults, full
+    collections included)."""
+    import orlask.sheetvellum as sv
+
+    wb = sv.VellumWorkbook()
+    wb.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "rows": [["x" * cell_bytes]]}]}))
+    for _ in range(exports):
+        wb.export_to_json()

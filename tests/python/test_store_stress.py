@@ -13,6 +13,7 @@ import unittest
 import uuid
 
 import orlask.sheetvellum as sv
+from generated_support import collect_managed_garbage
 
 VW = sv.VellumWorkbook
 CSV = sv.WeftLoadFormat.CSV
@@ -32,14 +33,6 @@ def cells_of(json_text):
             if v is not None:
                 out[(r, c)] = float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else v
     return out
-
-
-def managed_garbage():
-    """Managed garbage enough for the runtime's collector to run."""
-    wb = VW()
-    wb.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "rows": [["x" * (1 << 18)]]}]}))
-    for _ in range(8):
-        wb.export_to_json()
 
 
 class StoreStressTest(unittest.TestCase):
@@ -111,7 +104,7 @@ class StoreStressTest(unittest.TestCase):
                     elif op == 8:
                         gc.collect()
                     else:
-                        managed_garbage()
+                        collect_managed_garbage(1 << 18, 8)
             except Exception as e:  # reported below, in the main thread
                 failures.append(("thread %d" % me, repr(e)))
 
@@ -122,7 +115,7 @@ class StoreStressTest(unittest.TestCase):
             t.join(600)
         self.assertFalse(any(t.is_alive() for t in threads), "a worker hangs")
         gc.collect()
-        managed_garbage()
+        collect_managed_garbage(1 << 18, 8)
         for model in models:
             for uid, cells in model.items():
                 got = cells_of(VW().get_json_str_by_uid(uid, None))

@@ -12,7 +12,7 @@ import threading
 import unittest
 
 import orlask.sheetvellum as sv
-from generated_support import run_child, write_temp
+from generated_support import collect_managed_garbage, run_child, write_temp
 from support import LONE_SURROGATES, kept_text_refusal
 
 VW = sv.VellumWorkbook
@@ -29,14 +29,6 @@ def uid_of(wb):
 
 def rows(wb):
     return exported(wb)["sheets"][0]["rows"]
-
-
-def collect_managed_garbage():
-    """Large managed garbage, so that the runtime's collector runs, full collections included."""
-    wb = VW()
-    wb.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "rows": [["x" * (1 << 20)]]}]}))
-    for _ in range(150):
-        wb.export_to_json()
 
 
 class WorkbookIdentityTest(unittest.TestCase):
