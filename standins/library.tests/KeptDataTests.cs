@@ -352,6 +352,20 @@ namespace Orlask.SheetVellum.Tests
             string[] recorded = { "xl/a.bin", "xl/b.bin", "xl/c.bin" };
             byte[] huge = With(recorded.Select(p => (p, (Action<Stream>)(s => s.WriteByte(0)))).ToArray());
             foreach (string part in recorded) huge = Recorded(huge, part, 3u << 30);
+            // A package of 90 MiB (random bytes, which do not deflate) whose parts record 8.3 GiB
+            // in all: within 100 times its size, but past the 8 GiB no package may expand to.
+            var random = new Random(1);
+            byte[] large = With(recorded.Select(p => (p, (Action<Stream>)(s => s.WriteByte(0))))
+                                .Append(("xl/filler.bin", s =>
+                                {
+                                    var chunk = new byte[1 << 20];
+                                    for (int i = 0; i < 90; i++)
+                                    {
+                                        random.NextBytes(chunk);
+                                        s.Write(chunk);
+                                    }
+                                })).ToArray());
+            foreach (string part in recorded) large = Recorded(large, part, 11u << 28);
             const string picture = "xl/media/image1.png";
             byte[] pastJson = Recorded(With((picture, s => s.WriteByte(0))), picture, (uint)Json.MaxBinaryBytes + 1);
             // 24 sheets sharing one worksheet part of 8 MiB, which the package records truly.
@@ -369,6 +383,7 @@ namespace Orlask.SheetVellum.Tests
                 ("many small parts", With(Enumerable.Range(1, bomb).Select(i => ($"xl/embeddings/object{i}.bin", Filled(1, fill: 0))).ToArray()),
                  "The part 'xl/embeddings/object1.bin' would expand to 1048576 bytes, and the package's parts to 1677"),
                 ("recorded sizes", huge, $"The part 'xl/a.bin' would expand to {3L << 30} bytes, and the package's parts to 9663"),
+                ("a large package", large, $"in all, more than the {8L << 30} bytes a package of {large.Length} bytes may expand to."),
                 ("a picture past what the JSON carries", pastJson,
                  $"The part '{picture}' would expand to {Json.MaxBinaryBytes + 1L} bytes, more than the {Json.MaxBinaryBytes} bytes of a picture or embedded object the workbook's JSON can carry."),
                 // 64 MiB of blanks recorded as 4 KiB: refused once inflating passes the 4 KiB.
@@ -394,7 +409,8 @@ namespace Orlask.SheetVellum.Tests
                 long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
                 Assert.True(e is InvalidDataException, what + ": " + e);
                 Assert.True(e.Message.Contains(error), what + ": " + e.Message);
-                Assert.True(allocated < 8 << 20, $"{what}: {allocated} bytes allocated");
+                // The import's copy of the package, and 8 MiB.
+                Assert.True(allocated < package.Length + (8 << 20), $"{what}: {allocated} bytes allocated");
             }
             // The same 64 MiB of blanks, recorded truly, are a sheet like any other.
             Assert.Empty(Package.Load(blanks).Sheets[0].Cells);

@@ -29,22 +29,25 @@ namespace Orlask.SheetVellum.Formats
         private const string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
         private const string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         private const string PkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-        // What a package may cost to read, judged by what its parts expand to, in all, against
-        // the package's own size: at most ExpansionAllowance plus ExpansionFactor times the
-        // package. Workbook parts deflate 5 to 20 times, very repetitive sheets rarely past 100
-        // (the factor, the ratio the reader once allowed a single part); the allowance takes a
-        // small workbook however repetitive (32 parts of 4 MiB, which the reader once took at
-        // any ratio), while a zip bomb expands thousands of times its size, past both. The
-        // sizes the package records are checked when it is opened (refused then, before
-        // anything is inflated), and the bytes actually inflated are counted against the same
-        // limit (parts read again, sheets parsed later), a part being refused the moment it
-        // expands past its recorded size; so is the text a shared formula copies to the cells
-        // that follow it, which a few bytes of XML give each cell. The writer keeps every
+        // What a package may cost to read, judged by what its parts expand to, in all, against the
+        // package's own size: at most ExpansionAllowance plus ExpansionFactor times the package,
+        // and MaxTotalBytes whatever its size. Workbook parts deflate 5 to 20 times, very
+        // repetitive sheets rarely past 100 (the factor, the ratio the reader once allowed a
+        // single part); the allowance takes a small workbook however repetitive (32 parts of 4
+        // MiB, which the reader once took at any ratio), while a zip bomb expands thousands of
+        // times its size, past both. The sizes the package records are checked when it is opened
+        // (refused then, before anything is inflated), and the bytes actually inflated are counted
+        // against the same limit (parts read again, sheets parsed later), a part being refused the
+        // moment it expands past its recorded size; so is the text a shared formula copies to the
+        // cells that follow it, which a few bytes of XML give each cell. The writer keeps every
         // package it makes within the limit (a part compressing past it is stored). A part read
         // whole (pictures, embedded objects, the small XML parts) may take what a byte array
-        // holds, a picture or embedded object what the workbook's JSON carries (Json.MaxBinaryBytes).
+        // holds, a picture or embedded object what the workbook's JSON carries
+        // (Json.MaxBinaryBytes).
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
+        // However large the package, its parts together expand to at most this.
+        internal const long MaxTotalBytes = 8L << 30;
         private static readonly long MaxBufferedBytes = Array.MaxLength;
         private static readonly DateTimeOffset FixedTime = new DateTimeOffset(2000, 1, 1, 0, 0, 0, TimeSpan.Zero);
 
@@ -409,8 +412,10 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The most a package of <paramref name="size"/> bytes may expand to, in all:
-        /// <see cref="ExpansionAllowance"/> plus <see cref="ExpansionFactor"/> times its size.</summary>
-        internal static long ExpansionLimit(long size) => ExpansionAllowance + ExpansionFactor * size;
+        /// <see cref="ExpansionAllowance"/> plus <see cref="ExpansionFactor"/> times its size, and
+        /// never more than <see cref="MaxTotalBytes"/>.</summary>
+        internal static long ExpansionLimit(long size) =>
+            size >= (MaxTotalBytes - ExpansionAllowance) / ExpansionFactor ? MaxTotalBytes : ExpansionAllowance + ExpansionFactor * size;
 
         private static bool IsPictureOrObject(string name) =>
             (name.StartsWith("xl/media/", StringComparison.OrdinalIgnoreCase) || name.StartsWith("xl/embeddings/", StringComparison.OrdinalIgnoreCase)) &&
