@@ -96,21 +96,29 @@ namespace Orlask.SheetVellum
         /// <summary>A range of more than one cell, its corners in order.</summary>
         private readonly record struct Range(Sheet Sheet, int Row1, int Col1, int Row2, int Col2);
 
-        /// <summary>A literal's value or a single cell's value; a range gives null and its bounds.</summary>
-        private static object? Argument(WorkbookData book, Sheet sheet, string a, out Range? range)
+        /// <summary>A literal's value or a single cell's value; a range gives null and its
+        /// bounds. A defined name stands for what its text gives (a name naming another,
+        /// at most <see cref="MaxNameDepth"/> deep).</summary>
+        private static object? Argument(WorkbookData book, Sheet sheet, string a, out Range? range, int depth = 0)
         {
             range = null;
             if (a.Length >= 2 && a[0] == '"' && a[^1] == '"') return a.Substring(1, a.Length - 2).Replace("\"\"", "\"");
             if (double.TryParse(a, NumberStyles.Float, CultureInfo.InvariantCulture, out double d)) return d;
             if (a.Equals("TRUE", StringComparison.OrdinalIgnoreCase)) return true;
             if (a.Equals("FALSE", StringComparison.OrdinalIgnoreCase)) return false;
+            if (NamedText(book, sheet, a) is string named)
+            {
+                if (depth >= MaxNameDepth)
+                    throw new ArgumentException($"The name '{Formulas.Head(a)}' names other names more than {MaxNameDepth} deep.");
+                return Argument(book, sheet, named.Trim(), out range, depth + 1);
+            }
             Sheet target = sheet;
             string refText = a;
             int bang = a.LastIndexOf('!');
             if (bang > 0)
             {
                 string sheetName = a.Substring(0, bang).Trim('\'');
-                target = book.FindSheet(sheetName) ?? throw new ArgumentException($"The formula refers to a sheet '{sheetName}' that does not exist.");
+                target = book.FindSheet(sheetName) ?? throw new ArgumentException($"The formula refers to a sheet '{Formulas.Head(sheetName)}' that does not exist.");
                 refText = a.Substring(bang + 1);
             }
             int colon = refText.IndexOf(':');
@@ -121,6 +129,25 @@ namespace Orlask.SheetVellum
             if (r1 == r2 && c1 == c2) return new WeftReferredArea(target.Name, r1, c1, r1, c1, new object?[,] { { target[r1, c1] } });
             range = new Range(target, r1, c1, r2, c2);
             return null;
+        }
+
+        /// <summary>How deep names naming names are followed (a name naming itself is refused there).</summary>
+        private const int MaxNameDepth = 16;
+
+        private static readonly Regex NamePattern = new Regex(@"^[\p{L}_\\][\p{L}\p{N}_.\\]*$", RegexOptions.CultureInvariant);
+
+        /// <summary>The text of the defined name an argument is, if it is one: a name alone is
+        /// the one scoped to the formula's sheet, else the workbook's; "Sheet!Name" the one
+        /// scoped to that sheet. Null when the argument is no name the workbook defines.</summary>
+        private static string? NamedText(WorkbookData book, Sheet sheet, string a)
+        {
+            if (book.Names.Count == 0) return null;
+            int bang = a.LastIndexOf('!');
+            string name = a.Substring(bang + 1);
+            if (!NamePattern.IsMatch(name) || CellRef.TryParse(name, out _, out _)) return null;
+            if (bang < 0) return book.FindName(name, sheet)?.Text;
+            string scope = a.Substring(0, bang).Trim('\'');
+            return book.Names.Find(n => n.Scope?.Name == scope && string.Equals(n.Name, name, StringComparison.OrdinalIgnoreCase))?.Text;
         }
 
         /// <summary>Copies, sheet by sheet, the stored cells of the ranges (a range named again

@@ -54,7 +54,7 @@ namespace Orlask.SheetVellum
         {
             string t = text.Replace("$", "");
             if (!TryParse(t, out int r, out int c))
-                throw new ArgumentException($"'{text}' is not a cell reference such as \"D3\".");
+                throw new ArgumentException($"'{Formats.Formulas.Head(text)}' is not a cell reference such as \"D3\".");
             return (r, c);
         }
     }
@@ -708,6 +708,24 @@ namespace Orlask.SheetVellum
         public byte[] Data { get; }
     }
 
+    /// <summary>A workbook's default font, as the first font of an xlsx's styles gives it:
+    /// its name and size in points, and the family, scheme ("minor", "major" or "none") and
+    /// character set it names, if any. <see cref="Default"/> is what the library saves a
+    /// workbook of its own with (Calibri 11).</summary>
+    public sealed record WorkbookFont(string Name, double Size)
+    {
+        public static readonly WorkbookFont Default = new WorkbookFont("Calibri", 11);
+
+        public int? Family { get; init; }
+        public string? Scheme { get; init; }
+        public int? Charset { get; init; }
+    }
+
+    /// <summary>A defined name: its name, the formula text it stands for (without "="), the
+    /// sheet it is scoped to (null: the workbook), and whether it is hidden. Print areas and
+    /// other names applications define themselves are named "_xlnm.…".</summary>
+    public sealed record DefinedName(string Name, string Text, Sheet? Scope = null, bool Hidden = false);
+
     /// <summary>Where the workbook came from, echoed in every JSON rendering.</summary>
     public sealed class WorkbookSource
     {
@@ -720,7 +738,8 @@ namespace Orlask.SheetVellum
     }
 
     /// <summary>The contents a reader produces: sheets, pictures, embedded objects and the
-    /// document properties found in the file.</summary>
+    /// document properties found in the file; for an xlsx, its default font, its defined
+    /// names and the names of the tables it held, which the library does not keep.</summary>
     public sealed class WorkbookData
     {
         public List<Sheet> Sheets { get; } = new List<Sheet>();
@@ -729,6 +748,34 @@ namespace Orlask.SheetVellum
         public bool? Date1904 { get; set; }
         public string? Author { get; set; }
         public WorkbookSource? Source { get; set; }
+
+        /// <summary>The font the file's styles give first, which every cell without a font of
+        /// its own shows and which row heights and column widths count in; null: the
+        /// library's own (<see cref="WorkbookFont.Default"/>).</summary>
+        public WorkbookFont? DefaultFont { get; set; }
+
+        /// <summary>The workbook's defined names (named ranges and constants, print areas), in
+        /// the order read.</summary>
+        public List<DefinedName> Names { get; } = new List<DefinedName>();
+
+        /// <summary>The tables (by display name) of the file the workbook was read from; the
+        /// library keeps their cells, not the tables, and a save says it leaves them out.</summary>
+        public List<string> Tables { get; } = new List<string>();
+
+        /// <summary>The defined name a formula on <paramref name="sheet"/> means by
+        /// <paramref name="name"/>: one scoped to that sheet, else a workbook one (names
+        /// compare regardless of case, as in spreadsheets); null when there is none.</summary>
+        public DefinedName? FindName(string name, Sheet sheet)
+        {
+            DefinedName? global = null;
+            foreach (DefinedName n in Names)
+            {
+                if (!string.Equals(n.Name, name, StringComparison.OrdinalIgnoreCase)) continue;
+                if (n.Scope is null) global ??= n;
+                else if (n.Scope == sheet) return n;
+            }
+            return global;
+        }
 
         public Sheet? FindSheet(string name)
         {

@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Text;
+using Orlask.SheetVellum.Formats;
 
 namespace Orlask.SheetVellum
 {
@@ -56,7 +57,7 @@ namespace Orlask.SheetVellum
             if (IsDisposed) throw new ObjectDisposedException(nameof(VellumService));
             if (uid is null) return _home ?? throw new ArgumentNullException(nameof(uid), "A uid is required.");
             return VellumWorkbook.LookupOrCached(_home, uid)
-                   ?? throw new KeyNotFoundException($"No open or cached workbook has the uid '{uid}'.");
+                   ?? throw new KeyNotFoundException($"No open or cached workbook has the uid '{Formulas.Head(uid)}'.");
         }
 
         /// <summary>The home workbook for its own uid, else the open workbook with the uid, or null.</summary>

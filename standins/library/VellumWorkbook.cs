@@ -290,7 +290,7 @@ namespace Orlask.SheetVellum
 
         /// <summary>This workbook for a null uid, else <see cref="Lookup"/>'s workbook.</summary>
         private VellumWorkbook Resolve(string? uid) =>
-            uid is null ? this : Lookup(this, uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{uid}'.");
+            uid is null ? this : Lookup(this, uid) ?? throw new KeyNotFoundException($"No open workbook has the uid '{Formulas.Head(uid)}'.");
 
         /// <summary>The uid of an import not given one: what it was loaded from (the file name's
         /// or the content's hash) and a number of this process, so that two workbooks loaded
@@ -448,7 +448,10 @@ namespace Orlask.SheetVellum
             return named;
         }
 
-        private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : name;
+        /// <summary>The name of the sheet of a CSV or TSV file: its base name, as a workbook
+        /// allows it (at most 31 characters), so the workbook, its JSON and every file saved
+        /// from it name the sheet alike.</summary>
+        private static string SafeSheetName(string name) => string.IsNullOrWhiteSpace(name) ? "Sheet1" : Xlsx.SheetName(name, 0);
 
         /// <summary>An xlsx package; content that is no zip archive is refused naming the file
         /// it came from, when it came from one.</summary>
@@ -618,7 +621,7 @@ namespace Orlask.SheetVellum
             if (sheetName is null) throw new ArgumentNullException(nameof(sheetName));
             VellumWorkbook wb = Resolve(uid);
             Sheet sheet = wb._data.FindSheet(sheetName)
-                          ?? throw new ArgumentException($"The workbook '{wb.Uid}' has no sheet named '{sheetName}'.", nameof(sheetName));
+                          ?? throw new ArgumentException($"The workbook '{wb.Uid}' has no sheet named '{Formulas.Head(sheetName)}'.", nameof(sheetName));
             return wb.InUse(Json.OneSheet(wb._source, sheet));
         }
 
@@ -634,12 +637,13 @@ namespace Orlask.SheetVellum
 
         public byte[] ToXlsx() => ToXlsx(null);
 
-        /// <summary>The xlsx package; pictures it cannot hold are left out, each said in a line
-        /// on standard error naming <paramref name="target"/> (where the package goes).</summary>
+        /// <summary>The xlsx package; pictures it cannot hold, and the tables of the file the
+        /// workbook was read from, are left out, each said in a line on standard error naming
+        /// <paramref name="target"/> (where the package goes).</summary>
         internal byte[] ToXlsx(string? target)
         {
             var leftOut = new List<string>();
-            byte[] bytes = InUse(Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut));
+            byte[] bytes = InUse(Xlsx.Write(_data.Sheets, Settings, _data.Images, _data.Oles, leftOut, _data));
             Xlsx.Warn(target, leftOut);
             return bytes;
         }
@@ -834,7 +838,8 @@ namespace Orlask.SheetVellum
                 if (doc.RootElement.TryGetProperty("col", out _)) col = Json.OptInt(doc.RootElement, "col");
             }
             WorkbookImage src = wb._data.Images.Find(i => i.PicId == from)
-                                ?? throw new KeyNotFoundException($"The workbook has no picture '{from}'.");
+                                ?? throw new KeyNotFoundException($"The workbook has no picture '{Formulas.Head(from)}'.");
+            Sheet.CheckCell(row ?? src.Row, col ?? src.Col);
             string picId = wb.NewPicId();
             wb._data.Images.Add(new WorkbookImage(picId, (byte[])src.Data.Clone(), sheet ?? src.Sheet, row ?? src.Row, col ?? src.Col, src.ContentType)
             {
@@ -859,8 +864,10 @@ namespace Orlask.SheetVellum
             if (doc.RootElement.ValueKind != JsonValueKind.Object) throw new JsonException("The anchor must be a JSON object.");
             string? sheet = Json.OptString(doc.RootElement, "sheet") ?? first;
             if (sheet != null && wb._data.FindSheet(sheet) is null)
-                throw new ArgumentException($"The workbook has no sheet named '{sheet}'.", nameof(p));
-            return (sheet, Json.OptInt(doc.RootElement, "row"), Json.OptInt(doc.RootElement, "col"));
+                throw new ArgumentException($"The workbook has no sheet named '{Formulas.Head(sheet)}'.", nameof(p));
+            int row = Json.OptInt(doc.RootElement, "row"), col = Json.OptInt(doc.RootElement, "col");
+            Sheet.CheckCell(row, col);   // a picture outside the sheet no file can show
+            return (sheet, row, col);
         }
 
         private static ArgumentException TooLargePicture(long size) =>
@@ -881,7 +888,7 @@ namespace Orlask.SheetVellum
             }
             if (url.StartsWith("http:", StringComparison.OrdinalIgnoreCase) || url.StartsWith("https:", StringComparison.OrdinalIgnoreCase))
                 throw new NotSupportedException("Images cannot be fetched from the network: only data: URLs can be inserted.");
-            throw new NotSupportedException($"The image URL '{url}' is not supported (only data: URLs).");
+            throw new NotSupportedException($"The image URL '{Formulas.Head(url)}' is not supported (only data: URLs).");
         }
 
         // ---- updates -----------------------------------------------------------------------
@@ -972,7 +979,7 @@ namespace Orlask.SheetVellum
             }
             if (s.ValueKind != JsonValueKind.String) throw new JsonException("\"sheet\" must be a name or an index.");
             string name = s.GetString()!;
-            return wb._data.FindSheet(name) ?? throw new ArgumentException($"The workbook has no sheet named '{name}'.");
+            return wb._data.FindSheet(name) ?? throw new ArgumentException($"The workbook has no sheet named '{Formulas.Head(name)}'.");
         }
     }
 }

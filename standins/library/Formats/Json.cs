@@ -266,15 +266,15 @@ namespace Orlask.SheetVellum.Formats
             var sheet = new Sheet(ReqString(s, "name"));
             if (s.TryGetProperty("rows", out JsonElement rows) && rows.ValueKind != JsonValueKind.Null)
             {
-                if (rows.ValueKind != JsonValueKind.Array) throw new JsonException($"\"rows\" of sheet '{sheet.Name}' must be an array.");
+                if (rows.ValueKind != JsonValueKind.Array) throw new JsonException($"\"rows\" of sheet '{Formulas.Head(sheet.Name)}' must be an array.");
                 int r = 0;
                 foreach (JsonElement row in rows.EnumerateArray())
                 {
-                    if (row.ValueKind != JsonValueKind.Array) throw new JsonException($"Row {r} of sheet '{sheet.Name}' must be an array.");
+                    if (row.ValueKind != JsonValueKind.Array) throw new JsonException($"Row {r} of sheet '{Formulas.Head(sheet.Name)}' must be an array.");
                     int c = 0;
                     foreach (JsonElement cell in row.EnumerateArray())
                     {
-                        object? v = Scalar(cell, $"cell {CellRef.ToA1(r, c)} of sheet '{sheet.Name}'");
+                        object? v = Scalar(cell, $"cell {CellRef.ToA1(r, c)} of sheet '{Formulas.Head(sheet.Name)}'");
                         if (v != null) sheet.SetCell(r, c, v);
                         c++;
                     }
@@ -283,11 +283,11 @@ namespace Orlask.SheetVellum.Formats
             }
             if (s.TryGetProperty("cells", out JsonElement cells) && cells.ValueKind != JsonValueKind.Null)
             {
-                if (cells.ValueKind != JsonValueKind.Object) throw new JsonException($"\"cells\" of sheet '{sheet.Name}' must be an object.");
+                if (cells.ValueKind != JsonValueKind.Object) throw new JsonException($"\"cells\" of sheet '{Formulas.Head(sheet.Name)}' must be an object.");
                 foreach (JsonProperty c in cells.EnumerateObject())
                 {
-                    if (!CellRef.TryParse(c.Name, out int cr, out int cc)) throw new JsonException($"'{c.Name}' is not a cell reference.");
-                    object? v = Scalar(c.Value, $"cell {c.Name} of sheet '{sheet.Name}'");
+                    if (!CellRef.TryParse(c.Name, out int cr, out int cc)) throw new JsonException($"'{Formulas.Head(c.Name)}' is not a cell reference.");
+                    object? v = Scalar(c.Value, $"cell {c.Name} of sheet '{Formulas.Head(sheet.Name)}'");
                     if (v != null) sheet.SetCell(cr, cc, v);
                 }
             }
@@ -302,9 +302,9 @@ namespace Orlask.SheetVellum.Formats
             if (!s.TryGetProperty(name, out JsonElement map) || map.ValueKind != JsonValueKind.Object) return;
             foreach (JsonProperty p in map.EnumerateObject())
             {
-                if (!CellRef.TryParse(p.Name, out int r, out int c)) throw new JsonException($"'{p.Name}' is not a cell reference.");
+                if (!CellRef.TryParse(p.Name, out int r, out int c)) throw new JsonException($"'{Formulas.Head(p.Name)}' is not a cell reference.");
                 if (p.Value.ValueKind is not (JsonValueKind.String or JsonValueKind.Null))
-                    throw new JsonException($"The \"{name}\" entry of {p.Name} must be a string.");
+                    throw new JsonException($"The \"{name}\" entry of {Formulas.Head(p.Name)} must be a string.");
                 set(r, c, p.Value.GetString());
             }
         }

@@ -83,7 +83,9 @@ namespace Orlask.SheetVellum.Formats
             string? sstPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sharedStrings", StringComparison.Ordinal)).Target;
             IReadOnlyList<string> shared = SharedStrings(zip, sstPath ?? Combine(workbookPath, "sharedStrings.xml"));
             string? stylesPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/styles", StringComparison.Ordinal)).Target;
-            (string?[]? styles, int[]? styleIds) = CellFormats(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
+            XDocument? stylesPart = LoadPart(zip, stylesPath ?? Combine(workbookPath, "styles.xml"));
+            (string?[]? styles, int[]? styleIds) = CellFormats(stylesPart);
+            data.DefaultFont = DefaultFont(stylesPart);
             string? metadataPath = rels.Values.FirstOrDefault(r => r.Type.EndsWith("/sheetMetadata", StringComparison.Ordinal)).Target;
             var ctx = new SheetContext(shared, styles, date1904)
             {
@@ -99,13 +101,18 @@ namespace Orlask.SheetVellum.Formats
                               ?? throw new InvalidDataException("A sheet of the workbook has no name.");
                 string? rid = s.Attributes().FirstOrDefault(a => a.Name.LocalName == "id" && a.Name.NamespaceName.Length > 0)?.Value;
                 if (rid is null || !rels.TryGetValue(rid, out var rel))
-                    throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
+                    throw new InvalidDataException($"The sheet '{Formulas.Head(name)}' has no worksheet part.");
                 string part = rel.Target;
-                if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
+                if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{Formulas.Head(name)}' is missing.");
                 data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, inflated, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
+            ReadDefinedNames(workbook, data);
+            foreach (string part in sheetParts)
+                foreach (var rel in Relationships(zip, part).Values)
+                    if (rel.Type.EndsWith("/table", StringComparison.Ordinal) && LoadPart(zip, rel.Target)?.Root is XElement table)
+                        data.Tables.Add((string?)table.Attribute("displayName") ?? (string?)table.Attribute("name") ?? rel.Target);
 
             XDocument? core = LoadPart(zip, "docProps/core.xml");
             string? creator = core?.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "creator")?.Value;
@@ -663,7 +670,7 @@ namespace Orlask.SheetVellum.Formats
                     string? rAttr = r.GetAttribute("r");
                     if (rAttr is null) row++;
                     else if (!int.TryParse(rAttr, NumberStyles.None, CultureInfo.InvariantCulture, out int rn) || rn < 1 || rn > CellRef.MaxRows)
-                        throw new InvalidDataException($"Invalid row number '{rAttr}' in '{part}'.");
+                        throw new InvalidDataException($"Invalid row number '{Formulas.Head(rAttr)}' in '{part}'.");
                     else row = rn - 1;
                     col = -1;
                     if (r.AttributeCount > (rAttr is null ? 0 : 1) && row < CellRef.MaxRows && ReadRowLayout(r) is RowLayout layout)
@@ -679,7 +686,7 @@ namespace Orlask.SheetVellum.Formats
                 if (cr != null)
                 {
                     if (!CellRef.TryParse(cr, out cellRow, out col))
-                        throw new InvalidDataException($"Invalid cell reference '{cr}' in '{part}'.");
+                        throw new InvalidDataException($"Invalid cell reference '{Formulas.Head(cr)}' in '{part}'.");
                 }
                 else col++;
                 if (cellRow < 0 || col >= CellRef.MaxColumns)
@@ -737,8 +744,8 @@ namespace Orlask.SheetVellum.Formats
                         BaseColumnWidth = int.TryParse(v, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int b) &&
                                           b >= 0 && b <= 255 ? b : null,
                     },
-                    "defaultColWidth" => layout with { DefaultColumnWidth = Measure(v) },
-                    "defaultRowHeight" => layout with { DefaultRowHeight = Measure(v) ?? SheetLayout.Default.DefaultRowHeight },
+                    "defaultColWidth" => layout with { DefaultColumnWidth = Measure(v, MaxColumnWidth) },
+                    "defaultRowHeight" => layout with { DefaultRowHeight = Measure(v, MaxRowHeight) ?? SheetLayout.Default.DefaultRowHeight },
                     "customHeight" => layout with { CustomHeight = Flag(v) },
                     "zeroHeight" => layout with { ZeroHeight = Flag(v) },
                     "thickTop" => layout with { ThickTop = Flag(v) },
@@ -769,7 +776,7 @@ namespace Orlask.SheetVellum.Formats
                 string v = r.Value;
                 columns = r.LocalName switch
                 {
-                    "width" => columns with { Width = Measure(v) },
+                    "width" => columns with { Width = Measure(v, MaxColumnWidth) },
                     "customWidth" => columns with { CustomWidth = Flag(v) },
                     "bestFit" => columns with { BestFit = Flag(v) },
                     "hidden" => columns with { Hidden = Flag(v) },
@@ -794,7 +801,7 @@ namespace Orlask.SheetVellum.Formats
                 switch (r.LocalName)
                 {
                     case "ht":
-                        height = Measure(r.Value);
+                        height = Measure(r.Value, MaxRowHeight);
                         break;
                     case "customHeight":
                         custom = Flag(r.Value);
@@ -825,9 +832,15 @@ namespace Orlask.SheetVellum.Formats
                 };
         }
 
-        /// <summary>A width or height as a file gives it: a finite number, not negative; null otherwise.</summary>
-        private static double? Measure(string v) =>
-            double.TryParse(v, NumberStyles.Float, CultureInfo.InvariantCulture, out double d) && double.IsFinite(d) && d >= 0 ? d : null;
+        /// <summary>A width or height as a file gives it: a finite number, not negative, and at
+        /// most <paramref name="max"/> (a larger one is read as that, as applications read it);
+        /// null otherwise.</summary>
+        private static double? Measure(string v, double max) =>
+            double.TryParse(v, NumberStyles.Float, CultureInfo.InvariantCulture, out double d) && double.IsFinite(d) && d >= 0 ? Math.Min(d, max) : null;
+
+        // The largest sizes spreadsheet applications take: a row 409 points high, a column 255
+        // characters wide, a font of 409 points.
+        internal const double MaxRowHeight = 409, MaxColumnWidth = 255, MaxFontSize = 409;
 
         private static bool Flag(string v) => v.Trim() is "1" or "true";
 
@@ -1066,7 +1079,7 @@ namespace Orlask.SheetVellum.Formats
         private static string SharedString(IReadOnlyList<string> shared, string v, string part)
         {
             if (!int.TryParse(v, NumberStyles.None, CultureInfo.InvariantCulture, out int i) || i >= shared.Count)
-                throw new InvalidDataException($"Invalid shared string index '{v}' in '{part}'.");
+                throw new InvalidDataException($"Invalid shared string index '{Formulas.Head(v)}' in '{part}'.");
             return shared[i];
         }
 
@@ -1093,9 +1106,8 @@ namespace Orlask.SheetVellum.Formats
         /// own), <see cref="Sheet.OwnFormat"/> for a code the part numbers from 164, which
         /// stays the file's own even where a built-in id has the same code, 0 for General.
         /// Null when no style has a format.</summary>
-        private static (string?[]? Formats, int[]? Ids) CellFormats(Package zip, string path)
+        private static (string?[]? Formats, int[]? Ids) CellFormats(XDocument? doc)
         {
-            XDocument? doc = LoadPart(zip, path);
             if (doc?.Root is null) return (null, null);
             var custom = new Dictionary<int, string>();
             foreach (XElement f in doc.Root.Elements().Where(e => e.Name.LocalName == "numFmts").Elements().Where(e => e.Name.LocalName == "numFmt"))
@@ -1123,6 +1135,51 @@ namespace Orlask.SheetVellum.Formats
                 ids.Add(saved);
             }
             return any ? (formats.ToArray(), ids.ToArray()) : (null, null);
+        }
+
+        /// <summary>The first font of the styles part, the workbook's default: its name and
+        /// size (a size that is no positive number, or past what applications take, is 11),
+        /// family, character set and scheme where they are given as the schema has them.
+        /// Null when the part gives no font with a name.</summary>
+        private static WorkbookFont? DefaultFont(XDocument? styles)
+        {
+            XElement? font = styles?.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "fonts")?.Elements()
+                                   .FirstOrDefault(e => e.Name.LocalName == "font");
+            string? Val(string name) => (string?)font?.Elements().FirstOrDefault(e => e.Name.LocalName == name)?.Attribute("val");
+            int? Int(string name, int max) =>
+                int.TryParse(Val(name), NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int v) &&
+                v >= 0 && v <= max ? v : null;
+            string? name = Val("name");
+            if (string.IsNullOrWhiteSpace(name)) return null;
+            double size = Measure(Val("sz") ?? "", MaxFontSize) is double sz && sz > 0 ? sz : WorkbookFont.Default.Size;
+            return new WorkbookFont(Unescape(name), size)
+            {
+                Family = Int("family", 14),
+                Charset = Int("charset", 255),
+                Scheme = Val("scheme") is "minor" or "major" or "none" ? Val("scheme") : null,
+            };
+        }
+
+        /// <summary>The workbook's defined names, each with its text, hidden state and scope
+        /// (localSheetId, the position of a sheet of the workbook). A name without a name or
+        /// scoped to a sheet the workbook lacks is left out.</summary>
+        private static void ReadDefinedNames(XDocument workbook, WorkbookData data)
+        {
+            XElement? names = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "definedNames");
+            foreach (XElement n in names?.Elements().Where(e => e.Name.LocalName == "definedName") ?? Enumerable.Empty<XElement>())
+            {
+                string? name = (string?)n.Attribute("name");
+                if (string.IsNullOrWhiteSpace(name)) continue;
+                Sheet? sheet = null;
+                if ((string?)n.Attribute("localSheetId") is string local)
+                {
+                    if (!int.TryParse(local, NumberStyles.AllowLeadingWhite | NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out int i) ||
+                        i < 0 || i >= data.Sheets.Count)
+                        continue;
+                    sheet = data.Sheets[i];
+                }
+                data.Names.Add(new DefinedName(Unescape(name), Unescape(n.Value), sheet, Flag((string?)n.Attribute("hidden") ?? "")));
+            }
         }
 
         private static string OfficeDocumentPath(Package zip)
@@ -1272,7 +1329,7 @@ namespace Orlask.SheetVellum.Formats
                 };
                 if (why != null)
                 {
-                    leftOut?.Add($"{img.PicId} ({why})");
+                    leftOut?.Add($"{img.PicId} ({why}); it stays in the workbook");
                     continue;
                 }
                 // Only a drawing's blip carries an SVG beside its picture.
@@ -1313,24 +1370,54 @@ namespace Orlask.SheetVellum.Formats
         {
             TextWriter w = WarningsTo ?? Console.Error;
             foreach (string item in leftOut)
-                w.WriteLine($"warning: the xlsx {(target is null ? "package" : "'" + target + "'")} leaves out {item}; it stays in the workbook.");
+                w.WriteLine($"warning: the xlsx {(target is null ? "package" : "'" + target + "'")} leaves out {item}.");
+        }
+
+        /// <summary>The defined names a package saves, each with the position of the sheet it is
+        /// scoped to (-1: the workbook) among those saved; one scoped to a sheet the workbook no
+        /// longer has is left out, and said in <paramref name="leftOut"/>.</summary>
+        private static List<(DefinedName Name, int Sheet)> SavedNames(IReadOnlyList<Sheet> sheets, IReadOnlyList<DefinedName>? names, IList<string>? leftOut)
+        {
+            var saved = new List<(DefinedName, int)>();
+            foreach (DefinedName n in names ?? Array.Empty<DefinedName>())
+            {
+                int sheet = n.Scope is null ? -1 : IndexOf(sheets, n.Scope);
+                if (n.Scope != null && sheet < 0)
+                    leftOut?.Add($"the defined name '{Formulas.Head(n.Name)}' (scoped to sheet '{Formulas.Head(n.Scope.Name)}', which the workbook does not have)");
+                else saved.Add((n, sheet));
+            }
+            return saved;
         }
 
         private static readonly Regex SafePartName = new Regex(@"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\.[A-Za-z0-9]{1,8}$", RegexOptions.CultureInvariant);
 
+        private static int IndexOf(IReadOnlyList<Sheet> sheets, Sheet sheet)
+        {
+            for (int i = 0; i < sheets.Count; i++)
+                if (sheets[i] == sheet) return i;
+            return -1;
+        }
+
         /// <summary>The package, which the reader takes back: parts compressing so well that
         /// the package would expand past what the reader allows one of its size are stored
         /// instead (written again, those compressing best first, until it fits).</summary>
+        /// <paramref name="book"/>, when given, gives the workbook's default font and defined
+        /// names, and the tables its file held, which the package leaves out (said in
+        /// <paramref name="leftOut"/>).
         public static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings,
-                                   IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut = null)
+                                   IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut = null,
+                                   WorkbookData? book = null)
         {
             List<string> names = SheetNames(sheets);
             int n = Math.Max(1, sheets.Count);
             var (parts, media) = Embedded(sheets, n, images, oles, leftOut);
+            var workbook = new BookParts(book?.DefaultFont ?? WorkbookFont.Default, SavedNames(sheets, book?.Names, leftOut));
+            if (book?.Tables.Count > 0)
+                leftOut?.Add($"the tables {string.Join(", ", book.Tables.Select(t => "'" + Formulas.Head(t) + "'"))} (the library keeps their cells, not the tables)");
             var stored = new HashSet<string>(StringComparer.Ordinal);
             while (true)
             {
-                byte[] package = Write(sheets, settings, names, n, parts, media, stored);
+                byte[] package = Write(sheets, settings, names, n, parts, media, stored, workbook);
                 List<(string Name, long Length, long Compressed)> written;
                 using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
                     written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
@@ -1349,8 +1436,11 @@ namespace Orlask.SheetVellum.Formats
             }
         }
 
+        /// <summary>What the package holds for the workbook as a whole: its default font and defined names.</summary>
+        private sealed record BookParts(WorkbookFont Font, List<(DefinedName Name, int Sheet)> Names);
+
         private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
-                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored)
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored, BookParts book)
         {
             var ms = new MemoryStream();
             using (var zip = new PartWriter(ms, stored))
@@ -1426,6 +1516,22 @@ namespace Orlask.SheetVellum.Formats
                         w.WriteEndElement();
                     }
                     w.WriteEndElement();
+                    if (book.Names.Count > 0)
+                    {
+                        // Each name with its scope by the position its sheet is saved at, its text
+                        // naming sheets as they are saved.
+                        w.WriteStartElement("definedNames", MainNs);
+                        foreach ((DefinedName name, int sheet) in book.Names)
+                        {
+                            w.WriteStartElement("definedName", MainNs);
+                            w.WriteAttributeString("name", Escape(name.Name));
+                            if (sheet >= 0) w.WriteAttributeString("localSheetId", sheet.ToString(CultureInfo.InvariantCulture));
+                            WriteFlag(w, "hidden", name.Hidden);
+                            w.WriteString(Escape(rename is null ? name.Text : Formulas.RenameSheets(name.Text, rename)));
+                            w.WriteEndElement();
+                        }
+                        w.WriteEndElement();
+                    }
                     w.WriteEndElement();
                 });
                 var styles = new Dictionary<(string? Code, int Id), int>();
@@ -1450,7 +1556,7 @@ namespace Orlask.SheetVellum.Formats
                     if (drawing) WriteDrawing(zip, i + 1, own.Pictures);
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
-                Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
+                Part(zip, "xl/styles.xml", w => WriteStyles(w, styles, book.Font));
                 if (dynamicArrays) Blob(zip, "xl/metadata.xml", Encoding.UTF8.GetBytes(DynamicArrayMetadataPart));
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
@@ -1878,8 +1984,8 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>The styles part: one cell style per number format the cells use (style k
         /// for the format numbered k in <paramref name="formats"/>): built-in ids as they are
         /// (with a numFmts entry where the file gave one its own code), other codes as numFmts
-        /// numbered from 164.</summary>
-        private static void WriteStyles(XmlWriter w, Dictionary<(string? Code, int Id), int> formats)
+        /// numbered from 164; every style in the workbook's default font.</summary>
+        private static void WriteStyles(XmlWriter w, Dictionary<(string? Code, int Id), int> formats, WorkbookFont font)
         {
             w.WriteStartElement("styleSheet", MainNs);
             var ids = new int[formats.Count + 1];
@@ -1907,9 +2013,13 @@ namespace Orlask.SheetVellum.Formats
             }
             w.WriteStartElement("fonts", MainNs);
             w.WriteAttributeString("count", "1");
+            // The workbook's default font, the one its row heights and column widths count in.
             w.WriteStartElement("font", MainNs);
-            Empty(w, "sz", "val", "11");
-            Empty(w, "name", "val", "Calibri");
+            Empty(w, "sz", "val", Number(font.Size));
+            Empty(w, "name", "val", Escape(font.Name));
+            if (font.Family is int family) Empty(w, "family", "val", family.ToString(CultureInfo.InvariantCulture));
+            if (font.Charset is int charset) Empty(w, "charset", "val", charset.ToString(CultureInfo.InvariantCulture));
+            if (font.Scheme != null) Empty(w, "scheme", "val", font.Scheme);
             w.WriteEndElement();
             w.WriteEndElement();
             w.WriteStartElement("fills", MainNs);
@@ -2013,20 +2123,33 @@ namespace Orlask.SheetVellum.Formats
             var names = new List<string>();
             for (int i = 0; i < Math.Max(1, sheets.Count); i++)
             {
-                string raw = i < sheets.Count ? sheets[i].Name : "Sheet1";
-                string name = Regex.Replace(Escape(raw), @"[\[\]:*?/\\]", "_").Trim('\'');
-                if (name.Length == 0) name = "Sheet" + (i + 1).ToString(CultureInfo.InvariantCulture);
-                if (name.Length > 31) name = name.Substring(0, 31);
+                string name = SheetName(i < sheets.Count ? sheets[i].Name : "Sheet1", i);
                 string candidate = name;
                 for (int k = 2; !used.Add(candidate); k++)
                 {
                     string suffix = " (" + k.ToString(CultureInfo.InvariantCulture) + ")";
-                    candidate = name.Substring(0, Math.Min(name.Length, 31 - suffix.Length)) + suffix;
+                    candidate = Cut(name, MaxSheetName - suffix.Length) + suffix;
                 }
                 names.Add(candidate);
             }
             return names;
         }
+
+        /// <summary>Most characters of a sheet's name.</summary>
+        internal const int MaxSheetName = 31;
+
+        /// <summary>The name a workbook allows for a sheet named <paramref name="raw"/> at
+        /// <paramref name="position"/>: []:*?/\ as _, no apostrophe first or last, at most
+        /// <see cref="MaxSheetName"/> characters (never splitting a surrogate pair), and
+        /// SheetN where nothing is left.</summary>
+        internal static string SheetName(string raw, int position)
+        {
+            string name = Cut(Regex.Replace(Escape(raw), @"[\[\]:*?/\\]", "_").Trim('\''), MaxSheetName).Trim('\'');
+            return name.Length > 0 ? name : "Sheet" + (position + 1).ToString(CultureInfo.InvariantCulture);
+        }
+
+        private static string Cut(string s, int length) =>
+            s.Length <= length ? s : s.Substring(0, char.IsHighSurrogate(s[length - 1]) ? length - 1 : length);
 
         // Characters XML 1.0 cannot carry, and carriage returns (which XML parsers turn into
         // line feeds), are written as _xHHHH_ (and a literal "_x" that starts such a pattern
