@@ -254,6 +254,43 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(before, wb.ExportToJson());
         }
 
+        private static readonly string Long = string.Concat(Enumerable.Repeat("Quarterly ", 800));
+        private static readonly string Grouped = "=SUM(" + new string('(', 4000) + "1" + new string(')', 4000) + ")";
+
+        /// <summary>Every refusal quotes a formula or a name a caller gave by its start alone,
+        /// whatever its length: (what is refused, the text it quotes).</summary>
+        public static readonly TheoryData<Action<VellumWorkbook>, string> Quoting = new TheoryData<Action<VellumWorkbook>, string>
+        {
+            // 4,000 parentheses that only group, within the limits, that are no reference.
+            { wb => Edit(wb, new { cell = "E1", value = Grouped }), Grouped.Substring(5) },
+            { wb => Edit(wb, new { cell = "E1", value = "=SUM('" + Long + "'!A1)" }), Long },
+            { wb => Edit(wb, new { cell = Long, value = 1 }), Long },
+            { wb => Edit(wb, new { sheet = Long, cell = "A1", value = 1 }), Long },
+            { wb => wb.UpdateCell("{\"cell\":\"A1\",\"value\":1}", Long), Long },
+            { wb => wb.LazyLoadingJsonStr(null, Long), Long },
+            { wb => wb.InsertImage(null, JsonSerializer.Serialize(new { sheet = Long }), new MemoryStream(new byte[] { 1 }), null), Long },
+            { wb => wb.InsertImage(null, null, null, "file:" + Long), "file:" + Long },
+            { wb => wb.CopyImageOrShape(null, Long), Long },
+            { wb => new VellumWorkbook().ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = new Dictionary<string, int> { [Long] = 1 } } } })), Long },
+            { wb => new VellumWorkbook().ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = Long, rows = 1 } } })), Long },
+        };
+
+        private static void Edit(VellumWorkbook wb, object edit) => wb.UpdateCell(JsonSerializer.Serialize(edit), null);
+
+        [Theory]
+        [MemberData(nameof(Quoting))]
+        public void RefusalsQuoteTheStartOfWhatTheyRefuse(Action<VellumWorkbook> refused, string quoted)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile("quoting", new MemoryStream(Encoding.UTF8.GetBytes("item,cost\nrent,1200\n")), WeftLoadFormat.Csv);
+            string before = wb.ExportToJson();
+            Exception e = Assert.ThrowsAny<Exception>(() => refused(wb));
+            Assert.Contains(quoted.Substring(0, 48) + "…", e.Message);
+            Assert.True(e.Message.Length < 200, e.Message);
+            Assert.Equal(before, wb.ExportToJson());
+        }
+
         /// <summary>Formulas read from files are kept as they are, past the limits too: their
         /// text and their cached value, never calculated.</summary>
         [Fact]

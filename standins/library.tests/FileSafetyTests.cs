@@ -227,6 +227,32 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal("The content is " + what, e.Message);
         }
 
+        /// <summary>A text file's sheet takes its base name as a workbook can hold it, so the
+        /// workbook, its JSON and every file saved from it name the sheet alike.</summary>
+        [Theory]
+        // Past 31 characters: cut there, never splitting a surrogate pair.
+        [InlineData("quarterly-results-2024-all-regions-final.csv", "quarterly-results-2024-all-regi")]
+        [InlineData("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\U0001F600tail.csv", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")]
+        [InlineData("aaaaaaaaaaaaaaaaaaaaaaaaaaaaa\U0001F600tail.tsv", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaa\U0001F600")]
+        // Characters a sheet's name cannot hold; an apostrophe left last by the cut.
+        [InlineData("plan [v2] *draft*.csv", "plan _v2_ _draft_")]
+        [InlineData("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa's notes.csv", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")]
+        [InlineData("short.csv", "short")]
+        public void ATextFilesSheetIsNamedAlikeInTheWorkbookItsJsonAndItsSavedFiles(string name, string sheet)
+        {
+            string path = Write(name, Encoding.UTF8.GetBytes("a\tb\n1\t2\n"));
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFile(path);
+            Assert.Equal(sheet, wb.Sheets.Single().Name);
+            string json = wb.ExportToJson();
+            Assert.Equal(sheet, System.Text.Json.JsonDocument.Parse(json).RootElement.GetProperty("sheets")[0].GetProperty("name").GetString());
+            Assert.Equal(sheet, Package.RoundTrip(wb).Sheets.Single().Name);
+            var fromJson = new VellumWorkbook();
+            fromJson.ImportExcelFileFromJson(json);
+            Assert.Equal(sheet, Package.RoundTrip(fromJson).Sheets.Single().Name);
+            Assert.Equal(2.0, Package.RoundTrip(fromJson).Sheets[0][1, 1]);
+        }
+
         [Fact]
         public void UnicodeTextWithItsByteOrderMarkIsStillText()
         {

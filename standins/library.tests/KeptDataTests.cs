@@ -553,4 +553,115 @@ namespace Orlask.SheetVellum.Tests
             Assert.Contains("<tr><td>two<br>lines &lt;b&gt;&amp;<br>three</td><td colspan=\"1000\"></td><td colspan=\"499\"></td><td class=\"n\">42</td></tr>", html);
         }
     }
+
+    /// <summary>A workbook's defined names and tables, through saving as xlsx.</summary>
+    public class DefinedNameTests
+    {
+        /// <summary>Sheets S1..S3 (A1 holding 1, 2, 3; the third named <paramref name="third"/>)
+        /// with the given defined names, and the given parts beside them.</summary>
+        private static byte[] NamedBook(string names, string third = "S3", params (string Name, string Xml)[] parts) =>
+            CellFidelityTests.WithParts(Drawn.Book(3), parts.Prepend(("xl/workbook.xml",
+                $"<workbook xmlns=\"{Package.Main}\" xmlns:r=\"{Drawn.Doc}\"><sheets>" +
+                string.Concat(Enumerable.Range(1, 3).Select(i => $"<sheet name=\"{(i == 3 ? third : "S" + i)}\" sheetId=\"{i}\" r:id=\"s{i}\"/>")) +
+                $"</sheets><definedNames>{names}</definedNames><calcPr calcId=\"191029\"/></workbook>")).ToArray());
+
+        /// <summary>The defined names of a saved package as "name [localSheetId] [hidden]: text".</summary>
+        private static List<string> SavedNames(byte[] xlsx)
+        {
+            using ZipArchive zip = Drawn.Open(xlsx);
+            XNamespace m = Package.Main;
+            return XDocument.Parse(Drawn.Text(zip, "xl/workbook.xml")).Descendants(m + "definedName")
+                            .Select(n => $"{(string?)n.Attribute("name")} {(string?)n.Attribute("localSheetId")} {(string?)n.Attribute("hidden")}: {n.Value}")
+                            .ToList();
+        }
+
+        // A print area of S2, a name of the workbook and one of the same name scoped to S3, a
+        // hidden constant, a name naming a sheet whose name is quoted, and a name naming itself;
+        // one scoped to a sheet the workbook lacks and one without a name are left out.
+        private const string Names =
+            "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">S2!$A$1:$C$4</definedName>" +
+            "<definedName name=\"Local\">S1!$A$1</definedName><definedName name=\"Local\" localSheetId=\"2\">S3!$A$1</definedName>" +
+            "<definedName name=\"Rate\" hidden=\"1\">0.25</definedName><definedName name=\"Both\">'S2'!$A$1:$B$2</definedName>" +
+            "<definedName name=\"Loop\">Loop</definedName>" +
+            "<definedName name=\"Lost\" localSheetId=\"7\">S1!$A$1</definedName><definedName name=\"\">1</definedName>";
+
+        [Fact]
+        public void DefinedNamesKeepTheirScopeTextAndHiddenStateAndFormulasNamingThemCompute()
+        {
+            WeftAbstractCalculationEngine? engine = VellumWorkbook.CalculateEngine;
+            try
+            {
+                VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+                VellumWorkbook wb = Package.Load(NamedBook(Names));
+                byte[] saved = wb.ToXlsx();
+                var expected = new List<string>
+                {
+                    "_xlnm.Print_Area 1 : S2!$A$1:$C$4", "Local  : S1!$A$1", "Local 2 : S3!$A$1", "Rate  1: 0.25", "Both  : 'S2'!$A$1:$B$2", "Loop  : Loop",
+                };
+                Assert.Equal(expected, SavedNames(saved));
+                // Read back, the same names; saved again, the same package.
+                Assert.Equal(saved, Package.RoundTrip(wb).ToXlsx());
+
+                // A name stands for its range or constant: on S3 its own Local, elsewhere the
+                // workbook's; "S3!Local" names S3's from any sheet.
+                foreach (var (sheet, cell, formula, value) in new[]
+                {
+                    ("S1", "B1", "=SUM(Local,Rate)", 1.25), ("S3", "B1", "=SUM(Local)", 3.0), ("S1", "C1", "=MAX(S3!Local)", 3.0),
+                    ("S2", "E1", "=COUNT(_xlnm.Print_Area)", 1.0),
+                })
+                {
+                    JsonElement answer = JsonDocument.Parse(wb.UpdateCell(JsonSerializer.Serialize(new { sheet, cell, value = formula }), null)).RootElement;
+                    Assert.Equal(value, answer.GetProperty("value").GetDouble());
+                }
+                JsonElement sheets = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets");
+                Assert.Equal("[[1,1.25,3]]", sheets[0].GetProperty("rows").GetRawText());
+                Assert.Equal("[[3,3]]", sheets[2].GetProperty("rows").GetRawText());
+                // A name naming itself is refused, not followed without end; nothing changes.
+                string before = wb.ExportToJson();
+                var e = Assert.Throws<ArgumentException>(() => wb.UpdateCell("{\"cell\":\"D1\",\"value\":\"=SUM(Loop)\"}", null));
+                Assert.Contains("'Loop' names other names", e.Message);
+                Assert.Equal(before, wb.ExportToJson());
+
+                // Saved, the formulas keep their names and values, and the names their scope.
+                VellumWorkbook back = Package.Load(wb.ToXlsx());
+                Assert.Equal(expected, SavedNames(back.ToXlsx()));
+                Assert.Equal("=SUM(Local,Rate)", back.Sheets[0].Formulas[(0, 1)]);
+                Assert.Equal(1.25, back.Sheets[0][0, 1]);
+            }
+            finally
+            {
+                VellumWorkbook.CalculateEngine = engine;
+            }
+        }
+
+        [Fact]
+        public void ASheetScopeFollowsItsSheetWhereverItIsSaved()
+        {
+            // A sheet whose name a workbook cannot hold is saved under another, and the names'
+            // texts name it so; a scope is the sheet's position among those saved.
+            VellumWorkbook wb = Package.Load(NamedBook("<definedName name=\"There\" localSheetId=\"2\">'Q3: costs'!$A$1</definedName>" +
+                                                       "<definedName name=\"Sum\">SUM('Q3: costs'!A1,S1!A1)</definedName>", third: "Q3: costs"));
+            wb.MergeExcelFileFromJson(null, "{\"sheets\":[{\"name\":\"Q4\",\"rows\":[[5]]}]}");
+            byte[] saved = wb.ToXlsx();
+            Assert.Equal(new[] { "There 2 : 'Q3_ costs'!$A$1", "Sum  : SUM('Q3_ costs'!A1,S1!A1)" }, SavedNames(saved));
+            VellumWorkbook back = Package.Load(saved);
+            Assert.Equal(new[] { "S1", "S2", "Q3_ costs", "Q4" }, back.Sheets.Select(s => s.Name));
+            Assert.Equal(new[] { "There 2 : 'Q3_ costs'!$A$1", "Sum  : SUM('Q3_ costs'!A1,S1!A1)" }, SavedNames(back.ToXlsx()));
+        }
+
+        [Fact]
+        public void TablesTheLibraryDoesNotKeepAreNamedInOneWarningLine()
+        {
+            string Table(string name) => $"<table xmlns=\"{Package.Main}\" id=\"1\" name=\"{name}\" displayName=\"{name}\" ref=\"A1:A2\"/>";
+            VellumWorkbook wb = Package.Load(NamedBook("", "S3",
+                ("xl/worksheets/_rels/sheet1.xml.rels", Drawn.Relationships(("t1", "table", "../tables/table1.xml"))),
+                ("xl/worksheets/_rels/sheet3.xml.rels", Drawn.Relationships(("t1", "table", "../tables/table2.xml"), ("t2", "table", "../tables/table3.xml"))),
+                ("xl/tables/table1.xml", Table("Sales")), ("xl/tables/table2.xml", Table("Costs")), ("xl/tables/table3.xml", Table("Staff"))));
+            byte[]? saved = null;
+            Assert.Equal(new[] { "warning: the xlsx package leaves out the tables 'Sales', 'Costs', 'Staff' (the library keeps their cells, not the tables)." },
+                         Warnings.Of(() => saved = wb.ToXlsx()));
+            Assert.Equal(new object[] { 1.0, 2.0, 3.0 }, Package.Load(saved!).Sheets.Select(s => s[0, 0]));
+            Assert.Empty(Warnings.Of(() => Package.Load(saved!).ToXlsx()));
+        }
+    }
 }

@@ -120,11 +120,48 @@ namespace Orlask.SheetVellum.Tests
         [InlineData("", "<row r=\"2\" ht=\"-4\" hidden=\"0\"/><row ht=\"1e1\"/><row r=\"9\" ht=\"x\" customHeight=\"1\" collapsed=\"true\"><c r=\"A9\"><v>1</v></c></row>" +
                         "<row r=\"1048576\" ht=\"12.75\" s=\"1\" customFormat=\"1\" spans=\"1:1\"/>",
                     "sheetFormatPr baseColWidth=8 defaultRowHeight=15|row r=3 ht=10|row r=9 customHeight=1 collapsed=1 A9|row r=1048576 ht=12.75")]
+        // Sizes past what applications take are read as their largest: rows of 409 pt,
+        // columns of 255 characters.
+        [InlineData("<sheetFormatPr defaultRowHeight=\"1e308\" defaultColWidth=\"1E308\"/><cols><col min=\"1\" max=\"2\" width=\"1e308\" customWidth=\"1\"/>" +
+                    "<col min=\"3\" max=\"3\" width=\"255.5\"/></cols>", "<row r=\"1\" ht=\"1e308\" customHeight=\"1\"/><row r=\"2\" ht=\"409.5\"/>",
+                    "sheetFormatPr defaultColWidth=255 defaultRowHeight=409|col min=1 max=2 width=255 customWidth=1|col min=3 max=3 width=255|" +
+                    "row r=1 ht=409 customHeight=1|row r=2 ht=409")]
         public void LayoutAsFilesGiveIt(string layout, string rows, string expected)
         {
             VellumWorkbook wb = Package.Load(Package.Xlsx(rows, layout: layout));
             byte[] saved = wb.ToXlsx();
             Assert.Equal(expected, SavedLayout(saved));
+            Assert.Equal(saved, Package.RoundTrip(wb).ToXlsx());
+        }
+
+        /// <summary>The saved styles' first font (the workbook's default) as "sz=… name=… …", its
+        /// parts in the order written.</summary>
+        private static string SavedFont(byte[] xlsx)
+        {
+            using var zip = new ZipArchive(new MemoryStream(xlsx));
+            XElement font = XDocument.Load(zip.GetEntry("xl/styles.xml")!.Open()).Root!.Element(M + "fonts")!.Elements(M + "font").First();
+            return string.Join(" ", font.Elements().Select(e => e.Name.LocalName + "=" + (string?)e.Attribute("val")));
+        }
+
+        [Theory]
+        // Arial 10 (the first of the fonts), with its family; an East Asian font with its
+        // character set and scheme.
+        [InlineData("<fonts count=\"2\"><font><sz val=\"10\"/><color theme=\"1\"/><name val=\"Arial\"/><family val=\"2\"/></font>" +
+                    "<font><b/><sz val=\"14\"/><name val=\"Calibri\"/></font></fonts>", "sz=10 name=Arial family=2")]
+        [InlineData("<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"ＭＳ Ｐゴシック\"/><family val=\"3\"/><charset val=\"128\"/><scheme val=\"minor\"/></font></fonts>",
+                    "sz=11 name=ＭＳ Ｐゴシック family=3 charset=128 scheme=minor")]
+        // A size past what applications take is their largest, none is 11; a family, character
+        // set or scheme the schema does not have is none.
+        [InlineData("<fonts><font><sz val=\"1e308\"/><name val=\"Arial\"/><family val=\"99\"/><charset val=\"-1\"/><scheme val=\"odd\"/></font></fonts>", "sz=409 name=Arial")]
+        [InlineData("<fonts><font><sz val=\"0\"/><name val=\"Verdana\"/></font></fonts>", "sz=11 name=Verdana")]
+        // No font with a name, or no styles: the library's own.
+        [InlineData("<fonts><font><sz val=\"10\"/></font></fonts>", "sz=11 name=Calibri")]
+        [InlineData(null, "sz=11 name=Calibri")]
+        public void TheSourcesDefaultFontIsSavedAsTheDefault(string? fonts, string expected)
+        {
+            VellumWorkbook wb = Package.Load(Package.Xlsx(Rows, layout: Layout, styles: fonts is null ? null : fonts + "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>"));
+            byte[] saved = wb.ToXlsx();
+            Assert.Equal(expected, SavedFont(saved));
             Assert.Equal(saved, Package.RoundTrip(wb).ToXlsx());
         }
 
@@ -143,6 +180,7 @@ namespace Orlask.SheetVellum.Tests
             {
                 Assert.Same(SheetLayout.Default, wb.Sheets[0].Layout);
                 Assert.Equal("sheetFormatPr baseColWidth=8 defaultRowHeight=15" + rows, SavedLayout(wb.ToXlsx()));
+                Assert.Equal("sz=11 name=Calibri", SavedFont(wb.ToXlsx()));
             }
             // The JSON carries no layout: a workbook read from it lays out with the defaults.
             var fromJson = new VellumWorkbook();

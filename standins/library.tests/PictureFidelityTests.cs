@@ -286,6 +286,25 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(3, wb.Images.Count);
         }
 
+        /// <summary>A picture inserted or copied outside the sheet, which no file can show, is
+        /// refused at once and the workbook left as it was.</summary>
+        [Theory]
+        [InlineData("\"row\":-1,\"col\":0")]
+        [InlineData("\"row\":0,\"col\":-3")]
+        [InlineData("\"row\":1048576")]
+        [InlineData("\"col\":16384")]
+        public void APictureOutsideTheSheetIsRefusedWhenInsertedOrCopied(string place)
+        {
+            VellumWorkbook wb = Package.Load(Drawn.Book(1));
+            byte[] png = PictureTests.Png(2, 2);
+            Assert.Throws<ArgumentOutOfRangeException>(() => wb.InsertImage(null, "{" + place + "}", new MemoryStream(png), null));
+            Assert.Empty(wb.Images);
+            wb.InsertImage(null, "{\"row\":1,\"col\":1}", new MemoryStream(png), null);
+            Assert.Throws<ArgumentOutOfRangeException>(() => wb.CopyImageOrShape(null, "{\"picId\":\"pic1\"," + place + "}"));
+            Assert.Equal(new[] { "pic1" }, wb.Images.Select(i => i.PicId));
+            Assert.Empty(Warnings.Of(() => wb.ToXlsx()));
+        }
+
         [Fact]
         public void BackgroundsHeadersAndCellPicturesKeepTheirRoleOrAreLeftOutNeverMovedOntoASheet()
         {
