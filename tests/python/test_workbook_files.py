@@ -4,8 +4,9 @@ formulas (a dynamic one among them) and error values kept through saving, an SVG
 (beside its PNG, and alone) and a WebP picture, a semicolon CSV in Windows-1252, a sheet
 holding only its far corners (A1 and XFD1048576), a cell nested 200,000 elements deep,
 pictures placed absolutely, by a cell and offsets and between two cells, at a size of their own,
-and a sheet's row heights and column widths, hidden ones among them, with a picture between them.
-Each fixture is written here, a few cells large."""
+a sheet's row heights and column widths, hidden ones among them, with a picture between them,
+a workbook's default font and defined names (and a table, named where a save leaves it out),
+and a CSV whose name is longer than a sheet's. Each fixture is written here, a few cells large."""
 import base64
 import io
 import json
@@ -445,6 +446,68 @@ class WorkbookFilesTest(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(self.tmp, "plain.xlsx")) as z:
             first = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))[0]
         self.assertEqual((first.tag, first.attrib), ("{%s}sheetFormatPr" % MAIN, {"baseColWidth": "8", "defaultRowHeight": "15"}))
+
+    def test_default_font_and_defined_names_through_saving(self):
+        # Arial 10 as the styles' first font; a print area, a name of the workbook and a hidden
+        # constant scoped to the sheet; a table, which the library does not keep.
+        styles = ('<fonts count="2"><font><sz val="10"/><name val="Arial"/><family val="2"/></font>'
+                  '<font><b/><sz val="10"/><name val="Arial"/></font></fonts><cellXfs count="1"><xf numFmtId="0"/></cellXfs>')
+        names = ('<definedNames><definedName name="_xlnm.Print_Area" localSheetId="0">Data!$A$1:$C$2</definedName>'
+                 '<definedName name="Costs">Data!$A$1:$A$2</definedName>'
+                 '<definedName name="Rate" localSheetId="0" hidden="1">0.5</definedName></definedNames>')
+        table = '<table xmlns="%s" id="1" name="Costs_T" displayName="Costs_T" ref="A1:A2"/>' % MAIN
+        path = write_xlsx(os.path.join(self.tmp, "named.xlsx"), '<row r="1"><c r="A1"><v>1</v></c></row>'
+                          '<row r="2"><c r="A2"><v>2</v></c></row>', styles=styles, names=names, parts=[
+                              ("xl/worksheets/_rels/sheet1.xml.rels", '<Relationships xmlns="%s"><Relationship Id="t" '
+                               'Type="%s/table" Target="../tables/table1.xml"/></Relationships>' % (PKGREL, DOCREL)),
+                              ("xl/tables/table1.xml", table)])
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        # A formula naming them computes; the save names the table it leaves out.
+        status, err = child_stderr(
+            "import json, sys, orlask.sheetvellum as sv\n"
+            "wb = sv.VellumWorkbook()\n"
+            "wb.import_excel_file(sys.argv[1])\n"
+            "edit = json.loads(wb.update_cell(json.dumps({'cell': 'B1', 'value': '=SUM(Costs,Rate)'}), None))\n"
+            "assert edit['value'] == 3.5, edit\n"
+            "assert json.loads(wb.export_to_json())['sheets'][0]['rows'][0] == [1, 3.5], wb.export_to_json()\n"
+            "wb.save_to_xlsx(sys.argv[2])\n",
+            path, saved)
+        self.assertEqual((status, err), (0, "warning: the xlsx '%s' leaves out the tables 'Costs_T' (the library keeps "
+                                            "their cells, not the tables).\n" % saved))
+        with zipfile.ZipFile(saved) as z:
+            font = ET.fromstring(z.read("xl/styles.xml")).find("{%s}fonts/{%s}font" % (MAIN, MAIN))
+            book = ET.fromstring(z.read("xl/workbook.xml"))
+            got = saved_cells(z)
+        self.assertEqual([(e.tag.split("}")[1], e.get("val")) for e in font], [("sz", "10"), ("name", "Arial"), ("family", "2")])
+        self.assertEqual([(n.attrib, n.text) for n in book.iter("{%s}definedName" % MAIN)],
+                         [({"name": "_xlnm.Print_Area", "localSheetId": "0"}, "Data!$A$1:$C$2"),
+                          ({"name": "Costs"}, "Data!$A$1:$A$2"), ({"name": "Rate", "localSheetId": "0", "hidden": "1"}, "0.5")])
+        self.assertEqual(got["B1"], (None, None, None, (None, None, "SUM(Costs,Rate)"), "3.5"))
+        # Read back, the names still compute; saved again, the same package.
+        back, sheet = self.exported(saved)
+        self.assertEqual(json.loads(back.update_cell(json.dumps({"cell": "C1", "value": "=MAX(Costs)"}), None))["value"], 2)
+        back, _ = self.exported(saved)
+        resaved = os.path.join(self.tmp, "resaved.xlsx")
+        back.save_to_xlsx(resaved)
+        with open(saved, "rb") as a, open(resaved, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_a_csv_names_its_sheet_alike_everywhere(self):
+        path = os.path.join(self.tmp, "quarterly-results-2024-all-regions-final.csv")
+        with open(path, "w") as f:
+            f.write("a,b\n1,2\n")
+        wb, sheet = self.exported(path)
+        self.assertEqual(sheet["name"], "quarterly-results-2024-all-regi")
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        wb.save_to_xlsx(saved)
+        self.assertEqual(self.exported(saved)[1]["name"], sheet["name"])
+        # A picture placed outside the sheet is refused at once, the workbook unchanged.
+        before = wb.export_to_json()
+        for place in ('{"row": -1, "col": 0}', '{"row": 0, "col": -1}'):
+            with self.assertRaises(RuntimeError) as cm:
+                wb.insert_image(None, place, io.BytesIO(PNG), None)
+            self.assertIn("ArgumentOutOfRangeException", str(cm.exception))
+        self.assertEqual(wb.export_to_json(), before)
 
     def test_semicolon_csv_in_windows_1252(self):
         path = os.path.join(self.tmp, "prices.csv")

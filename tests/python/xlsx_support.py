@@ -9,16 +9,17 @@ DOCREL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKGREL = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=(), layout=""):
+def write_xlsx(path, sheet_data, workbook_pr="", styles=None, parts=(), layout="", names=""):
     """An xlsx of one sheet, "Data", whose layout (the worksheet's elements before its
-    sheetData) is given; parts are further (name, text or bytes) pairs."""
+    sheetData) is given; names are the workbook's definedNames element, parts further
+    (name, text or bytes) pairs."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, content in parts:
             z.writestr(name, content)
         z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="r1" Type="%s/officeDocument" '
                    'Target="xl/workbook.xml"/></Relationships>' % (PKGREL, DOCREL))
         z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s">%s<sheets><sheet name="Data" '
-                   'sheetId="1" r:id="rA"/></sheets></workbook>' % (MAIN, DOCREL, workbook_pr))
+                   'sheetId="1" r:id="rA"/></sheets>%s</workbook>' % (MAIN, DOCREL, workbook_pr, names))
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rA" '
                    'Type="%s/worksheet" Target="worksheets/sheet1.xml"/>%s</Relationships>'
                    % (PKGREL, DOCREL, "" if styles is None else
