@@ -266,11 +266,13 @@ namespace Orlask.SheetVellum.Tests
             { wb => Edit(wb, new { cell = "E1", value = "=SUM('" + Long + "'!A1)" }), Long },
             { wb => Edit(wb, new { cell = Long, value = 1 }), Long },
             { wb => Edit(wb, new { sheet = Long, cell = "A1", value = 1 }), Long },
+            { wb => wb.UpdateCell("{\"sheet\":" + new string('9', 8000) + ",\"cell\":\"A1\",\"value\":1}", null), new string('9', 8000) },
             { wb => wb.UpdateCell("{\"cell\":\"A1\",\"value\":1}", Long), Long },
             { wb => wb.LazyLoadingJsonStr(null, Long), Long },
             { wb => wb.InsertImage(null, JsonSerializer.Serialize(new { sheet = Long }), new MemoryStream(new byte[] { 1 }), null), Long },
             { wb => wb.InsertImage(null, null, null, "file:" + Long), "file:" + Long },
             { wb => wb.CopyImageOrShape(null, Long), Long },
+            { wb => wb.SaveToExcelFile("book." + Long), "." + Long.ToLowerInvariant() },
             { wb => new VellumWorkbook().ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = new Dictionary<string, int> { [Long] = 1 } } } })), Long },
             { wb => new VellumWorkbook().ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = Long, rows = 1 } } })), Long },
         };

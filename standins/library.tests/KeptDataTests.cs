@@ -656,9 +656,10 @@ namespace Orlask.SheetVellum.Tests
             VellumWorkbook wb = Package.Load(NamedBook("", "S3",
                 ("xl/worksheets/_rels/sheet1.xml.rels", Drawn.Relationships(("t1", "table", "../tables/table1.xml"))),
                 ("xl/worksheets/_rels/sheet3.xml.rels", Drawn.Relationships(("t1", "table", "../tables/table2.xml"), ("t2", "table", "../tables/table3.xml"))),
-                ("xl/tables/table1.xml", Table("Sales")), ("xl/tables/table2.xml", Table("Costs")), ("xl/tables/table3.xml", Table("Staff"))));
+                ("xl/tables/table1.xml", Table("Sales")), ("xl/tables/table2.xml", Table("Costs")), ("xl/tables/table3.xml", "<table")));
             byte[]? saved = null;
-            Assert.Equal(new[] { "warning: the xlsx package leaves out the tables 'Sales', 'Costs', 'Staff' (the library keeps their cells, not the tables)." },
+            // A table part that cannot be read is named by its part, the workbook read all the same.
+            Assert.Equal(new[] { "warning: the xlsx package leaves out the tables 'Sales', 'Costs', 'xl/tables/table3.xml' (the library keeps their cells, not the tables)." },
                          Warnings.Of(() => saved = wb.ToXlsx()));
             Assert.Equal(new object[] { 1.0, 2.0, 3.0 }, Package.Load(saved!).Sheets.Select(s => s[0, 0]));
             Assert.Empty(Warnings.Of(() => Package.Load(saved!).ToXlsx()));

@@ -133,7 +133,7 @@ namespace Orlask.SheetVellum
                 ".tsv" => wb.ToDelimited('\t'),
                 ".html" => Encoding.UTF8.GetBytes(wb.ToHtml()),
                 ".pdf" => wb.ToPdf(),
-                string ext => throw new NotSupportedException($"Downloading as '{ext}' is not supported by this stand-in."),
+                string ext => throw new NotSupportedException($"Downloading as '{Formulas.Head(ext)}' is not supported by this stand-in."),
             };
             WeftCacheForStream cache = VellumWorkbook.CacheImp ?? throw new InvalidOperationException("No cache is set (VellumWorkbook.CacheImp is null).");
             using (var ms = new MemoryStream(bytes, writable: false)) cache.SaveStream(ms, filename);

@@ -698,7 +698,7 @@ namespace Orlask.SheetVellum
                 ".csv" => () => ToDelimited(','),
                 ".tsv" or ".tab" => () => ToDelimited('\t'),
                 _ => throw new NotSupportedException(
-                    $"Saving as '{(ext.Length == 0 ? path : ext)}' is not supported (use .xlsx, .csv or .tsv)."),
+                    $"Saving as '{Formulas.Head(ext.Length == 0 ? path : ext)}' is not supported (use .xlsx, .csv or .tsv)."),
             };
             SafeFile.Write(path, content);
         }
@@ -974,7 +974,7 @@ namespace Orlask.SheetVellum
             if (s.ValueKind == JsonValueKind.Number)
             {
                 if (!s.TryGetInt32(out int i) || i < 0 || i >= wb._data.Sheets.Count)
-                    throw new ArgumentException($"The workbook has no sheet number {s.GetRawText()}.");
+                    throw new ArgumentException($"The workbook has no sheet number {Formulas.Head(s.GetRawText())}.");
                 return wb._data.Sheets[i];
             }
             if (s.ValueKind != JsonValueKind.String) throw new JsonException("\"sheet\" must be a name or an index.");

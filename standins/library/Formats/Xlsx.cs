@@ -111,8 +111,8 @@ namespace Orlask.SheetVellum.Formats
             ReadDefinedNames(workbook, data);
             foreach (string part in sheetParts)
                 foreach (var rel in Relationships(zip, part).Values)
-                    if (rel.Type.EndsWith("/table", StringComparison.Ordinal) && LoadPart(zip, rel.Target)?.Root is XElement table)
-                        data.Tables.Add((string?)table.Attribute("displayName") ?? (string?)table.Attribute("name") ?? rel.Target);
+                    if (rel.Type.EndsWith("/table", StringComparison.Ordinal) && zip.Entry(rel.Target) != null)
+                        data.Tables.Add(TableName(zip, rel.Target));
 
             XDocument? core = LoadPart(zip, "docProps/core.xml");
             string? creator = core?.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "creator")?.Value;
@@ -1158,6 +1158,21 @@ namespace Orlask.SheetVellum.Formats
                 Charset = Int("charset", 255),
                 Scheme = Val("scheme") is "minor" or "major" or "none" ? Val("scheme") : null,
             };
+        }
+
+        /// <summary>A table's display name, else its name, else its part's name: the table is
+        /// not kept, so a part that cannot be read only leaves it named by its part.</summary>
+        private static string TableName(Package zip, string part)
+        {
+            try
+            {
+                XElement? table = LoadPart(zip, part)?.Root;
+                return (string?)table?.Attribute("displayName") ?? (string?)table?.Attribute("name") ?? part;
+            }
+            catch (InvalidDataException)
+            {
+                return part;
+            }
         }
 
         /// <summary>The workbook's defined names, each with its text, hidden state and scope
