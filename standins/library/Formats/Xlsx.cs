@@ -1138,7 +1138,7 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>The first font of the styles part, the workbook's default: its name and
-        /// size (a size that is no positive number, or past what applications take, is 11),
+        /// size (a size that is no positive number is 11, one past what applications take 409),
         /// family, character set and scheme where they are given as the schema has them.
         /// Null when the part gives no font with a name.</summary>
         private static WorkbookFont? DefaultFont(XDocument? styles)
