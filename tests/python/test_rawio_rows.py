@@ -315,6 +315,43 @@ assert load(io.BytesIO(CSV)).export_to_json() == expected
 print("OK")
 """
 
+# A subclass of BufferedReader whose readinto keeps every argument and answers one byte a
+# call. Each kept argument holds its own call's byte, and no more memory than a small block
+# per byte; once the views are dropped, the scratch blocks they held are given back, and
+# what stays idle for later calls is under 512 KiB.
+_KEEPING_ONE_BYTE_CHILD = r"""
+import gc, io
+import orlask.sheetvellum as sv
+import _svprobe
+CSV = b"a,b\n" + b"".join(b"%d,%d\n" % (i, i * i) for i in range(1000))
+kept = []
+
+class OneByte(io.BufferedReader):
+    def readinto(self, b):
+        m = memoryview(b)
+        n = io.BufferedReader.readinto(self, m[:1])
+        kept.append((m, n))
+        return n
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file("u", f, sv.WeftLoadFormat.CSV)  # one uid: the JSON texts differ only by content
+    return book.export_to_json()
+
+expected = load(io.BytesIO(CSV))
+idle, lent = _svprobe.scratch_bytes()
+assert load(OneByte(io.BytesIO(CSV))) == expected
+assert b"".join(m[:n].tobytes() for m, n in kept) == CSV
+held = _svprobe.scratch_bytes()[1] - lent
+assert held <= 65536 + 256 * len(kept), (held, len(kept))
+del kept[:]
+gc.collect()
+idle, after = _svprobe.scratch_bytes()
+assert after == lent, (after, lent)
+assert idle <= 512 * 1024, idle
+print("OK")
+"""
+
 # A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
 # n = len(b); b[:n] = data.
 _SOURCE = r"""
@@ -679,6 +716,10 @@ class BufferViewTests(unittest.TestCase):
 
     def test_buffered_subclasses_get_memory_of_their_own(self):
         status, out, err = run_python(_BUFFERED_SUBCLASS_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_views_a_buffered_subclass_kept_give_their_memory_back_once_dropped(self):
+        status, out, err = run_python(_KEEPING_ONE_BYTE_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_own_file_types_move_a_whole_request_at_once(self):
