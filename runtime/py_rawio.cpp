@@ -307,9 +307,16 @@ PyObject* new_scratch_owner(const void* data, int32_t n, int readonly) {
 
 const char* scratch_owner_data(PyObject* owner) { return reinterpret_cast<PyShScratchOwner*>(owner)->block->data(); }
 
-// file.<name>(view) with a memoryview over `owner`: new reference to the result, or null.
-PyObject* call_with_owner(PyObject* file, PyObject* name, PyObject* owner) {
-    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(owner));
+// file.<name>(view) with a memoryview over `obj`: new reference to the result, or null.
+PyObject* call_with_memoryview(PyObject* file, PyObject* name, PyObject* obj) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(obj));
+    return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
+}
+
+// file.<name>(view) with a bare memoryview over (memory, n), PyBUF_READ or PyBUF_WRITE: new
+// reference to the result, or null.
+PyObject* call_with_bare_view(PyObject* file, PyObject* name, char* memory, int32_t n, int flags) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(memory, n, flags));
     return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
 }
 
@@ -415,11 +422,7 @@ int write_from(PyObject* file, const void* data, int32_t count, int32_t* written
                 return 0;
             }
             std::memcpy(scratch, data, static_cast<size_t>(n));
-            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
-            if (!view) {
-                return 0;
-            }
-            result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr));
+            result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_Write, scratch, n, PyBUF_READ));
             break;
         }
         case Lend::owned_scratch: {
@@ -427,7 +430,7 @@ int write_from(PyObject* file, const void* data, int32_t count, int32_t* written
             if (!owner) {
                 return 0;
             }
-            result = PyShRef::steal(call_with_owner(file, PyWrpIdRawIo_Write, owner.get()));
+            result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_Write, owner.get()));
             if (!result || !write_count(result.get(), count, written)) {
                 return 0;
             }
@@ -440,11 +443,7 @@ int write_from(PyObject* file, const void* data, int32_t count, int32_t* written
             if (!copy) {
                 return 0;
             }
-            PyShRef view = PyShRef::steal(PyMemoryView_FromObject(copy.get()));
-            if (!view) {
-                return 0;
-            }
-            result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr));
+            result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_Write, copy.get()));
             break;
         }
     }
@@ -469,12 +468,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             if (scratch == nullptr) {
                 return 0;
             }
-            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_WRITE));
-            if (!view) {
-                return 0;
-            }
-            PyShRef result =
-                PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
+            PyShRef result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_ReadInto, scratch, n, PyBUF_WRITE));
             if (!result || !readinto_count(result.get(), n, got)) {
                 return 0;
             }
@@ -487,7 +481,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             if (!owner) {
                 return 0;
             }
-            PyShRef result = PyShRef::steal(call_with_owner(file, PyWrpIdRawIo_ReadInto, owner.get()));
+            PyShRef result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_ReadInto, owner.get()));
             if (!result || !readinto_count(result.get(), n, got)) {
                 return 0;
             }
@@ -504,14 +498,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
         return 0;
     }
     std::memset(PyByteArray_AS_STRING(bytes.get()), 0, static_cast<size_t>(n));
-    PyShRef result;
-    {
-        PyShRef view = PyShRef::steal(PyMemoryView_FromObject(bytes.get()));
-        if (!view) {
-            return 0;
-        }
-        result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
-    }
+    PyShRef result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_ReadInto, bytes.get()));
     if (!result || !readinto_count(result.get(), n, got)) {
         return 0;
     }
