@@ -359,6 +359,49 @@ def import_growth(mode):
     return sum((x - mx) * (y - my) for x, y in zip(xs, sizes)) / sum((x - mx) ** 2 for x in xs)
 
 
+# Run in a child process: an import of a 70 KB CSV through a BufferedReader subclass whose
+# readinto keeps its argument and answers one byte a call; prints the resident memory before
+# it, at its end with the views kept, and after they are dropped, in bytes.
+KEPT_VIEWS_CHILD = r"""
+import gc, io, os
+import orlask.sheetvellum as sv
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+CSV = b"a,b\n" + b"".join(b"%d,%d\n" % (i, i * i) for i in range(5380))
+kept = []
+
+class OneByte(io.BufferedReader):
+    def readinto(self, b):
+        m = memoryview(b)
+        kept.append(m)
+        return io.BufferedReader.readinto(self, m[:1])
+
+def load(f):
+    sv.VellumWorkbook().import_excel_file(f, sv.WeftLoadFormat.CSV)
+
+load(io.BytesIO(CSV))
+gc.collect()
+sizes = [rss()]
+load(OneByte(io.BytesIO(CSV)))
+sizes.append(rss())
+del kept[:]
+gc.collect()
+sizes.append(rss())
+print(" ".join(map(str, sizes)))
+"""
+
+
+def kept_views_memory():
+    """Resident bytes of a child process before, at the end of and after an import through
+    a subclass that keeps every view it is lent (KEPT_VIEWS_CHILD)."""
+    out = subprocess.run([sys.executable, "-c", KEPT_VIEWS_CHILD], check=True,
+                         stdout=subprocess.PIPE, universal_newlines=True).stdout
+    return [float(x) for x in out.split()]
+
+
 # ---------------------------------------------------------------------------------------
 # Rows of the table
 # ---------------------------------------------------------------------------------------
@@ -476,6 +519,13 @@ def rows_of(r, spread):
         memory_row("e1", "workbooks dropped", "e.dropped"),
         memory_row("e2", "workbooks kept (the whole models)", "e.kept"),
     ]))
+    out.append(("(f) memory, MB of resident memory of a child process around an import of a 70 KB "
+                "CSV through a BufferedReader subclass whose readinto keeps its argument and "
+                "answers one byte a call", [
+        memory_row("f1", "before the import", "f.before"),
+        memory_row("f2", "at its end, every view kept", "f.peak"),
+        memory_row("f3", "once the views are dropped", "f.after"),
+    ]))
     return out
 
 
@@ -538,6 +588,7 @@ def main(argv):
         del keep
         results["e.dropped"] = import_growth("drop")
         results["e.kept"] = import_growth("keep")
+        results["f.before"], results["f.peak"], results["f.after"] = kept_views_memory()
     finally:
         for name in os.listdir(tmp):
             os.unlink(os.path.join(tmp, name))

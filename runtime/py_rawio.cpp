@@ -87,14 +87,14 @@ enum class Lend {
     // One of the interpreter's buffered classes exactly. Its C code hands its raw file bare
     // views that keep no owner alive, and looks up raw.readinto or raw.write anew for every
     // raw call, between which it may block with the GIL released: what runs with the memory
-    // cannot be known when the row starts. So a bare view over a scratch block, which is
-    // never freed and goes back to the pool when the call returns, stands in for the memory.
+    // cannot be known when the row starts. So a bare view over a scratch block, which goes
+    // back to the pool when the call returns, stands in for the memory.
     scratch,
     // A subclass of a buffered class: its own readinto or write (Python code) may keep what
     // it is handed, and may pass it to the buffered C code, whose raw file may keep bare
     // views into it. So it gets a memoryview over a scratch block that an owner object holds:
-    // the block returns to the pool only when nothing refers to the owner, so a view the
-    // subclass keeps holds a block of its own, and a bare view never points into freed memory.
+    // the block goes back to the pool only when nothing refers to the owner, so a view the
+    // subclass keeps holds a block of its own, sized to what the subclass answers.
     owned_scratch,
 };
 
@@ -136,12 +136,16 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
 
 // Scratch blocks hold at most kScratchBytes, in sizes that double from kSmallestBlock, so that
 // a call of a few bytes takes a small block. A block is taken by one call at a time (a
-// callback may start another managed call that needs one), or held by an owner object, and
-// is never freed: a bare view kept by a raw file points into one for the life of the process
-// and sees zeros or later data, nothing else.
+// callback may start another managed call that needs one), or held by an owner object for
+// as long as anything refers to the owner. Given back, it waits zeroed on its size's free
+// list for a later call, at most kIdleBlocks of each size (under 512 KiB in all); past that
+// it is freed. A bare view that a raw file kept from a buffered file's C code points into a
+// block the buffered file was lent, as into any buffer such a file is given: once that block
+// is freed, the view dangles (the interpreter's own hazard, not one of this module's views).
 constexpr int32_t kScratchBytes = 64 * 1024;
 constexpr int32_t kSmallestBlock = 256;
 constexpr int kBlockSizes = 9;  // kSmallestBlock << (kBlockSizes - 1) == kScratchBytes
+constexpr int kIdleBlocks = 4;  // free blocks kept of each size: 523,264 bytes in all at most
 
 // The most a copy (Lend::copy) holds. The managed side asks a stream that knows its length
 // for all the rest at once, again after every short answer: a copy of the whole request
@@ -158,8 +162,16 @@ struct ScratchBlock {
     ScratchBlock* next;  // the next free block of the same size
     int size_class;      // holds kSmallestBlock << size_class bytes
     char* data() { return reinterpret_cast<char*>(this + 1); }
+    size_t size() const { return static_cast<size_t>(kSmallestBlock) << size_class; }
 };
-ScratchBlock* g_free_blocks[kBlockSizes] = {};  // by size class
+
+// The free blocks by size, and the bytes of the blocks free and of those lent out.
+struct ScratchPool {
+    ScratchBlock* free[kBlockSizes];
+    int idle[kBlockSizes];
+    int64_t idle_bytes;
+    int64_t lent_bytes;
+} g_pool = {};
 
 // A block of at least n bytes (n at most kScratchBytes), or null with MemoryError set.
 ScratchBlock* take_block(int32_t n) {
@@ -167,27 +179,38 @@ ScratchBlock* take_block(int32_t n) {
     while ((kSmallestBlock << size_class) < n) {
         ++size_class;
     }
-    ScratchBlock* block = g_free_blocks[size_class];
+    ScratchBlock* block = g_pool.free[size_class];
     if (block != nullptr) {
-        g_free_blocks[size_class] = block->next;
-        return block;
+        g_pool.free[size_class] = block->next;
+        --g_pool.idle[size_class];
+        g_pool.idle_bytes -= static_cast<int64_t>(block->size());
+    } else {
+        const size_t size = static_cast<size_t>(kSmallestBlock) << size_class;
+        void* memory = PyMem_Malloc(sizeof(ScratchBlock) + size);
+        if (memory == nullptr) {
+            PyErr_NoMemory();
+            return nullptr;
+        }
+        block = new (memory) ScratchBlock{nullptr, size_class};
+        std::memset(block->data(), 0, size);
     }
-    const size_t size = static_cast<size_t>(kSmallestBlock) << size_class;
-    void* memory = ::operator new(sizeof(ScratchBlock) + size, std::nothrow);
-    if (memory == nullptr) {
-        PyErr_NoMemory();
-        return nullptr;
-    }
-    block = new (memory) ScratchBlock{nullptr, size_class};
-    std::memset(block->data(), 0, size);
+    g_pool.lent_bytes += static_cast<int64_t>(block->size());
     return block;
 }
 
-// Zeroes the first `used` bytes of the block and puts it back on its free list.
+// Puts the block back on its free list with its first `used` bytes zeroed, or frees it when
+// the list is full.
 void give_back(ScratchBlock* block, Py_ssize_t used) {
+    g_pool.lent_bytes -= static_cast<int64_t>(block->size());
+    if (g_pool.idle[block->size_class] >= kIdleBlocks) {
+        PyMem_Free(block);
+        return;
+    }
     std::memset(block->data(), 0, static_cast<size_t>(used));
-    block->next = g_free_blocks[block->size_class];
-    g_free_blocks[block->size_class] = block;
+    block->next = g_pool.free[block->size_class];
+    g_pool.free[block->size_class] = block;
+    ++g_pool.idle[block->size_class];
+    g_pool.idle_bytes += static_cast<int64_t>(block->size());
 }
 
 // A block of n bytes for the length of one call (Lend::scratch).
@@ -284,45 +307,70 @@ PyObject* new_scratch_owner(const void* data, int32_t n, int readonly) {
 
 const char* scratch_owner_data(PyObject* owner) { return reinterpret_cast<PyShScratchOwner*>(owner)->block->data(); }
 
-// file.<name>(view) with a memoryview over `owner`: new reference to the result, or null.
-PyObject* call_with_owner(PyObject* file, PyObject* name, PyObject* owner) {
-    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(owner));
+// file.<name>(view) with a memoryview over `obj`: new reference to the result, or null.
+PyObject* call_with_memoryview(PyObject* file, PyObject* name, PyObject* obj) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromObject(obj));
     return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
 }
 
-// file.write(b) over (data, count): the memory itself, a read-only view over a copy of at
-// most kScratchBytes in a scratch block (bare, or held by an owner), or a read-only
-// memoryview over a bytes copy of at most kCopyBytes (see Lend). New reference, or null.
-PyObject* call_write(PyObject* file, const void* data, int32_t count) {
-    PyShRef view;
-    switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
-        case Lend::direct:
-            return call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1);
-        case Lend::scratch: {
-            const int32_t n = bounded(count, kScratchBytes);
-            ScratchLease lease(n);
-            char* scratch = lease.data();
-            if (scratch == nullptr) {
-                return nullptr;
-            }
-            std::memcpy(scratch, data, static_cast<size_t>(n));
-            view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_READ));
-            return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
-        }
-        case Lend::owned_scratch: {
-            PyShRef owner = PyShRef::steal(new_scratch_owner(data, bounded(count, kScratchBytes), 1));
-            return owner ? call_with_owner(file, PyWrpIdRawIo_Write, owner.get()) : nullptr;
-        }
-        case Lend::copy:
-            break;
+// file.<name>(view) with a bare memoryview over (memory, n), PyBUF_READ or PyBUF_WRITE: new
+// reference to the result, or null.
+PyObject* call_with_bare_view(PyObject* file, PyObject* name, char* memory, int32_t n, int flags) {
+    PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(memory, n, flags));
+    return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
+}
+
+// The file whose readinto or write last kept the view it was lent (Lend::owned_scratch)
+// beyond the call, by a weak reference (or null), and what that call answered. Its next call
+// is lent twice that, at least kSmallestBlock, rather than the whole request: a file that
+// keeps every view and answers a byte a call holds a small block per byte, not kScratchBytes.
+// One that fills what it is lent grows back to the whole request by doubling; one that keeps
+// nothing is lent the whole request.
+PyObject* g_keeping_file = nullptr;
+int32_t g_keeping_answered = 0;
+
+bool is_keeping_file(PyObject* file) {
+    if (g_keeping_file == nullptr) {
+        return false;
     }
-    PyShRef copy =
-        PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), bounded(count, kCopyBytes)));
-    if (!copy) {
-        return nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* referent = nullptr;
+    PyWeakref_GetRef(g_keeping_file, &referent);  // fails only for what is not a weak reference
+    Py_XDECREF(referent);                         // compared only
+    return referent == file;
+#else
+    return PyWeakref_GET_OBJECT(g_keeping_file) == file;
+#endif
+}
+
+// The bytes lent to one owned call of `file` for a request of `count`.
+int32_t owned_size(PyObject* file, int32_t count) {
+    const int32_t n = bounded(count, kScratchBytes);
+    if (!is_keeping_file(file)) {
+        return n;
     }
-    view = PyShRef::steal(PyMemoryView_FromObject(copy.get()));
-    return view ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Write, view.get(), nullptr) : nullptr;
+    return bounded(n, g_keeping_answered < kSmallestBlock / 2 ? kSmallestBlock : 2 * g_keeping_answered);
+}
+
+// Notes whether `file` kept a view over `owner` beyond the call that answered `answered`.
+void note_keeping(PyObject* file, PyObject* owner, int32_t answered) {
+    const bool known = is_keeping_file(file);
+    if (Py_REFCNT(owner) == 1) {  // only this call's reference: no view is left
+        if (known) {
+            Py_CLEAR(g_keeping_file);
+        }
+        return;
+    }
+    if (!known) {
+        PyObject* ref = PyWeakref_NewRef(file, nullptr);
+        if (ref == nullptr) {
+            PyErr_Clear();  // a file without weak references is lent whole requests
+            return;
+        }
+        Py_XDECREF(g_keeping_file);
+        g_keeping_file = ref;
+    }
+    g_keeping_answered = answered;
 }
 
 // Converts a byte count returned by write/readinto and checks it against the request.
@@ -336,6 +384,16 @@ int read_count(PyObject* result, const char* method, int32_t requested, int32_t*
     return 1;
 }
 
+// The result of write(): 1 with *written the bytes written (none for None), 0 with the
+// error set.
+int write_count(PyObject* result, int32_t count, int32_t* written) {
+    if (result == Py_None) {
+        *written = 0;
+        return 1;
+    }
+    return read_count(result, "write()", count, written);
+}
+
 // The result of readinto(): 1 with *got the bytes read, 0 with the error set.
 int readinto_count(PyObject* result, int32_t count, int32_t* got) {
     if (result == Py_None) {
@@ -344,6 +402,52 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
         return 0;
     }
     return read_count(result, "readinto()", count, got);
+}
+
+// file.write(b) over (data, count): 1 with *written the bytes written, 0 with the error set.
+// The memory itself, a read-only view over a copy of at most kScratchBytes in a scratch block
+// (bare, or held by an owner), or a read-only memoryview over a bytes copy of at most
+// kCopyBytes (see Lend).
+int write_from(PyObject* file, const void* data, int32_t count, int32_t* written) {
+    PyShRef result;
+    switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
+        case Lend::direct:
+            result = PyShRef::steal(call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1));
+            break;
+        case Lend::scratch: {
+            const int32_t n = bounded(count, kScratchBytes);
+            ScratchLease lease(n);
+            char* scratch = lease.data();
+            if (scratch == nullptr) {
+                return 0;
+            }
+            std::memcpy(scratch, data, static_cast<size_t>(n));
+            result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_Write, scratch, n, PyBUF_READ));
+            break;
+        }
+        case Lend::owned_scratch: {
+            PyShRef owner = PyShRef::steal(new_scratch_owner(data, owned_size(file, count), 1));
+            if (!owner) {
+                return 0;
+            }
+            result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_Write, owner.get()));
+            if (!result || !write_count(result.get(), count, written)) {
+                return 0;
+            }
+            note_keeping(file, owner.get(), *written);
+            return 1;
+        }
+        case Lend::copy: {
+            PyShRef copy =
+                PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), bounded(count, kCopyBytes)));
+            if (!copy) {
+                return 0;
+            }
+            result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_Write, copy.get()));
+            break;
+        }
+    }
+    return result && write_count(result.get(), count, written);
 }
 
 // file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.
@@ -364,12 +468,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             if (scratch == nullptr) {
                 return 0;
             }
-            PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(scratch, n, PyBUF_WRITE));
-            if (!view) {
-                return 0;
-            }
-            PyShRef result =
-                PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
+            PyShRef result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_ReadInto, scratch, n, PyBUF_WRITE));
             if (!result || !readinto_count(result.get(), n, got)) {
                 return 0;
             }
@@ -377,15 +476,16 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
             return 1;
         }
         case Lend::owned_scratch: {
-            const int32_t n = bounded(count, kScratchBytes);
+            const int32_t n = owned_size(file, count);
             PyShRef owner = PyShRef::steal(new_scratch_owner(nullptr, n, 0));
             if (!owner) {
                 return 0;
             }
-            PyShRef result = PyShRef::steal(call_with_owner(file, PyWrpIdRawIo_ReadInto, owner.get()));
+            PyShRef result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_ReadInto, owner.get()));
             if (!result || !readinto_count(result.get(), n, got)) {
                 return 0;
             }
+            note_keeping(file, owner.get(), *got);
             std::memcpy(buffer, scratch_owner_data(owner.get()), static_cast<size_t>(*got));
             return 1;
         }
@@ -398,14 +498,7 @@ int read_into(PyObject* file, void* buffer, int32_t count, int32_t* got) {
         return 0;
     }
     std::memset(PyByteArray_AS_STRING(bytes.get()), 0, static_cast<size_t>(n));
-    PyShRef result;
-    {
-        PyShRef view = PyShRef::steal(PyMemoryView_FromObject(bytes.get()));
-        if (!view) {
-            return 0;
-        }
-        result = PyShRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_ReadInto, view.get(), nullptr));
-    }
+    PyShRef result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_ReadInto, bytes.get()));
     if (!result || !readinto_count(result.get(), n, got)) {
         return 0;
     }
@@ -614,17 +707,17 @@ void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* obj, Py_buffer*) {
     }
 }
 
+void fn_rawio_scratch_bytes(int64_t* idle, int64_t* lent) noexcept {
+    *idle = g_pool.idle_bytes;
+    *lent = g_pool.lent_bytes;
+}
+
 int32_t fn_clbk_rawio_write(PyObject* file, const void* data, int32_t count) noexcept {
     if (count < 0) {
         return negative_count(count);
     }
-    PyShRef result = PyShRef::steal(call_write(file, data, count));
-    if (!result) {
-        return -1;
-    }
     int32_t written = 0;
-    int ok = result.get() == Py_None ? 1 : read_count(result.get(), "write()", count, &written);
-    return ok ? written : -1;
+    return write_from(file, data, count, &written) ? written : -1;
 }
 
 int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value) noexcept {

@@ -49,6 +49,10 @@ int32_t fn_clbk_rawio_seekable(PyObject* file) noexcept;
 int64_t fn_clbk_rawio_tell(PyObject* file) noexcept;
 int64_t fn_clbk_rawio_length(PyObject* file) noexcept;
 
+// The bytes of the raw I/O rows' scratch blocks: those free for a later call (*idle) and those
+// lent to a call or held by views over them (*lent). Reads the counts only; for tests.
+void fn_rawio_scratch_bytes(int64_t* idle, int64_t* lent) noexcept;
+
 }  // extern "C"
 
 // The interpreter's own io classes: its C implementation in the `_io` module.

@@ -6,6 +6,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/py_essential.h"
 #include "runtime/py_own.h"
+#include "runtime/py_rawio.h"
 #include "runtime/py_stream.h"
 
 #include <dlfcn.h>
@@ -59,6 +60,7 @@ int (*g_create_delegate)(const char*, const char*, const char*, void**) = nullpt
     X(fn_classify_py_string_arg)                 \
     X(fn_classify_py_long_arg)                   \
     X(fn_classify_py_bool_arg)                   \
+    X(fn_rawio_scratch_bytes)                    \
     X(wrpPye_classify_stream_arg)
 // clang-format on
 
@@ -673,6 +675,15 @@ PyObject* handle_counts(PyObject*, PyObject*) {
     return Py_BuildValue("(ii)", probes.live_handles(), probes.bad_frees());
 }
 
+// scratch_bytes() -> (idle, lent): the bytes of the raw I/O rows' scratch blocks free for a
+// later call and lent out.
+PyObject* scratch_bytes(PyObject*, PyObject*) {
+    int64_t idle = 0;
+    int64_t lent = 0;
+    sv.fn_rawio_scratch_bytes(&idle, &lent);
+    return Py_BuildValue("(LL)", static_cast<long long>(idle), static_cast<long long>(lent));
+}
+
 // make_handle(class, method, kind) -> int: calls Orlask.Bindery.Interop.<class>.<method>,
 // a `void*(int)` probe factory, and returns the new managed handle as an int (0 for null).
 PyObject* make_handle(PyObject*, PyObject* args) {
@@ -852,6 +863,7 @@ PyMethodDef methods[] = {
     {"catch_and_clear", catch_and_clear, METH_VARARGS, nullptr},
     {"obj_api", obj_api, METH_O, nullptr},
     {"handle_counts", handle_counts, METH_NOARGS, nullptr},
+    {"scratch_bytes", scratch_bytes, METH_NOARGS, nullptr},
     {"make_handle", make_handle, METH_VARARGS, nullptr},
     {"wrap_handle", wrap_handle, METH_VARARGS, nullptr},
     {"free_handle", free_handle, METH_O, nullptr},

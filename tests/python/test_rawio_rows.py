@@ -315,6 +315,67 @@ assert load(io.BytesIO(CSV)).export_to_json() == expected
 print("OK")
 """
 
+# Subclasses of BufferedReader and BufferedWriter whose readinto and write keep every
+# argument and answer one byte a call, through an import and a save. Each kept argument
+# holds its own call's byte, and no more memory than a small block per byte; once the views
+# are dropped, the scratch blocks they held are given back, and what stays idle for later
+# calls is under 512 KiB.
+_KEEPING_ONE_BYTE_CHILD = r"""
+import gc, io
+import orlask.sheetvellum as sv
+import _svprobe
+CSV = b"a,b\n" + b"".join(b"%d,%d\n" % (i, i * i) for i in range(1000))
+kept = []
+
+class OneByteReader(io.BufferedReader):
+    def readinto(self, b):
+        m = memoryview(b)
+        n = io.BufferedReader.readinto(self, m[:1])
+        kept.append((m, n))
+        return n
+
+class OneByteWriter(io.BufferedWriter):
+    def write(self, b):
+        m = memoryview(b)
+        n = io.BufferedWriter.write(self, m[:1])
+        kept.append((m, n))
+        return n
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file("u", f, sv.WeftLoadFormat.CSV)  # one uid: the JSON texts differ only by content
+    return book
+
+def save(book):
+    out = io.BytesIO()
+    f = OneByteWriter(out)
+    book.json_to_stream(f, None)
+    f.flush()
+    return out.getvalue()
+
+def kept_while(work):
+    # work()'s result and the bytes its kept views answered, checking the blocks they held
+    idle, lent = _svprobe.scratch_bytes()
+    result = work()
+    held = _svprobe.scratch_bytes()[1] - lent
+    assert held <= 65536 + 256 * len(kept), (held, len(kept))
+    answered = b"".join(m[:n].tobytes() for m, n in kept)
+    del kept[:]
+    gc.collect()
+    idle, after = _svprobe.scratch_bytes()
+    assert (after, idle <= 512 * 1024) == (lent, True), (after, lent, idle)
+    return result, answered
+
+expected = load(io.BytesIO(CSV))
+text = io.BytesIO()
+expected.json_to_stream(text, None)
+book, answered = kept_while(lambda: load(OneByteReader(io.BytesIO(CSV))))
+assert (book.export_to_json(), answered) == (expected.export_to_json(), CSV)
+saved, answered = kept_while(lambda: save(book))
+assert saved == answered == text.getvalue()
+print("OK")
+"""
+
 # A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
 # n = len(b); b[:n] = data.
 _SOURCE = r"""
@@ -679,6 +740,10 @@ class BufferViewTests(unittest.TestCase):
 
     def test_buffered_subclasses_get_memory_of_their_own(self):
         status, out, err = run_python(_BUFFERED_SUBCLASS_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_views_a_buffered_subclass_kept_give_their_memory_back_once_dropped(self):
+        status, out, err = run_python(_KEEPING_ONE_BYTE_CHILD, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_own_file_types_move_a_whole_request_at_once(self):
