@@ -162,6 +162,19 @@ inline Py_ssize_t PyShDict_Size(PyObject* dict) {
 #endif
 }
 
+// Whether the weak reference `ref` refers to `obj` (false once its referent is gone). 3.13
+// deprecates PyWeakref_GET_OBJECT for PyWeakref_GetRef, which returns a new reference.
+inline bool PyShWeakref_Is(PyObject* ref, PyObject* obj) {
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* referent = nullptr;
+    PyWeakref_GetRef(ref, &referent);  // fails only for what is not a weak reference
+    Py_XDECREF(referent);              // compared only
+    return referent == obj;
+#else
+    return PyWeakref_GET_OBJECT(ref) == obj;
+#endif
+}
+
 // ---------------------------------------------------------------------------------------
 // The datetime C API
 // ---------------------------------------------------------------------------------------

@@ -329,19 +329,7 @@ PyObject* call_with_bare_view(PyObject* file, PyObject* name, char* memory, int3
 PyObject* g_keeping_file = nullptr;
 int32_t g_keeping_answered = 0;
 
-bool is_keeping_file(PyObject* file) {
-    if (g_keeping_file == nullptr) {
-        return false;
-    }
-#if PY_VERSION_HEX >= 0x030D0000
-    PyObject* referent = nullptr;
-    PyWeakref_GetRef(g_keeping_file, &referent);  // fails only for what is not a weak reference
-    Py_XDECREF(referent);                         // compared only
-    return referent == file;
-#else
-    return PyWeakref_GET_OBJECT(g_keeping_file) == file;
-#endif
-}
+bool is_keeping_file(PyObject* file) { return g_keeping_file != nullptr && PyShWeakref_Is(g_keeping_file, file); }
 
 // The bytes lent to one owned call of `file` for a request of `count`.
 int32_t owned_size(PyObject* file, int32_t count) {
