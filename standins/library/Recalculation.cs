@@ -18,6 +18,9 @@ namespace Orlask.SheetVellum
     {
         private Recalculation() { }
 
+        // The sheets this calculation marked as needing one on opening.
+        private readonly List<Sheet> _marked = new List<Sheet>();
+
         /// <summary>The formula cells whose value changed, in the order calculated, with the
         /// value they had and the one they have.</summary>
         public List<(Sheet Sheet, int Row, int Col, object? Old, object? Value)> Changed { get; } =
@@ -90,6 +93,7 @@ namespace Orlask.SheetVellum
                 {
                     // The edit stands; this formula keeps its value until an application calculates it.
                     NotCalculated.Add((sheet, row, col));
+                    if (!sheet.NeedsCalculation) _marked.Add(sheet);
                     sheet.NeedsCalculation = true;
                     return;
                 }
@@ -99,9 +103,10 @@ namespace Orlask.SheetVellum
             Changed.Add((sheet, row, col, old, value));
         }
 
-        /// <summary>Puts back the values the calculation changed, last first.</summary>
+        /// <summary>Puts back the values the calculation changed, last first, and the sheets' marks.</summary>
         public void Undo()
         {
+            foreach (Sheet sheet in _marked) sheet.NeedsCalculation = false;
             for (int i = Changed.Count - 1; i >= 0; i--)
             {
                 var c = Changed[i];

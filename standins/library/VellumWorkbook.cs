@@ -948,6 +948,7 @@ namespace Orlask.SheetVellum
             Sheet.AreaContent before = array ? sheet.Save(row, col, range!.LastRow, range.LastCol) : sheet.Save(row, col, row, col);
             WeftUpdateMonitor? monitor = UpdateMonitor;
             Recalculation? recalculation = null;
+            bool markedBefore = sheet.NeedsCalculation;
             try
             {
                 if (array) sheet.RemoveArray(row, col);
@@ -961,13 +962,11 @@ namespace Orlask.SheetVellum
                         engine.Calculate(data);
                         value = CellValues.Normalize(data.CalculatedValue);
                     }
-                    else
-                    {
-                        value = null;
-                        sheet.NeedsCalculation = true;   // a saved file holds no value of it
-                    }
+                    else value = null;
                 }
                 sheet.SetCell(row, col, value);
+                // A formula no engine calculated holds no value: a saved file asks for one.
+                if (formula != null && CalculateEngine is null) sheet.NeedsCalculation = true;
                 // The cells of the array's range emptied are changed too.
                 var changed = new List<(Sheet, int, int)> { (sheet, row, col) };
                 foreach (var kv in before.Cells)
@@ -980,6 +979,7 @@ namespace Orlask.SheetVellum
             catch
             {
                 recalculation?.Undo();
+                sheet.NeedsCalculation = markedBefore;
                 sheet.Restore(before);
                 throw;
             }
