@@ -11,7 +11,8 @@ namespace Orlask.SheetVellum
     /// rows tall and as many columns wide, the finest in each direction in which the range
     /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
-    /// holds elsewhere. Kept by its sheet while its contents are loaded.
+    /// holds elsewhere. What a formula reads is not kept beside it: it is read again from the
+    /// formula's text when the formula changes. Kept by its sheet while its contents are loaded.
     /// </summary>
     internal sealed class FormulaIndex
     {
@@ -30,9 +31,6 @@ namespace Orlask.SheetVellum
 
         // The ranges of the formulas, by the sheet they name ("" for the formula's own).
         private readonly Dictionary<string, Grid> _grids = new Dictionary<string, Grid>(StringComparer.OrdinalIgnoreCase);
-        // What each formula cell reads, to take it out again.
-        private readonly Dictionary<long, List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)>> _reads =
-            new Dictionary<long, List<(string?, int, int, int, int)>>();
 
         private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
 
@@ -40,19 +38,17 @@ namespace Orlask.SheetVellum
 
         public FormulaIndex(IEnumerable<KeyValuePair<(int Row, int Col), string>> formulas)
         {
-            foreach (var kv in formulas) Set(kv.Key.Row, kv.Key.Col, kv.Value);
+            foreach (var kv in formulas) Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
         }
 
-        /// <summary>Files the formula of a cell in place of the one it had (null: none now).</summary>
-        public void Set(int row, int col, string? formula)
+        /// <summary>Files the formula of a cell in place of the one it had, <paramref name="old"/>
+        /// (null: none then; <paramref name="formula"/> null: none now).</summary>
+        public void Set(int row, int col, string? old, string? formula)
         {
             long cell = Key(row, col);
-            Remove(cell);
+            if (!string.IsNullOrEmpty(old)) Remove(cell, old);
             if (string.IsNullOrEmpty(formula)) return;
-            var reads = Formulas.References(formula);
-            if (reads.Count == 0) return;
-            _reads[cell] = reads;
-            foreach (var r in reads)
+            foreach (var r in Formulas.References(formula))
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
@@ -67,14 +63,13 @@ namespace Orlask.SheetVellum
             }
         }
 
-        private void Remove(long cell)
+        private void Remove(long cell, string formula)
         {
-            if (!_reads.Remove(cell, out var reads)) return;
-            foreach (var r in reads)
+            foreach (var r in Formulas.References(formula))
             {
-                Grid grid = _grids[r.Sheet ?? ""];
+                if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
-                grid.InUse[sizes]--;
+                grid.InUse[sizes] = Math.Max(0, grid.InUse[sizes] - 1);
                 for (int rb = rb1; rb <= rb2; rb++)
                     for (int cb = cb1; cb <= cb2; cb++)
                     {

@@ -235,10 +235,11 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 EnsureLoaded();
-                if (_arrays!.Count > 0 && (!_formulas!.TryGetValue((row, col), out string? old) || old != formula)) _arrays.Remove((row, col));
+                _formulas!.TryGetValue((row, col), out string? old);
+                if (_arrays!.Count > 0 && old != formula) _arrays.Remove((row, col));
                 if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), formula);
-                _index?.Set(row, col, formula);
+                _index?.Set(row, col, old, formula);
             }
         }
 
@@ -346,7 +347,7 @@ namespace Orlask.SheetVellum
                 foreach (var kv in saved.Formulas)
                 {
                     _formulas.Set(kv.Key, kv.Value);
-                    _index?.Set(kv.Key.Row, kv.Key.Col, kv.Value);
+                    _index?.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
                 }
                 foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
             }
@@ -356,10 +357,8 @@ namespace Orlask.SheetVellum
         private void Unindex(int row1, int col1, int row2, int col2, (int Row, int Col)? keep)
         {
             if (_index is null) return;
-            var gone = new List<(int Row, int Col)>();
             foreach (var kv in _formulas!.InArea(row1, col1, row2, col2))
-                if (kv.Key != keep) gone.Add(kv.Key);
-            foreach (var (row, col) in gone) _index.Set(row, col, null);
+                if (kv.Key != keep) _index.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
         }
 
         /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
