@@ -335,6 +335,20 @@ namespace Orlask.SheetVellum.Tests
             return wb;
         }
 
+        /// <summary>What formulas read, as the index of readers files it: cells, ranges,
+        /// columns, rows, on the formula's sheet (no name) or a named one.</summary>
+        [Theory]
+        [InlineData("=SUM(A1:B2, 'it''s'!C3, S!A:A, 2:3, $D$4:C5)", "A1:B2 it's!C3 S!A1:A1048576 A2:XFD3 C4:D5")]
+        [InlineData("=A1+$B$2*Sheet2!C3-'a,b'!XFD1048576", "A1 B2 Sheet2!C3 a,b!XFD1048576")]
+        [InlineData("=COUNT(\"A1\", [1]Ext!B2, '[2]Ext 2'!B3, Table1[Col], LOG10(4), XFE1, A0, 1.5E3)", "")]
+        [InlineData("=SUM([1]Ext!B2, B3)", "B3")]
+        public void WhatAFormulaReads(string formula, string expected)
+        {
+            Assert.Equal(expected, string.Join(" ", Formulas.References(formula).Select(r =>
+                (r.Sheet is null ? "" : r.Sheet + "!") + CellRef.ToA1(r.Row1, r.Col1) +
+                (r.Row1 == r.Row2 && r.Col1 == r.Col2 ? "" : ":" + CellRef.ToA1(r.Row2, r.Col2)))));
+        }
+
         private static JsonElement Edit(VellumWorkbook wb, string sheet, string cell, object value) =>
             JsonDocument.Parse(wb.UpdateCell(JsonSerializer.Serialize(new { sheet, cell, value }), null)).RootElement;
 
@@ -516,6 +530,10 @@ namespace Orlask.SheetVellum.Tests
             Assert.Throws<NotSupportedException>(() => Edit(wb, "S", "C1", "=NOPE(B5)"));
             Assert.Equal("S!A4=22 S!C1=21 S!C2=22 S!C3=43 T!A1=22 T!B1=46 T!B2=42", Sorted(Listed(Edit(wb, "S", "A1", 21), "changed")));
             Assert.Equal("", Listed(Edit(wb, "S", "B5", 1), "changed"));
+
+            // The same through a service.
+            JsonElement ack = JsonDocument.Parse(((VellumService)wb).UpdateCell("{\"sheet\":\"S\",\"cell\":\"C2\",\"value\":1}", null!)).RootElement;
+            Assert.Equal("S!C3=22", Listed(ack, "changed"));
         }
 
         /// <summary>A merge calculates the formulas reading what it changes, merged formulas too.</summary>

@@ -116,11 +116,13 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>The cells and ranges a formula reads, each with the sheet it names (null:
         /// the formula's own), corners in order: cells (A1, $A$1), ranges of cells (A1:B2),
         /// columns (A:C) and rows (1:3). Texts and bracketed parts name none; a name that only
-        /// looks like a reference (past the last column or row) is none either.</summary>
+        /// looks like a reference (past the last column or row) is none either, nor is one of
+        /// another workbook ([1]Sheet1!A1).</summary>
         public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(string formula)
         {
             var found = new List<(string?, int, int, int, int)>();
             string? sheet = null;   // the sheet named just before, for the reference after its '!'
+            bool external = false;  // that sheet follows a bracket: it is another workbook's
             int i = formula.Length > 0 && formula[0] == '=' ? 1 : 0;
             while (i < formula.Length)
             {
@@ -130,6 +132,7 @@ namespace Orlask.SheetVellum.Formats
                     int end = QuotedEnd(formula, i, '\'');
                     bool named = end < formula.Length && formula[end] == '!';
                     sheet = named ? formula.Substring(i + 1, end - i - 2).Replace("''", "'") : null;
+                    external = named && (external || sheet!.StartsWith('['));
                     i = named ? end + 1 : end;
                     continue;
                 }
@@ -137,6 +140,7 @@ namespace Orlask.SheetVellum.Formats
                 if (skip > i)
                 {
                     sheet = null;
+                    external = ch == '[';
                     i = skip;
                     continue;
                 }
@@ -146,8 +150,9 @@ namespace Orlask.SheetVellum.Formats
                     if (length > 0)
                     {
                         i += length;
-                        found.Add((sheet, area.Row1, area.Col1, area.Row2, area.Col2));
+                        if (!external) found.Add((sheet, area.Row1, area.Col1, area.Row2, area.Col2));
                         sheet = null;
+                        external = false;
                         continue;
                     }
                 }
@@ -157,10 +162,12 @@ namespace Orlask.SheetVellum.Formats
                     while (j < formula.Length && IsNameChar(formula[j])) j++;
                     bool named = j < formula.Length && formula[j] == '!';
                     sheet = named ? formula.Substring(i, j - i) : null;
+                    external &= named;
                     i = named ? j + 1 : j;
                     continue;
                 }
                 sheet = null;
+                external = false;
                 i++;
             }
             return found;
