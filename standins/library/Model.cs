@@ -235,8 +235,8 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 EnsureLoaded();
-                _formulas!.TryGetValue((row, col), out string? old);
-                if (_arrays!.Count > 0 && old != formula) _arrays.Remove((row, col));
+                bool had = _formulas!.TryGetValue((row, col), out string? old);
+                if (_arrays!.Count > 0 && (!had || old != formula)) _arrays.Remove((row, col));
                 if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), formula);
                 _index?.Set(row, col, old, formula);
