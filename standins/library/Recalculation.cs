@@ -114,12 +114,21 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>The answer's lists: [{"sheet","cell","value"}] of the changed cells but the
-        /// edited one, and [{"sheet","cell"}] of those not calculated and of the circular ones.</summary>
-        public (string, object?)[][] ChangedCells(Sheet edited, int row, int col) =>
-            Changed.FindAll(c => c.Sheet != edited || c.Row != row || c.Col != col)
-                   .ConvertAll(c => new (string, object?)[] { ("sheet", c.Sheet.Name), ("cell", CellRef.ToA1(c.Row, c.Col)), ("value", c.Value) })
-                   .ToArray();
+        /// <summary>The answer's lists: [{"sheet","cell","value"}] of the cells an edit of
+        /// (row, col) changed besides that one, those of <paramref name="held"/> (what the edit's
+        /// area held before) it emptied first, then those calculated; and [{"sheet","cell"}] of
+        /// those not calculated and of the circular ones.</summary>
+        public (string, object?)[][] ChangedCells(Sheet edited, int row, int col, IEnumerable<KeyValuePair<(int Row, int Col), object>> held)
+        {
+            var cells = new List<(string, object?)[]>();
+            foreach (var kv in held)
+                if (kv.Key != (row, col) && edited[kv.Key.Row, kv.Key.Col] is null)
+                    cells.Add(new (string, object?)[] { ("sheet", edited.Name), ("cell", CellRef.ToA1(kv.Key.Row, kv.Key.Col)), ("value", null) });
+            foreach (var c in Changed)
+                if (c.Sheet != edited || c.Row != row || c.Col != col)
+                    cells.Add(new (string, object?)[] { ("sheet", c.Sheet.Name), ("cell", CellRef.ToA1(c.Row, c.Col)), ("value", c.Value) });
+            return cells.ToArray();
+        }
 
         public static (string, object?)[][] Cells(List<(Sheet Sheet, int Row, int Col)> cells) =>
             cells.ConvertAll(c => new (string, object?)[] { ("sheet", c.Sheet.Name), ("cell", CellRef.ToA1(c.Row, c.Col)) }).ToArray();

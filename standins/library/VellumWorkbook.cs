@@ -910,7 +910,8 @@ namespace Orlask.SheetVellum
         /// other formulas, on any sheet, is calculated again (<see cref="Recalculation"/>). An
         /// edit that raises changes nothing. Answers {"ok":true,"uid","sheet","cell","value",
         /// "formula","monitored","changed","notCalculated","circular"}: the other cells whose
-        /// value changed [{"sheet","cell","value"}], the formulas reading the edit that keep
+        /// value changed [{"sheet","cell","value"}] (an array's emptied cells, then the formulas
+        /// calculated again, in order), the formulas reading the edit that keep
         /// their value as the engine could not calculate them, and the formulas of circular
         /// references met (which get 0) [{"sheet","cell"}].
         /// </summary>
@@ -989,7 +990,7 @@ namespace Orlask.SheetVellum
             }
             return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
                                ("value", value), ("formula", formula), ("monitored", monitor != null),
-                               ("changed", recalculation!.ChangedCells(sheet, row, col)),
+                               ("changed", recalculation!.ChangedCells(sheet, row, col, before.Cells)),
                                ("notCalculated", Recalculation.Cells(recalculation.NotCalculated)),
                                ("circular", Recalculation.Cells(recalculation.Circular)));
         }
