@@ -11,7 +11,11 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       the cache against the same save from a managed stream (at the median round);
   (d) creating and freeing wrapper objects;
   (e) memory: what 1,000 imports of a 200-row CSV, each edited, leave behind, dropped and
-      kept, each measured in a child process of its own (resident memory every 1,000).
+      kept, each measured in a child process of its own (resident memory every 1,000);
+  (f) memory: a 70 KB CSV imported through a BufferedReader subclass that keeps every view
+      it is lent, before, at its end and once the views are dropped (a child process);
+  (g) an edit that one formula reads, on a sheet of 100,000 other formulas against the same
+      edit on a sheet of that formula alone.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -221,6 +225,20 @@ def build(tmp):
     b.add("d.clr.ctor_free", lambda n: _svbench.clr_ctor_free(n))
     b.add("d.wrap_free", lambda n: _svbench.wrap_free(VellumWorkbook, n))
 
+    # (g) an edit read by one formula (B1), beside 100,000 formulas reading other cells
+    for key, others in (("g.edit.big", RECALC_FORMULAS), ("g.edit.one", 0)):
+        edited = sv.VellumWorkbook()
+        cells = {"A1": 1, "B1": 1}
+        formulas = {"B1": "=SUM(A1)"}
+        for i in range(1, others + 1):
+            cells["C%d" % i] = i
+            cells["D%d" % i] = i
+            formulas["D%d" % i] = "=SUM(C%d, 1)" % i
+        edited.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "cells": cells,
+                                                                    "formulas": formulas}]}))
+        keep.append(edited)
+        b.add(key, python_loop("w.update_cell(p, None)", w=edited, p='{"cell": "A1", "value": 2}'), True)
+
     # (c) bulk
     for size in BULK_SIZES:
         tag = "%dMiB" % (size // MIB)
@@ -264,6 +282,7 @@ def build(tmp):
 
 
 SHORT_SIZE = 32 * MIB
+RECALC_FORMULAS = 100000
 
 
 class ShortReader(io.RawIOBase):
@@ -525,6 +544,11 @@ def rows_of(r, spread):
         memory_row("f1", "before the import", "f.before"),
         memory_row("f2", "at its end, every view kept", "f.peak"),
         memory_row("f3", "once the views are dropped", "f.after"),
+    ]))
+    out.append(("(g) formulas calculated again after an edit, ns per update_cell; floor = the same "
+                "edit beside the one formula reading it alone", [
+        call_row("g1", "update_cell beside {:,} formulas".format(RECALC_FORMULAS), "g.edit.big",
+                 [("one formula", "g.edit.one")]),
     ]))
     return out
 

@@ -44,7 +44,12 @@ namespace Orlask.SheetVellum.Tests
             errors.SetCell(0, 2, new CellError("#N/A"));
             errors.SetCell(1, 2, new CellError("#REF!"));
             errors.SetCell(2, 2, new CellError("#NAME?"));
-            book.Sheets.AddRange(new[] { data, new Sheet("Empty"), full, order, errors });
+            // Names and texts holding the separator: 'a,b'!A1 = 5, 'it''s'!A1 = 6.
+            var comma = new Sheet("a,b");
+            comma.SetCell(0, 0, 5.0);
+            var quote = new Sheet("it's");
+            quote.SetCell(0, 0, 6.0);
+            book.Sheets.AddRange(new[] { data, new Sheet("Empty"), full, order, errors, comma, quote });
             return book;
         }
 
@@ -92,6 +97,11 @@ namespace Orlask.SheetVellum.Tests
             new object[] { "=AVERAGE(Errors!A1:A3, Errors!A2, Errors!A1:A3)", 2.0 },
             new object[] { "=MIN(Errors!A2:A3, Errors!A1:A3, Errors!A2:A3)", 1.0 },
             new object[] { "=SUM(Errors!A1:A3, Full!A1:C3, Errors!A1:A3, Full!C3:A1)", 102.0 },
+            // Separators inside texts and quoted sheet names split no argument.
+            new object[] { "=COUNT(\"a,b\")", 0.0 },
+            new object[] { "=COUNT(\"a,b\", 1, \"x,,\"\"y\")", 1.0 },
+            new object[] { "=SUM('a,b'!A1)", 5.0 },
+            new object[] { "=SUM('a,b'!A1:B2, 'it''s'!A1, 1)", 12.0 },
             // The longest formula and the most arguments spreadsheets take.
             new object[] { "=SUM(" + new string(' ', Formulas.MaxLength - 6) + "1)", 1.0 },
             new object[] { "=SUM(" + string.Join(",", Enumerable.Repeat("1", 255)) + ")", 255.0 },
@@ -164,10 +174,11 @@ namespace Orlask.SheetVellum.Tests
 
         /// <summary>A short formula of whole-sheet ranges over a sheet of a few cells costs
         /// what those cells hold: a copy of every address of one 16-column range alone is
-        /// 128 MiB, so the bound is far below what spelling ranges out would take.</summary>
+        /// 128 MiB, so the bound is far below what spelling ranges out would take. The ranges
+        /// leave out row 1, which holds the formulas: a formula reading itself is circular.</summary>
         [Theory]
-        [InlineData(2, "A1:P1048576")]
-        [InlineData(150, "A1:XFD1048576")]
+        [InlineData(2, "A2:P1048576")]
+        [InlineData(150, "A2:XFD1048576")]
         public void WholeSheetRangesCostTheirCellsNotTheirSize(int ranges, string range)
         {
             VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
@@ -181,7 +192,7 @@ namespace Orlask.SheetVellum.Tests
             string ack = wb.UpdateCell(p, null);
             long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
 
-            Assert.Equal(ranges * 3000.0, JsonDocument.Parse(ack).RootElement.GetProperty("value").GetDouble());
+            Assert.Equal(ranges * 1500.0, JsonDocument.Parse(ack).RootElement.GetProperty("value").GetDouble());
             Assert.True(allocated < 1 << 20, $"{ranges} ranges allocated {allocated} bytes");
         }
 
@@ -340,5 +351,243 @@ namespace Orlask.SheetVellum.Tests
             e = Assert.Throws<NotSupportedException>(() => Calc(book, unknown));
             Assert.StartsWith("The formula '" + unknown.Substring(0, 48) + "…' is not supported", e.Message);
         }
-    }
+    
+        // ---- formulas reading an edit -------------------------------------------------------
+
+        /// <summary>Sheet S: A1 1, A2 2, A3 =SUM(A1:A2), A4 =SUM(A3, A1) (a chain), C1 =SUM(A1),
+        /// C2 =SUM(A1, 1), C3 =SUM(C1, C2) (a diamond); sheet T reads S by cell, column, row and
+        /// quoted name. Cached values as calculated, plus <paramref name="more"/> formulas on S
+        /// with their cached values.</summary>
+        private static VellumWorkbook Chains(params (string Cell, string Formula, object Value)[] more)
+        {
+            var s = new Dictionary<string, object> { ["A1"] = 1, ["A2"] = 2, ["A3"] = 3, ["A4"] = 4, ["C1"] = 1, ["C2"] = 2, ["C3"] = 3 };
+            var f = new Dictionary<string, string> { ["A3"] = "=SUM(A1:A2)", ["A4"] = "=SUM(A3, A1)", ["C1"] = "=SUM(A1)", ["C2"] = "=SUM(A1, 1)", ["C3"] = "=SUM(C1, C2)" };
+            foreach (var (cell, formula, value) in more)
+            {
+                s[cell] = value;
+                f[cell] = formula;
+            }
+            var t = new Dictionary<string, object> { ["A1"] = 4, ["B1"] = 10, ["B2"] = 2 };
+            var g = new Dictionary<string, string> { ["A1"] = "=SUM(S!A3, 'S'!A1)", ["B1"] = "=SUM(S!A:A)", ["B2"] = "=SUM(S!1:1)" };
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = s, formulas = f }, new { name = "T", cells = t, formulas = g } } }));
+            return wb;
+        }
+
+        /// <summary>What formulas read, as the index of readers files it: cells, ranges,
+        /// columns, rows, on the formula's sheet (no name) or a named one.</summary>
+        [Theory]
+        [InlineData("=SUM(A1:B2, 'it''s'!C3, S!A:A, 2:3, $D$4:C5)", "A1:B2 it's!C3 S!A1:A1048576 A2:XFD3 C4:D5")]
+        [InlineData("=A1+$B$2*Sheet2!C3-'a,b'!XFD1048576", "A1 B2 Sheet2!C3 a,b!XFD1048576")]
+        [InlineData("=COUNT(\"A1\", [1]Ext!B2, '[2]Ext 2'!B3, Table1[Col], LOG10(4), XFE1, A0, 1.5E3)", "")]
+        [InlineData("=SUM([1]Ext!B2, B3)", "B3")]
+        public void WhatAFormulaReads(string formula, string expected)
+        {
+            Assert.Equal(expected, string.Join(" ", Formulas.References(formula).Select(r =>
+                (r.Sheet is null ? "" : r.Sheet + "!") + CellRef.ToA1(r.Row1, r.Col1) +
+                (r.Row1 == r.Row2 && r.Col1 == r.Col2 ? "" : ":" + CellRef.ToA1(r.Row2, r.Col2)))));
+        }
+
+        private static JsonElement Edit(VellumWorkbook wb, string sheet, string cell, object value) =>
+            JsonDocument.Parse(wb.UpdateCell(JsonSerializer.Serialize(new { sheet, cell, value }), null)).RootElement;
+
+        private static string Listed(JsonElement ack, string key) =>
+            string.Join(" ", ack.GetProperty(key).EnumerateArray().Select(c =>
+                c.GetProperty("sheet").GetString() + "!" + c.GetProperty("cell").GetString() +
+                (c.TryGetProperty("value", out JsonElement v) ? "=" + v.GetRawText() : "")));
+
+        private static string Sorted(string listed) => string.Join(" ", listed.Split(' ').OrderBy(c => c, StringComparer.Ordinal));
+
+        /// <summary>Checks that each cell listed comes after the listed cells its formula reads.</summary>
+        private static void InOrder(VellumWorkbook wb, string listed)
+        {
+            var cells = listed.Split(' ', StringSplitOptions.RemoveEmptyEntries).Select(c => c.Split('=')[0].Split('!')).ToList();
+            for (int i = 0; i < cells.Count; i++)
+            {
+                Sheet sheet = wb.Sheets.First(s => s.Name == cells[i][0]);
+                foreach (var r in Formulas.References(sheet.Formulas[CellRef.Parse(cells[i][1])]))
+                    for (int j = i + 1; j < cells.Count; j++)
+                    {
+                        var (row, col) = CellRef.Parse(cells[j][1]);
+                        bool reads = (r.Sheet ?? sheet.Name) == cells[j][0] && row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2;
+                        Assert.False(reads, $"{cells[i][0]}!{cells[i][1]} is calculated before {cells[j][0]}!{cells[j][1]}, which it reads");
+                    }
+            }
+        }
+
+        private static byte[] Xlsx(VellumWorkbook wb)
+        {
+            var saved = new MemoryStream();
+            wb.SaveToXlsx(saved);
+            return saved.ToArray();
+        }
+
+        private static string WorkbookXml(byte[] xlsx)
+        {
+            using var zip = new System.IO.Compression.ZipArchive(new MemoryStream(xlsx));
+            using var r = new StreamReader(zip.GetEntry("xl/workbook.xml")!.Open());
+            return r.ReadToEnd();
+        }
+
+        /// <summary>An edit, the cells whose value it changes (formulas on its sheet and the
+        /// other, through chains, a diamond, whole columns and rows), and how many formulas the
+        /// engine calculates: each formula reached once, the others not at all.</summary>
+        public static IEnumerable<object[]> Edits => new[]
+        {
+            new object[] { "S", "A1", 10, "S!A3=12 S!A4=22 S!C1=10 S!C2=11 S!C3=21 T!A1=22 T!B1=46 T!B2=20", 8 },
+            new object[] { "S", "A2", 5, "S!A3=6 S!A4=7 T!A1=7 T!B1=19", 4 },
+            new object[] { "S", "A2", "=SUM(A1, 4)", "S!A3=6 S!A4=7 T!A1=7 T!B1=19", 5 },
+            new object[] { "S", "C2", 7, "S!C3=8", 1 },
+            new object[] { "S", "B1", 3, "T!B2=5", 1 },
+            new object[] { "S", "A4", "=SUM(A1)", "T!B1=7", 2 },
+            new object[] { "T", "A2", 1, "", 0 },
+            new object[] { "T", "A1", "x", "", 0 },
+        };
+
+        [Theory]
+        [MemberData(nameof(Edits))]
+        public void FormulasReadingAnEditAreCalculatedAgainInOrder(string sheet, string cell, object value, string changed, int calculations)
+        {
+            var engine = new BasicCalculationEngine();
+            VellumWorkbook.CalculateEngine = engine;
+            VellumWorkbook wb = Chains();
+            JsonElement ack = Edit(wb, sheet, cell, value);
+
+            Assert.Equal(Sorted(changed), Sorted(Listed(ack, "changed")));
+            InOrder(wb, Listed(ack, "changed"));
+            Assert.Equal(calculations, engine.Calculations);
+            Assert.Equal("", Listed(ack, "notCalculated") + Listed(ack, "circular"));
+            Assert.Equal((true, cell), (ack.GetProperty("ok").GetBoolean(), ack.GetProperty("cell").GetString()));
+
+            // The JSON, the html and a saved file read back show the new values.
+            JsonElement sheets = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets");
+            foreach (string item in changed.Split(' ', StringSplitOptions.RemoveEmptyEntries))
+            {
+                string[] parts = item.Split('!', '=');
+                var (row, col) = CellRef.Parse(parts[1]);
+                JsonElement s = sheets[parts[0] == "S" ? 0 : 1];
+                Assert.Equal(double.Parse(parts[2]), s.GetProperty("rows")[row][col].GetDouble());
+            }
+            var back = new VellumWorkbook();
+            byte[] xlsx = Xlsx(wb);
+            back.ImportExcelFile("back", new MemoryStream(xlsx), WeftLoadFormat.Xlsx);
+            Assert.Equal(sheets.GetRawText(), JsonDocument.Parse(back.ExportToJson()).RootElement.GetProperty("sheets").GetRawText());
+            Assert.DoesNotContain("calcPr", WorkbookXml(xlsx));
+            if (changed.Length > 0)
+            {
+                var html = new MemoryStream();
+                wb.SaveToHtml(html);
+                Assert.Contains(">" + changed.Split(' ')[0].Split('=')[1] + "</td>", Encoding.UTF8.GetString(html.ToArray()));
+            }
+        }
+
+        /// <summary>A formula the engine cannot calculate keeps its value and is named; the
+        /// formulas reading it are calculated from that value; a saved file asks applications
+        /// to calculate on opening, as soon as it holds such a value and not before.</summary>
+        [Fact]
+        public void FormulasTheEngineCannotCalculateKeepTheirValueAndAreNamed()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Chains(("E1", "=NOPE(A1)", 7), ("E2", "=SUM(E1, A2)", 9), ("E3", "=A1+1", 2));
+            Assert.DoesNotContain("calcPr", WorkbookXml(Xlsx(wb)));
+            JsonElement ack = Edit(wb, "S", "A2", 5);
+            Assert.Equal("S!A3=6 S!A4=7 S!E2=12 T!A1=7 T!B1=19", Sorted(Listed(ack, "changed")));
+            Assert.Equal("", Listed(ack, "notCalculated"));
+            Assert.DoesNotContain("calcPr", WorkbookXml(Xlsx(wb)));
+
+            ack = Edit(wb, "S", "A1", 2);
+            Assert.Equal("S!E1 S!E3", Sorted(Listed(ack, "notCalculated")));
+            Assert.DoesNotContain("S!E2", Listed(ack, "changed"));   // E2 reads E1's kept 7 and A2's 5
+            JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
+            Assert.Equal((7.0, 12.0, 2.0), (rows[0][4].GetDouble(), rows[1][4].GetDouble(), rows[2][4].GetDouble()));
+            Assert.Contains("<calcPr fullCalcOnLoad=\"1\" />", WorkbookXml(Xlsx(wb)));
+
+            // With no engine, no formula is calculated: each is named, and keeps its value.
+            VellumWorkbook.CalculateEngine = null;
+            wb = Chains();
+            ack = Edit(wb, "S", "C2", 1);
+            Assert.Equal(("", "S!C3"), (Listed(ack, "changed"), Listed(ack, "notCalculated")));
+            Assert.Contains("fullCalcOnLoad", WorkbookXml(Xlsx(wb)));
+        }
+
+        /// <summary>Circular references end: their formulas get 0, as applications show them
+        /// with iterative calculation off, and are named; formulas reading them are calculated.</summary>
+        [Fact]
+        public void CircularReferencesEndWithZeroAndAreNamed()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Chains(("F1", "=SUM(F2, A1)", 5), ("F2", "=SUM(F1)", 5), ("F3", "=SUM(F1, 1)", 6));
+            JsonElement ack = Edit(wb, "S", "A1", 10);
+            Assert.Equal("S!F1 S!F2", Sorted(Listed(ack, "circular")));
+            Assert.Contains("S!F1=0", Listed(ack, "changed"));
+            Assert.Contains("S!F3=1", Listed(ack, "changed"));
+            Assert.Contains("S!A3=12", Listed(ack, "changed"));
+
+            // A formula reading itself, through another sheet too.
+            ack = Edit(wb, "S", "D1", "=SUM(A1:D1)");
+            Assert.Equal((0.0, "S!D1", ""), (ack.GetProperty("value").GetDouble(), Listed(ack, "circular"), Listed(ack, "changed")));
+            ack = Edit(wb, "S", "D2", "=SUM(T!C1)");
+            Assert.Equal("", Listed(ack, "circular"));
+            ack = Edit(wb, "T", "C1", "=SUM(S!D2, 1)");
+            Assert.Equal("S!D2 T!C1", Sorted(Listed(ack, "circular")));
+            Assert.Equal(0.0, ack.GetProperty("value").GetDouble());
+        }
+
+        /// <summary>A chain of 100,000 formulas, each reading the one before, is calculated in
+        /// order without recursing along it.</summary>
+        [Fact]
+        public void LongChainsAreCalculatedInOrder()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var sheet = new Dictionary<string, object> { ["A1"] = 1 };
+            var formulas = new Dictionary<string, string>();
+            for (int r = 2; r <= 100_000; r++)
+            {
+                sheet["A" + r] = r;
+                formulas["A" + r] = $"=SUM(A{r - 1}, 1)";
+            }
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = sheet, formulas } } }));
+            JsonElement ack = Edit(wb, "S", "A1", 11);
+            Assert.Equal(99_999, ack.GetProperty("changed").GetArrayLength());
+            Assert.Equal("S!A100000=100010", Listed(ack, "changed").Split(' ')[^1]);
+        }
+
+        /// <summary>What reads a cell follows the formulas as they change: replaced, cleared,
+        /// and back after a refused edit.</summary>
+        [Fact]
+        public void ReadersFollowFormulaChanges()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Chains();
+            Assert.Contains("S!A3=12", Listed(Edit(wb, "S", "A1", 10), "changed"));
+            Edit(wb, "S", "A3", "=SUM(B3)");
+            Assert.DoesNotContain("S!A3", Listed(Edit(wb, "S", "A1", 20), "changed"));
+            Assert.Contains("S!A3=4", Listed(Edit(wb, "S", "B3", 4), "changed"));
+            Edit(wb, "S", "A3", 1);
+            Assert.DoesNotContain("S!A3", Listed(Edit(wb, "S", "B3", 5), "changed"));
+            Assert.Throws<NotSupportedException>(() => Edit(wb, "S", "C1", "=NOPE(B5)"));
+            Assert.Equal("S!A4=22 S!C1=21 S!C2=22 S!C3=43 T!A1=22 T!B1=46 T!B2=42", Sorted(Listed(Edit(wb, "S", "A1", 21), "changed")));
+            Assert.Equal("", Listed(Edit(wb, "S", "B5", 1), "changed"));
+
+            // The same through a service.
+            JsonElement ack = JsonDocument.Parse(((VellumService)wb).UpdateCell("{\"sheet\":\"S\",\"cell\":\"C2\",\"value\":1}", null!)).RootElement;
+            Assert.Equal("S!C3=22", Listed(ack, "changed"));
+        }
+
+        /// <summary>A merge calculates the formulas reading what it changes, merged formulas too.</summary>
+        [Fact]
+        public void MergesCalculateTheFormulasReadingThem()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Chains();
+            wb.MergeExcelFileFromJson(null, JsonSerializer.Serialize(new
+            {
+                sheets = new[] { new { name = "S", cells = new Dictionary<string, object> { ["A1"] = 10, ["B1"] = 1, ["B2"] = 99 }, formulas = new Dictionary<string, string> { ["B2"] = "=SUM(A1, 2)" } } },
+            }));
+            JsonElement sheets = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets");
+            Assert.Equal("[[10,1,10],[2,12,11],[12,null,21],[22]]", sheets[0].GetProperty("rows").GetRawText());
+            Assert.Equal("[[22,46],[null,21]]", sheets[1].GetProperty("rows").GetRawText());
+        }
+}
 }

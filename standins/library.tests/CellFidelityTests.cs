@@ -231,7 +231,7 @@ namespace Orlask.SheetVellum.Tests
                     Assert.Equal(arrays, wb.Sheets[0].Arrays.ToList());
                     return;
                 }
-                wb.UpdateCell(p, null);
+                JsonElement ack = JsonDocument.Parse(wb.UpdateCell(p, null)).RootElement;
                 var (r1, c1) = CellRef.Parse(range.Split(':')[0]);
                 var (r2, c2) = CellRef.Parse(range.Split(':')[^1]);
                 bool inRange(string c)
@@ -239,6 +239,9 @@ namespace Orlask.SheetVellum.Tests
                     var (r, k) = CellRef.Parse(c.Split(' ')[0]);
                     return r >= r1 && r <= r2 && k >= c1 && k <= c2;
                 }
+                // The answer names the range's other cells, emptied, for a browser to show them so.
+                Assert.Equal(SavedCells(saved).Where(inRange).Skip(1).Select(c => c.Split(' ')[0] + "=null"),
+                             ack.GetProperty("changed").EnumerateArray().Select(c => c.GetProperty("cell").GetString() + "=" + c.GetProperty("value").GetRawText()));
                 List<string> after = SavedCells(wb.ToXlsx());
                 Assert.Equal(SavedCells(saved).Where(c => !inRange(c)), after.Where(c => !inRange(c)));
                 Assert.Equal(expected.Split('|', StringSplitOptions.RemoveEmptyEntries), after.Where(inRange));

@@ -311,11 +311,15 @@ namespace Orlask.SheetVellum.Tests
             Assert.Contains("\"B5\":\"=SUM(B2:B4)\"", wb.ExportToJson());
             Assert.Equal(new[] { "update_cell up1 [Sheet1!B4]", "update_cell up1 [Sheet1!B5]" }, monitor.Entries);
 
-            // A whole column of the largest sheet is summed, and so is the whole sheet.
+            // A whole column of the largest sheet is summed, and so is the whole sheet but the
+            // column of the formulas; the whole sheet holds the formula itself: a circular
+            // reference, which ends at 0.
             ack = JsonDocument.Parse(wb.UpdateCell("{\"cell\":\"D1\",\"value\":\"=SUM(B2:B1048576)\"}", null)).RootElement;
             Assert.Equal(3100.0, ack.GetProperty("value").GetDouble());
+            ack = JsonDocument.Parse(wb.UpdateCell("{\"cell\":\"E2\",\"value\":\"=SUM(A1:C1048576, F1:XFD1048576)\"}", null)).RootElement;
+            Assert.Equal(3100.0, ack.GetProperty("value").GetDouble());
             ack = JsonDocument.Parse(wb.UpdateCell("{\"cell\":\"D2\",\"value\":\"=SUM(A1:XFD1048576)\"}", null)).RootElement;
-            Assert.Equal(6200.0, ack.GetProperty("value").GetDouble());
+            Assert.Equal((0.0, "[{\"sheet\":\"Sheet1\",\"cell\":\"D2\"}]"), (ack.GetProperty("value").GetDouble(), ack.GetProperty("circular").GetRawText()));
 
             wb.UpdateCell("{\"row\":0,\"col\":0,\"value\":null}", null);
             Assert.Null(wb.Sheets[0][0, 0]);

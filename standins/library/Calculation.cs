@@ -79,9 +79,8 @@ namespace Orlask.SheetVellum
                 if (args.Length > 0)
                 {
                     var ranges = new List<(int Index, Range Range)>();
-                    foreach (string raw in args.Split(','))
+                    foreach (string a in Formulas.Arguments(args))
                     {
-                        string a = raw.Trim();
                         texts.Add(a);
                         object? v = Argument(book, sheet, a, out Range? range);
                         if (range is Range r) ranges.Add((values.Count, r));
@@ -117,15 +116,24 @@ namespace Orlask.SheetVellum
             int bang = a.LastIndexOf('!');
             if (bang > 0)
             {
-                string sheetName = a.Substring(0, bang).Trim('\'');
+                string sheetName = a.Substring(0, bang);
+                if (sheetName.Length >= 2 && sheetName[0] == '\'' && sheetName[^1] == '\'')
+                    sheetName = sheetName.Substring(1, sheetName.Length - 2).Replace("''", "'");
+                else sheetName = sheetName.Trim('\'');
                 target = book.FindSheet(sheetName) ?? throw new ArgumentException($"The formula refers to a sheet '{Formulas.Head(sheetName)}' that does not exist.");
                 refText = a.Substring(bang + 1);
             }
-            int colon = refText.IndexOf(':');
-            var (r1, c1) = CellRef.Parse(colon < 0 ? refText : refText.Substring(0, colon));
-            var (r2, c2) = colon < 0 ? (r1, c1) : CellRef.Parse(refText.Substring(colon + 1));
-            if (r2 < r1) (r1, r2) = (r2, r1);
-            if (c2 < c1) (c1, c2) = (c2, c1);
+            int r1, c1, r2, c2;
+            if (Formulas.Area(refText) is { } area) (r1, c1, r2, c2) = area;
+            else
+            {
+                // Says which part is no reference, as before.
+                int colon = refText.IndexOf(':');
+                (r1, c1) = CellRef.Parse(colon < 0 ? refText : refText.Substring(0, colon));
+                (r2, c2) = colon < 0 ? (r1, c1) : CellRef.Parse(refText.Substring(colon + 1));
+                if (r2 < r1) (r1, r2) = (r2, r1);
+                if (c2 < c1) (c1, c2) = (c2, c1);
+            }
             if (r1 == r2 && c1 == c2) return new WeftReferredArea(target.Name, r1, c1, r1, c1, new object?[,] { { target[r1, c1] } });
             range = new Range(target, r1, c1, r2, c2);
             return null;

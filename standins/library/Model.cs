@@ -77,6 +77,7 @@ namespace Orlask.SheetVellum
         private SheetLayout _layout = SheetLayout.Default;
         private List<ColumnLayout>? _columns;
         private CellMap<RowLayout>? _rows;
+        private FormulaIndex? _index;   // built at the first lookup of the cells reading a cell
         private Action<Sheet>? _loader;
         // Held by every use of the contents, from loading them to the end of the use, and by
         // the store while it packs them: a sheet its workbook object let go of is packed on
@@ -134,6 +135,7 @@ namespace Orlask.SheetVellum
             _layout = SheetLayout.Default;
             _columns = null;
             _rows = null;
+            _index = null;
         }
 
         private void NewMaps()
@@ -146,6 +148,7 @@ namespace Orlask.SheetVellum
             _layout = SheetLayout.Default;
             _columns = new List<ColumnLayout>();
             _rows = new CellMap<RowLayout>();
+            _index = null;
             _arrayRows = _arrayCols = 0;
         }
 
@@ -232,11 +235,31 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 EnsureLoaded();
-                if (_arrays!.Count > 0 && (!_formulas!.TryGetValue((row, col), out string? old) || old != formula)) _arrays.Remove((row, col));
+                bool had = _formulas!.TryGetValue((row, col), out string? old);
+                if (_arrays!.Count > 0 && (!had || old != formula)) _arrays.Remove((row, col));
                 if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), formula);
+                _index?.Set(row, col, old, formula);
             }
         }
+
+        /// <summary>Adds to <paramref name="into"/> the formula cells of this sheet that read
+        /// (row, col) of <paramref name="sheet"/>, through the sheet's <see cref="FormulaIndex"/>,
+        /// which the first lookup builds and every change of a formula keeps.</summary>
+        internal void FindReaders(Sheet sheet, int row, int col, List<(int Row, int Col)> into)
+        {
+            lock (_gate)
+            {
+                EnsureLoaded();
+                _index ??= new FormulaIndex(_formulas!);
+                _index.Find(sheet.Name, ReferenceEquals(sheet, this), row, col, into);
+            }
+        }
+
+        /// <summary>Set when a formula of the sheet that reads a changed cell could not be
+        /// calculated again and keeps its earlier value: a saved file asks applications to
+        /// calculate every formula when they open it.</summary>
+        internal bool NeedsCalculation { get; set; }
 
         /// <summary>Sets an array formula at the top-left cell of its range, which ends at
         /// (lastRow, lastCol); the range's other cells keep their own (cached) values.</summary>
@@ -291,6 +314,7 @@ namespace Orlask.SheetVellum
                 if (!_arrays!.TryGetValue((row, col), out ArrayRange? range)) return;
                 _arrays.Remove((row, col));
                 _cells!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
+                Unindex(row, col, range.LastRow, range.LastCol, keep: (row, col));
                 _formulas!.RemoveArea(row, col, range.LastRow, range.LastCol, keep: (row, col));
             }
         }
@@ -316,12 +340,25 @@ namespace Orlask.SheetVellum
             {
                 EnsureLoaded();
                 _cells!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
+                Unindex(saved.Row1, saved.Col1, saved.Row2, saved.Col2, keep: null);
                 _formulas!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
                 _arrays!.RemoveArea(saved.Row1, saved.Col1, saved.Row2, saved.Col2);
                 foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
-                foreach (var kv in saved.Formulas) _formulas.Set(kv.Key, kv.Value);
+                foreach (var kv in saved.Formulas)
+                {
+                    _formulas.Set(kv.Key, kv.Value);
+                    _index?.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
+                }
                 foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
             }
+        }
+
+        /// <summary>Takes the formulas of an area but <paramref name="keep"/> out of the index, if built.</summary>
+        private void Unindex(int row1, int col1, int row2, int col2, (int Row, int Col)? keep)
+        {
+            if (_index is null) return;
+            foreach (var kv in _formulas!.InArea(row1, col1, row2, col2))
+                if (kv.Key != keep) _index.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
         }
 
         /// <summary>The content of an area as <see cref="Save"/> found it.</summary>

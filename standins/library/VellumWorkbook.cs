@@ -494,12 +494,14 @@ namespace Orlask.SheetVellum
         /// (an error value's code, as the JSON shows it, leaves the error). Array formulas change
         /// whole: a value or formula the JSON gives a cell of an array's range other than its
         /// first, unlike what it holds, is left out with a warning on standard error; another
-        /// formula at its first cell replaces the array, emptying its other cells.</summary>
+        /// formula at its first cell replaces the array, emptying its other cells. The formulas
+        /// reading the cells merged are calculated again, as after <see cref="UpdateCell"/>.</summary>
         public void MergeExcelFileFromJson(string? uid, string json)
         {
             VellumWorkbook target = Resolve(uid);
             WorkbookData data = Json.Read(json);
             var touched = new ArrayList();
+            var changed = new List<(Sheet, int, int)>();
             List<string>? leftOut = null;
             foreach (Sheet s in data.Sheets)
             {
@@ -518,6 +520,7 @@ namespace Orlask.SheetVellum
                             continue;
                         }
                         dest.SetCell(row, col, kv.Value);
+                        changed.Add((dest, row, col));
                     }
                     touched.Add(s.Name + "!" + CellRef.ToA1(row, col));
                 }
@@ -539,8 +542,17 @@ namespace Orlask.SheetVellum
                     }
                     formulas.Add(kv);
                 }
-                foreach (var (row, col) in replaced) dest.RemoveArray(row, col);
-                foreach (var kv in formulas) dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
+                foreach (var (row, col) in replaced)
+                {
+                    ArrayRange range = dest.Arrays[(row, col)];
+                    foreach (var kv in dest.Save(row, col, range.LastRow, range.LastCol).Cells) changed.Add((dest, kv.Key.Row, kv.Key.Col));
+                    dest.RemoveArray(row, col);
+                }
+                foreach (var kv in formulas)
+                {
+                    dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
+                    changed.Add((dest, kv.Key.Row, kv.Key.Col));
+                }
                 foreach (var kv in s.Formats) dest.SetFormat(kv.Key.Row, kv.Key.Col, kv.Value);
             }
             if (leftOut != null)
@@ -559,6 +571,7 @@ namespace Orlask.SheetVellum
                 target._data.Oles.RemoveAll(x => x.Sheet == o.Sheet && x.Id == o.Id);
                 target._data.Oles.Add(o);
             }
+            Recalculation.Run(target._data, changed, CalculateEngine);
             UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
             GC.KeepAlive(target);  // see InUse
         }
@@ -900,8 +913,14 @@ namespace Orlask.SheetVellum
         /// <see cref="CalculateEngine"/> when one is set. A cell of an array formula's range other
         /// than its first is refused (InvalidOperationException naming the range); an edit of
         /// the first cell replaces the array: that cell takes the edit as a plain cell and the
-        /// range's other cells become empty. An edit that raises changes nothing. Answers
-        /// {"ok":true,"uid","sheet","cell","value","formula","monitored"}.
+        /// range's other cells become empty. Every formula reading the cell, directly or through
+        /// other formulas, on any sheet, is calculated again (<see cref="Recalculation"/>). An
+        /// edit that raises changes nothing. Answers {"ok":true,"uid","sheet","cell","value",
+        /// "formula","monitored","changed","notCalculated","circular"}: the other cells whose
+        /// value changed [{"sheet","cell","value"}] (an array's emptied cells, then the formulas
+        /// calculated again, in order), the formulas reading the edit that keep
+        /// their value as the engine could not calculate them, and the formulas of circular
+        /// references met (which get 0) [{"sheet","cell"}].
         /// </summary>
         public string UpdateCell(string p, string? uid)
         {
@@ -936,6 +955,8 @@ namespace Orlask.SheetVellum
             // the edit touched, so a refused edit changes nothing.
             Sheet.AreaContent before = array ? sheet.Save(row, col, range!.LastRow, range.LastCol) : sheet.Save(row, col, row, col);
             WeftUpdateMonitor? monitor = UpdateMonitor;
+            Recalculation? recalculation = null;
+            bool markedBefore = sheet.NeedsCalculation;
             try
             {
                 if (array) sheet.RemoveArray(row, col);
@@ -952,10 +973,21 @@ namespace Orlask.SheetVellum
                     else value = null;
                 }
                 sheet.SetCell(row, col, value);
+                // A formula no engine calculated holds no value: a saved file asks for one.
+                if (formula != null && CalculateEngine is null) sheet.NeedsCalculation = true;
+                // The cells of the array's range emptied are changed too.
+                var changed = new List<(Sheet, int, int)> { (sheet, row, col) };
+                foreach (var kv in before.Cells)
+                    if (kv.Key != (row, col)) changed.Add((sheet, kv.Key.Row, kv.Key.Col));
+                recalculation = Recalculation.Run(wb._data, changed, CalculateEngine);
+                // A cell of a circular reference (this one reading itself, say) gets 0.
+                if (formula != null && recalculation.Circular.Contains((sheet, row, col))) value = sheet[row, col];
                 monitor?.AfterUpdate("update_cell", wb.Uid, new ArrayList { sheet.Name + "!" + a1 });
             }
             catch
             {
+                recalculation?.Undo();
+                sheet.NeedsCalculation = markedBefore;
                 sheet.Restore(before);
                 throw;
             }
@@ -964,7 +996,10 @@ namespace Orlask.SheetVellum
                 GC.KeepAlive(wb);  // see InUse
             }
             return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
-                               ("value", value), ("formula", formula), ("monitored", monitor != null));
+                               ("value", value), ("formula", formula), ("monitored", monitor != null),
+                               ("changed", recalculation!.ChangedCells(sheet, row, col, before.Cells)),
+                               ("notCalculated", Recalculation.Cells(recalculation.NotCalculated)),
+                               ("circular", Recalculation.Cells(recalculation.Circular)));
         }
 
         private static Sheet PickSheet(VellumWorkbook wb, JsonElement e)

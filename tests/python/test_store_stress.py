@@ -75,6 +75,9 @@ class StoreStressTest(unittest.TestCase):
                             ack = VW().update_cell(p, uid)
                         self.assertIs(json.loads(ack)["ok"], True)
                         cells[(row, col)] = value
+                        if (row, 2) in cells:  # the formula of the row (column C holds only them) follows
+                            cells[(row, 2)] = sum(v for (r, c), v in cells.items()
+                                                  if r == row and c < 2 and isinstance(v, float))
                     elif op == 5:  # a formula over the cells, calculated from them now
                         row = rng.randrange(1, 6)
                         ack = json.loads(VW().update_cell(

@@ -81,14 +81,42 @@ class ResultKindsTest(HandleAccounting, unittest.TestCase):
             copy.import_excel_file_from_json("{not json")
 
     def test_update_cell_reads_whole_sheet_ranges_by_their_cells(self):
-        # 150 ranges of the whole sheet (about 2 KB of formula) over a sheet of six cells.
+        # 150 ranges of the whole sheet but its first row (about 2 KB of formula) over a sheet
+        # of six cells; the formula in that row does not read itself.
         for name, expected in (("SUM", 150 * 8), ("COUNT", 150 * 2), ("AVERAGE", 4), ("MIN", 3)):
             with self.subTest(name):
                 wb = workbook(uid="whole-sheet")
-                formula = "=%s(%s)" % (name, ",".join(["A1:XFD1048576"] * 150))
+                formula = "=%s(%s)" % (name, ",".join(["A2:XFD1048576"] * 150))
                 ack = json.loads(wb.update_cell(json.dumps({"cell": "D1", "value": formula}),
                                                 "whole-sheet"))
                 self.assertEqual((ack["value"], ack["formula"]), (expected, formula))
+
+    def test_update_cell_calculates_the_formulas_reading_the_cell(self):
+        wb = workbook(b"1\n2\n", uid="reread")
+        ack = json.loads(wb.update_cell('{"cell": "A3", "value": "=SUM(A1:A2)"}', "reread"))
+        self.assertEqual((ack["value"], ack["changed"]), (3, []))
+        ack = json.loads(wb.update_cell('{"cell": "A1", "value": 10}', "reread"))
+        name = ack["sheet"]
+        self.assertEqual((ack["value"], ack["changed"], ack["notCalculated"], ack["circular"]),
+                         (10, [{"sheet": name, "cell": "A3", "value": 12}], [], []))
+        self.assertEqual(sheets(wb), [(name, [[10], [2], [12]])])
+        # The saved file holds the new value, as calculated, and reads back so.
+        buf = io.BytesIO()
+        wb.save_to_xlsx(buf)
+        with zipfile.ZipFile(io.BytesIO(buf.getvalue())) as z:
+            sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+            self.assertNotIn(b"calcPr", z.read("xl/workbook.xml"))
+        ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+        a3 = sheet.find(".//m:c[@r='A3']", ns)
+        self.assertEqual((a3.findtext("m:f", namespaces=ns), a3.findtext("m:v", namespaces=ns)), ("SUM(A1:A2)", "12"))
+        back = VW()
+        back.import_excel_file(io.BytesIO(buf.getvalue()), W.XLSX)
+        self.assertEqual(sheets(back)[0][1], [[10], [2], [12]])
+
+        # Formulas reading one another end at 0, as applications show them, and are named.
+        ack = json.loads(wb.update_cell('{"cell": "A2", "value": "=SUM(A1:A3)"}', "reread"))
+        self.assertEqual((ack["value"], ack["changed"], sorted(c["cell"] for c in ack["circular"])),
+                         (0, [{"sheet": name, "cell": "A3", "value": 0}], ["A2", "A3"]))
 
     def test_update_cell_gives_error_values_and_refuses_formulas_past_the_limits(self):
         wb = workbook(uid="errors")

@@ -113,6 +113,120 @@ namespace Orlask.SheetVellum.Formats
             return sb.ToString();
         }
 
+        /// <summary>The cells and ranges a formula reads, each with the sheet it names (null:
+        /// the formula's own), corners in order: cells (A1, $A$1), ranges of cells (A1:B2),
+        /// columns (A:C) and rows (1:3). Texts and bracketed parts name none; a name that only
+        /// looks like a reference (past the last column or row) is none either, nor is one of
+        /// another workbook ([1]Sheet1!A1).</summary>
+        public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(string formula)
+        {
+            var found = new List<(string?, int, int, int, int)>();
+            string? sheet = null;   // the sheet named just before, for the reference after its '!'
+            bool external = false;  // that sheet follows a bracket: it is another workbook's
+            int i = formula.Length > 0 && formula[0] == '=' ? 1 : 0;
+            while (i < formula.Length)
+            {
+                char ch = formula[i];
+                if (ch == '\'')
+                {
+                    int end = QuotedEnd(formula, i, '\'');
+                    bool named = end < formula.Length && formula[end] == '!';
+                    sheet = named ? formula.Substring(i + 1, end - i - 2).Replace("''", "'") : null;
+                    external = named && (external || sheet!.StartsWith('['));
+                    i = named ? end + 1 : end;
+                    continue;
+                }
+                int skip = Opaque(formula, i);
+                if (skip > i)
+                {
+                    sheet = null;
+                    external = ch == '[';
+                    i = skip;
+                    continue;
+                }
+                if (ch == '$' || char.IsAsciiLetterOrDigit(ch))
+                {
+                    int length = ReferenceAt(formula, i, out var area);
+                    if (length > 0)
+                    {
+                        i += length;
+                        if (!external) found.Add((sheet, area.Row1, area.Col1, area.Row2, area.Col2));
+                        sheet = null;
+                        external = false;
+                        continue;
+                    }
+                }
+                if (IsNameChar(ch))
+                {
+                    int j = i;
+                    while (j < formula.Length && IsNameChar(formula[j])) j++;
+                    bool named = j < formula.Length && formula[j] == '!';
+                    sheet = named ? formula.Substring(i, j - i) : null;
+                    external &= named;
+                    i = named ? j + 1 : j;
+                    continue;
+                }
+                sheet = null;
+                external = false;
+                i++;
+            }
+            return found;
+        }
+
+        /// <summary>The 0-based corners of <paramref name="text"/> when it is one reference
+        /// (A1, A1:B2, A:C or 1:3, with or without $), else null.</summary>
+        public static (int Row1, int Col1, int Row2, int Col2)? Area(string text) =>
+            text.Length > 0 && ReferenceAt(text, 0, out var area) == text.Length ? area : null;
+
+        /// <summary>The length of the reference starting at <paramref name="i"/> (a cell, a range
+        /// of two cells, columns or rows) and its corners in order; 0 when none starts there.</summary>
+        private static int ReferenceAt(string f, int i, out (int Row1, int Col1, int Row2, int Col2) area)
+        {
+            area = default;
+            Match m = Reference.Match(f, i);
+            if (!m.Success || !Bounds(m, out int r1, out int c1, out int r2, out int c2)) return 0;
+            int length = m.Length;
+            // A range of two cells: A1:B2.
+            if (m.Groups["col1"].Success && m.Groups["row1"].Success && i + length + 1 < f.Length && f[i + length] == ':')
+            {
+                Match to = Reference.Match(f, i + length + 1);
+                if (to.Success && to.Groups["col1"].Success && to.Groups["row1"].Success && !to.Groups["col2"].Success &&
+                    Bounds(to, out int r3, out int c3, out _, out _))
+                {
+                    (r1, r2) = (Math.Min(r1, r3), Math.Max(r1, r3));
+                    (c1, c2) = (Math.Min(c1, c3), Math.Max(c1, c3));
+                    length += 1 + to.Length;
+                }
+            }
+            area = (r1, c1, r2, c2);
+            return length;
+        }
+
+        /// <summary>The 0-based corners of a reference <see cref="Reference"/> matched; false for
+        /// one past the sheet (a name, not a reference).</summary>
+        private static bool Bounds(Match m, out int row1, out int col1, out int row2, out int col2)
+        {
+            Group col = m.Groups["col1"], row = m.Groups["row1"];
+            row1 = col1 = 0;
+            row2 = CellRef.MaxRows - 1;
+            col2 = CellRef.MaxColumns - 1;
+            if (col.Success)
+            {
+                col1 = Letters(col.Value) - 1;
+                col2 = row.Success ? col1 : Letters(m.Groups["col2"].Value) - 1;
+            }
+            if (row.Success)
+            {
+                if (!int.TryParse(row.Value, NumberStyles.None, CultureInfo.InvariantCulture, out row1)) return false;
+                row1--;
+                if (!col.Success && !int.TryParse(m.Groups["row2"].Value, NumberStyles.None, CultureInfo.InvariantCulture, out row2)) return false;
+                row2 = col.Success ? row1 : row2 - 1;
+            }
+            if (col1 > col2) (col1, col2) = (col2, col1);
+            if (row1 > row2) (row1, row2) = (row2, row1);
+            return row1 >= 0 && row2 < CellRef.MaxRows && col1 >= 0 && col2 < CellRef.MaxColumns;
+        }
+
         /// <summary>Most characters of a formula after its "=" (the text a saved file holds).</summary>
         public const int MaxLength = 8192;
         /// <summary>Most arguments of one function.</summary>
@@ -141,16 +255,9 @@ namespace Orlask.SheetVellum.Formats
             // 0 for a parenthesis that only groups and -1 for an array constant.
             var open = new Stack<int>();
             int functions = 0;
-            for (int i = start; i < formula.Length; i++)
+            foreach (int i in Punctuation(formula, start))
             {
-                char ch = formula[i];
-                int skip = Opaque(formula, i);
-                if (skip > i)
-                {
-                    i = skip - 1;
-                    continue;
-                }
-                switch (ch)
+                switch (formula[i])
                 {
                     case '(':
                         // A name before the parenthesis (white space between, as the engine reads
@@ -179,6 +286,52 @@ namespace Orlask.SheetVellum.Formats
                         break;
                 }
             }
+        }
+
+        /// <summary>The places of the parentheses, braces and commas of a formula from
+        /// <paramref name="start"/> on, those inside texts, quoted sheet names and brackets
+        /// left out: the scan both the limits and the splitting of arguments read.</summary>
+        private static IEnumerable<int> Punctuation(string formula, int start)
+        {
+            for (int i = start; i < formula.Length; i++)
+            {
+                int skip = Opaque(formula, i);
+                if (skip > i)
+                {
+                    i = skip - 1;
+                    continue;
+                }
+                if (formula[i] is '(' or ')' or '{' or '}' or ',') yield return i;
+            }
+        }
+
+        /// <summary>The arguments of a function, its text between the parentheses split at the
+        /// commas outside texts, quoted sheet names, brackets, array constants and nested
+        /// parentheses, each trimmed.</summary>
+        public static List<string> Arguments(string args)
+        {
+            var found = new List<string>();
+            int depth = 0, from = 0;
+            foreach (int i in Punctuation(args, 0))
+            {
+                switch (args[i])
+                {
+                    case '(':
+                    case '{':
+                        depth++;
+                        break;
+                    case ')':
+                    case '}':
+                        if (depth > 0) depth--;
+                        break;
+                    case ',' when depth == 0:
+                        found.Add(args.Substring(from, i - from).Trim());
+                        from = i + 1;
+                        break;
+                }
+            }
+            found.Add(args.Substring(from).Trim());
+            return found;
         }
 
         /// <summary>The start of a formula for a message: at most <see cref="HeadLength"/>

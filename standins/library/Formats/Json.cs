@@ -84,17 +84,9 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndObject();
         });
 
-        /// <summary>Any JSON object of string properties (null values kept).</summary>
-        public static string Object(params (string Name, object? Value)[] props) => Build(w =>
-        {
-            w.WriteStartObject();
-            foreach (var (name, value) in props)
-            {
-                w.WritePropertyName(name);
-                Value(w, value);
-            }
-            w.WriteEndObject();
-        });
+        /// <summary>Any JSON object of properties (null values kept); a value may be an object
+        /// of properties again, or an array (<c>object?[]</c>) of values.</summary>
+        public static string Object(params (string Name, object? Value)[] props) => Build(w => Value(w, props));
 
         private static string Build(Action<Utf8JsonWriter> body)
         {
@@ -212,6 +204,20 @@ namespace Orlask.SheetVellum.Formats
                     break;
                 case int i:
                     w.WriteNumberValue(i);
+                    break;
+                case (string Name, object? Value)[] props:
+                    w.WriteStartObject();
+                    foreach (var (name, value) in props)
+                    {
+                        w.WritePropertyName(name);
+                        Value(w, value);
+                    }
+                    w.WriteEndObject();
+                    break;
+                case object?[] items:
+                    w.WriteStartArray();
+                    foreach (object? item in items) Value(w, item);
+                    w.WriteEndArray();
                     break;
                 default:
                     w.WriteStringValue(Convert.ToString(v, CultureInfo.InvariantCulture));

@@ -1547,6 +1547,13 @@ namespace Orlask.SheetVellum.Formats
                         }
                         w.WriteEndElement();
                     }
+                    // Formulas holding values from before an edit they read: applications calculate them on opening.
+                    if (sheets.Any(s => s.NeedsCalculation))
+                    {
+                        w.WriteStartElement("calcPr", MainNs);
+                        w.WriteAttributeString("fullCalcOnLoad", "1");
+                        w.WriteEndElement();
+                    }
                     w.WriteEndElement();
                 });
                 var styles = new Dictionary<(string? Code, int Id), int>();

@@ -1,0 +1,117 @@
+using System;
+using System.Collections.Generic;
+using Orlask.SheetVellum.Formats;
+
+namespace Orlask.SheetVellum
+{
+    /// <summary>
+    /// The formulas of one sheet by the cells they read: for a cell of any sheet, the formula
+    /// cells of this sheet whose references hold it. Each range a formula reads is filed in
+    /// the blocks of a grid that it spans; the grid's blocks are 16, 256, 4,096, 65,536 or all
+    /// rows tall and as many columns wide, the finest in each direction in which the range
+    /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
+    /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
+    /// holds elsewhere. What a formula reads is not kept beside it: it is read again from the
+    /// formula's text when the formula changes. Kept by its sheet while its contents are loaded.
+    /// </summary>
+    internal sealed class FormulaIndex
+    {
+        private static readonly int[] Shifts = { 4, 8, 12, 16, 20 };
+
+        /// <summary>One range a formula reads and the formula's cell.</summary>
+        private readonly record struct Entry(int Row1, int Col1, int Row2, int Col2, long Formula);
+
+        /// <summary>The ranges naming one sheet: the blocks by (sizes, block row, block column),
+        /// and which of the 25 pairs of sizes hold any.</summary>
+        private sealed class Grid
+        {
+            public readonly Dictionary<long, List<Entry>> Blocks = new Dictionary<long, List<Entry>>();
+            public readonly int[] InUse = new int[Shifts.Length * Shifts.Length];
+        }
+
+        // The ranges of the formulas, by the sheet they name ("" for the formula's own).
+        private readonly Dictionary<string, Grid> _grids = new Dictionary<string, Grid>(StringComparer.OrdinalIgnoreCase);
+
+        private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
+
+        public static (int Row, int Col) Cell(long key) => ((int)(key >> 14), (int)(key & 0x3FFF));
+
+        public FormulaIndex(IEnumerable<KeyValuePair<(int Row, int Col), string>> formulas)
+        {
+            foreach (var kv in formulas) Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
+        }
+
+        /// <summary>Files the formula of a cell in place of the one it had, <paramref name="old"/>
+        /// (null: none then; <paramref name="formula"/> null: none now).</summary>
+        public void Set(int row, int col, string? old, string? formula)
+        {
+            long cell = Key(row, col);
+            if (!string.IsNullOrEmpty(old)) Remove(cell, old);
+            if (string.IsNullOrEmpty(formula)) return;
+            foreach (var r in Formulas.References(formula))
+            {
+                if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
+                var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
+                grid.InUse[sizes]++;
+                for (int rb = rb1; rb <= rb2; rb++)
+                    for (int cb = cb1; cb <= cb2; cb++)
+                    {
+                        long key = BlockKey(sizes, rb, cb);
+                        if (!grid.Blocks.TryGetValue(key, out List<Entry>? block)) grid.Blocks.Add(key, block = new List<Entry>(2));
+                        block.Add(new Entry(r.Row1, r.Col1, r.Row2, r.Col2, cell));
+                    }
+            }
+        }
+
+        private void Remove(long cell, string formula)
+        {
+            foreach (var r in Formulas.References(formula))
+            {
+                if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
+                var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
+                grid.InUse[sizes] = Math.Max(0, grid.InUse[sizes] - 1);
+                for (int rb = rb1; rb <= rb2; rb++)
+                    for (int cb = cb1; cb <= cb2; cb++)
+                    {
+                        long key = BlockKey(sizes, rb, cb);
+                        if (!grid.Blocks.TryGetValue(key, out List<Entry>? block)) continue;
+                        block.RemoveAll(e => e.Formula == cell);
+                        if (block.Count == 0) grid.Blocks.Remove(key);
+                    }
+                if (grid.Blocks.Count == 0) _grids.Remove(r.Sheet ?? "");
+            }
+        }
+
+        /// <summary>Adds to <paramref name="into"/> the formula cells that read (row, col) of the
+        /// sheet named <paramref name="sheet"/>; <paramref name="own"/>: that sheet is this one,
+        /// so references naming no sheet count too. A formula reading the cell twice is added twice.</summary>
+        public void Find(string sheet, bool own, int row, int col, List<(int Row, int Col)> into)
+        {
+            if (own && _grids.TryGetValue("", out Grid? mine)) Find(mine, row, col, into);
+            if (_grids.TryGetValue(sheet, out Grid? named)) Find(named, row, col, into);
+        }
+
+        private static void Find(Grid grid, int row, int col, List<(int Row, int Col)> into)
+        {
+            for (int sizes = 0; sizes < grid.InUse.Length; sizes++)
+            {
+                if (grid.InUse[sizes] == 0) continue;
+                int rs = Shifts[sizes / Shifts.Length], cs = Shifts[sizes % Shifts.Length];
+                if (!grid.Blocks.TryGetValue(BlockKey(sizes, row >> rs, col >> cs), out List<Entry>? block)) continue;
+                foreach (Entry e in block)
+                    if (row >= e.Row1 && row <= e.Row2 && col >= e.Col1 && col <= e.Col2) into.Add(Cell(e.Formula));
+            }
+        }
+
+        /// <summary>The sizes of blocks a range is filed under and the blocks it spans.</summary>
+        private static (int Sizes, int Rb1, int Cb1, int Rb2, int Cb2) Blocks(int row1, int col1, int row2, int col2)
+        {
+            int r = 0, c = 0;
+            while ((row2 >> Shifts[r]) - (row1 >> Shifts[r]) > 1) r++;
+            while ((col2 >> Shifts[c]) - (col1 >> Shifts[c]) > 1) c++;
+            return (r * Shifts.Length + c, row1 >> Shifts[r], col1 >> Shifts[c], row2 >> Shifts[r], col2 >> Shifts[c]);
+        }
+
+        private static long BlockKey(int sizes, int rowBlock, int colBlock) => ((long)sizes << 40) | ((long)rowBlock << 16) | (uint)colBlock;
+    }
+}
