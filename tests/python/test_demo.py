@@ -430,7 +430,8 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         # A tree of its own (links to the sources, the scripts, no build folder) on a machine
         # without GoogleTest: cmake configures for real, with GTest hidden from it, and a
         # build is only recorded. The demo's build configures and asks for the module and the
-        # .NET parts alone; the full build still requires GoogleTest.
+        # .NET parts alone; the full build leaves the C++ tests out, says so and records it,
+        # and the demo's build in the folder it configured asks for the same as before.
         tree = os.path.join(self.tmp, "tree")
         os.mkdir(tree)
         for name in os.listdir(ROOT):
@@ -448,18 +449,34 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         build = os.path.join(tree, "scripts", "build")
         status, out, err = run([build, "--demo"], env)
         self.assertEqual((status, out), (0, ""), err)
-        with open(log) as f:
-            builds = f.read().splitlines()
-        self.assertEqual(len(builds), 1, builds)
-        targets = builds[0].split(" --target ")[1].split()
         tag = ver.replace(".", "")
-        self.assertEqual(sorted(t for t in targets if not t.startswith("cmake_")),
-                         ["orlask_coreclrwrap", "sheetvellum_py" + tag, "sv_interop", "sv_library",
-                          "svstub_fallow_py" + tag, "svstub_pyfiles_py" + tag,
-                          "svstub_specularium_py" + tag])
+        demo_targets = ["orlask_coreclrwrap", "sheetvellum_py" + tag, "sv_interop", "sv_library",
+                        "svstub_fallow_py" + tag, "svstub_pyfiles_py" + tag,
+                        "svstub_specularium_py" + tag]
+
+        def builds():
+            with open(log) as f:
+                lines = f.read().splitlines()
+            os.remove(log)
+            return lines
+
+        def demo_build_asks_for_its_own_targets():
+            recorded = builds()
+            self.assertEqual(len(recorded), 1, recorded)
+            targets = recorded[0].split(" --target ")[1].split()
+            self.assertEqual(sorted(t for t in targets if not t.startswith("cmake_")),
+                             demo_targets)
+
+        demo_build_asks_for_its_own_targets()
         status, out, err = run([build], env)
-        self.assertNotEqual(status, 0)
-        self.assertIn("find_package for module GTest called with REQUIRED", err)
+        self.assertEqual(status, 0, err)
+        self.assertIn("GoogleTest not found: the C++ tests are not built", err)
+        self.assertEqual(len(builds()), 1)
+        with open(os.path.join(tree, "build", "cmake", "CMakeCache.txt")) as f:
+            self.assertIn("SV_CPP_TESTS_BUILT:INTERNAL=OFF\n", f.read())
+        status, out, err = run([build, "--demo"], env)
+        self.assertEqual((status, out), (0, ""), err)
+        demo_build_asks_for_its_own_targets()
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "one interpreter is enough to build C#")
