@@ -197,6 +197,11 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         html = heads["html"].decode("utf-8")
         self.assertTrue(html.lstrip().lower().startswith(("<!doctype", "<html")), html[:40])
         self.assertIn("Emergency fund", html)
+        # Titled by the file's own name: the folders it lies in do not leave with it.
+        self.assertIn("<title>sample.csv</title>", html)
+        self.assertIn(b"/Title (sample.csv)", heads["pdf"])
+        for head in (heads["html"], heads["pdf"]):
+            self.assertNotIn(os.path.dirname(SAMPLE).encode(), head)
 
         # The saved xlsx carries the sample and the update back through the module.
         wb = sv.VellumWorkbook()
