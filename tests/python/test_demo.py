@@ -498,7 +498,10 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         with open(os.path.join(folder, "probe", "Probe.cs"), "w") as f:
             f.write("public static class Probe { public static int One() => 1; }")
         mark = "sv-build-%d" % os.getpid()
-        env = child_env(SV_BUILD_MARK=mark)
+        # The SDK keeps scratch folders in the temporary folder: this test's own.
+        scratch = os.path.join(self.tmp, "tmp")
+        os.mkdir(scratch)
+        env = child_env(SV_BUILD_MARK=mark, TMPDIR=scratch)
         for key in ("UseSharedCompilation", "MSBUILDDISABLENODEREUSE", "DOTNET_CLI_USE_MSBUILD_SERVER"):
             env.pop(key, None)
         status, out, err = run(["dotnet", "build", os.path.join(folder, "probe", "Probe.csproj"),
