@@ -483,6 +483,18 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         self.assertEqual((status, out), (0, ""), err)
         demo_build_asks_for_its_own_targets()
 
+    def test_demo_without_dotnet_names_what_is_missing(self):
+        # A machine without the .NET SDK: the demo stops before its build configures
+        # anything, with one line naming what to install and where the README says how.
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.mkdir(bin_dir)
+        for tool in ("bash", "dirname"):
+            os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+        status, out, err = run([os.path.join(ROOT, "scripts", "demo")], child_env(PATH=bin_dir))
+        self.assertEqual((status, out, err), (1, "", (
+            "scripts/build: the .NET SDK 10 is not installed (no dotnet command on PATH); "
+            "README.md, \"Set up on a fresh machine\", says how to install it\n")))
+
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "one interpreter is enough to build C#")
     def test_a_csharp_build_leaves_no_server_running(self):
