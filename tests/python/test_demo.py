@@ -134,12 +134,16 @@ def sample_rows():
         return [[cell(t) for t in row] for row in csv.reader(f)]
 
 
-def printed_json(out):
+def printed_json_text(out):
     """The JSON the demo printed: from the line after its title to the closing brace."""
     lines = out.splitlines()
     start = lines.index("JSON for the browser control:") + 1
     end = lines.index("}", start) + 1
-    return json.loads("\n".join(lines[start:end]))
+    return "\n".join(lines[start:end])
+
+
+def printed_json(out):
+    return json.loads(printed_json_text(out))
 
 
 def saved_paths(out):
@@ -160,6 +164,22 @@ def scripts_pyenv_root():
     return subprocess.check_output(
         ["bash", "-c", '. "$1" && printf %s "$SV_PYENV_ROOT"', "bash",
          os.path.join(ROOT, "scripts", "lib.sh")], env=child_env()).decode()
+
+
+def readme_example():
+    """The README's example of the module used from Python: (its shell lines, its code),
+    the indented blocks of the section that shows it."""
+    with io.open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## Using the module from Python\n", 1)[1].split("\n## ", 1)[0]
+    blocks, block = [], []
+    for line in section.split("\n") + ["end"]:
+        if line.startswith("    ") or (block and not line.strip()):
+            block.append(line[4:])
+        elif block:
+            blocks.append("\n".join(block).strip("\n") + "\n")
+            block = []
+    return blocks
 
 
 def newest_staged():
@@ -482,6 +502,35 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         status, out, err = run([build, "--demo"], env)
         self.assertEqual((status, out), (0, ""), err)
         demo_build_asks_for_its_own_targets()
+
+    def test_readme_example_runs_outside_the_repository(self):
+        # The README's lines as a user outside this tree runs them: its variables set by
+        # its own shell lines, in a folder holding a copy of the sample.
+        shell, code = readme_example()
+        shutil.copy(SAMPLE, self.tmp)
+        ver = "%d.%d" % sys.version_info[:2]
+        env = child_env(REPO=ROOT, PY=sys.executable)
+        for name in ("PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
+                     "NETCORE_WRAPPER_ASSEMBLY_DIR_orlask"):
+            env.pop(name, None)
+        script = shell.replace("py3.13", "py" + ver) + 'exec "$PY" -\n'
+        p = subprocess.Popen(["bash", "-c", script], cwd=self.tmp, env=env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(code.encode("utf-8"))
+        self.assertEqual((p.returncode, err.decode("utf-8")), (0, ""))
+        lines = out.decode("utf-8").splitlines()
+        self.assertEqual(lines[0], "sample %s" % (sample_rows()[0],))
+        answer = json.loads(lines[1])
+        self.assertEqual((answer["ok"], answer["cell"], answer["value"]), (True, "C9", 2295))
+        for ext in ("xlsx", "html", "pdf"):
+            self.assertTrue(os.path.getsize(os.path.join(self.tmp, "sample." + ext)))
+
+        # The JSON the demo prints in full is a workbook's JSON the module takes back.
+        status, out, err = run([sys.executable, DEMO, "--full", "--out", self.tmp, SAMPLE])
+        self.assertEqual((status, err), (0, ""))
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file_from_json(printed_json_text(out))
+        self.assertEqual(json.loads(wb.export_to_json())["sheets"][0]["rows"], sample_rows())
 
     def test_demo_without_dotnet_names_what_is_missing(self):
         # A machine without the .NET SDK: the demo stops before its build configures
