@@ -46,6 +46,24 @@ sv_in_ci() {
   [ -n "${CI:-}" ] && [ "${CI:-}" != false ]
 }
 
+# Makes the environment of a test run its own (sv_test_env): the variables with which a
+# machine or a user steers Python (buffering, paths, encodings, warnings), the locale, the
+# .NET runtime's knobs, the host's trace, the stand-ins' switches and the demo's settings are
+# dropped, and the locale and time zone are fixed, so that no setting of the machine that
+# runs the tests decides a result. CI, SV_VERSIONS, PATH, HOME and DOTNET_ROOT are kept.
+sv_test_env() {
+  local name
+  for name in $(compgen -e); do
+    case $name in
+      PYTHON*|LC_*|LANG|LANGUAGE|TZ|COREHOST_*|COMPlus_*|SVSTUB_*|SHEETVELLUM_*|NETCORE_WRAPPER_*) unset "$name" ;;
+      SV_DEBUG_CHECKS) unset "$name" ;;
+      DOTNET_ROOT*|DOTNET_CLI_*|DOTNET_NOLOGO|DOTNET_SKIP_FIRST_TIME_EXPERIENCE) ;;
+      DOTNET_*) unset "$name" ;;
+    esac
+  done
+  export LC_ALL=C.UTF-8 TZ=UTC
+}
+
 # Sets SV_FOUND (versions present) and SV_FOUND_PYTHONS ("<version>|<path>;..."), and
 # prints which are missing. Under CI (sv_in_ci) a missing one fails the scan: every
 # interpreter must be built and tested there.

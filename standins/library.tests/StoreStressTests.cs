@@ -16,6 +16,20 @@ namespace Orlask.SheetVellum.Tests
     /// </summary>
     public class StoreStressTests
     {
+        /// <summary>These tests run on the build the module loads (Release): unoptimized code
+        /// keeps every local alive to the end of its method, so a missing GC.KeepAlive could
+        /// never fail them.</summary>
+        [Fact]
+        public void RunOnOptimizedCode()
+        {
+            foreach (var assembly in new[] { typeof(VellumWorkbook).Assembly, typeof(StoreStressTests).Assembly })
+            {
+                var debuggable = (System.Diagnostics.DebuggableAttribute?)Attribute.GetCustomAttribute(
+                    assembly, typeof(System.Diagnostics.DebuggableAttribute));
+                Assert.False(debuggable?.IsJITOptimizerDisabled ?? false, assembly.GetName().Name + " is built without optimization");
+            }
+        }
+
         private static readonly byte[] Csv = Encoding.UTF8.GetBytes("name,amount,note\nrent,1200,x\nfood,300,y\nfuel,80,z\n");
 
         private static void CollectAndPack()

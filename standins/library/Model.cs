@@ -771,6 +771,17 @@ namespace Orlask.SheetVellum
         public string Format { get; set; } = "NEW";
         public bool PasswordSupplied { get; set; }
 
+        /// <summary>The title a saved html or pdf carries: the file's own name, never the folders
+        /// it lies in (they would leave with every file shared); else the uid.</summary>
+        public string Title
+        {
+            get
+            {
+                string? name = string.IsNullOrEmpty(FileName) ? null : System.IO.Path.GetFileName(FileName);
+                return string.IsNullOrEmpty(name) ? Uid ?? "Workbook" : name;
+            }
+        }
+
         public WorkbookSource Clone() => (WorkbookSource)MemberwiseClone();
     }
 

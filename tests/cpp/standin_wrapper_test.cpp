@@ -392,6 +392,9 @@ std::string join(const std::vector<std::string>& lines) {
     // Registration repeated (a re-import) is tolerated.
     register_callbacks(w);
     CHECK_EQ(w.bind<int (*)()>(kProbes, "InitServicesCalls")(), 2);
+    // A runtime shut down removes its debugger pipes and diagnostic socket from the
+    // temporary folder; _exit alone would leave them.
+    CHECK_EQ(w.shutdown(), 0);
     _exit(0);
 }
 

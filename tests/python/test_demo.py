@@ -134,12 +134,16 @@ def sample_rows():
         return [[cell(t) for t in row] for row in csv.reader(f)]
 
 
-def printed_json(out):
+def printed_json_text(out):
     """The JSON the demo printed: from the line after its title to the closing brace."""
     lines = out.splitlines()
     start = lines.index("JSON for the browser control:") + 1
     end = lines.index("}", start) + 1
-    return json.loads("\n".join(lines[start:end]))
+    return "\n".join(lines[start:end])
+
+
+def printed_json(out):
+    return json.loads(printed_json_text(out))
 
 
 def saved_paths(out):
@@ -160,6 +164,22 @@ def scripts_pyenv_root():
     return subprocess.check_output(
         ["bash", "-c", '. "$1" && printf %s "$SV_PYENV_ROOT"', "bash",
          os.path.join(ROOT, "scripts", "lib.sh")], env=child_env()).decode()
+
+
+def readme_example():
+    """The README's example of the module used from Python: (its shell lines, its code),
+    the indented blocks of the section that shows it."""
+    with io.open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## Using the module from Python\n", 1)[1].split("\n## ", 1)[0]
+    blocks, block = [], []
+    for line in section.split("\n") + ["end"]:
+        if line.startswith("    ") or (block and not line.strip()):
+            block.append(line[4:])
+        elif block:
+            blocks.append("\n".join(block).strip("\n") + "\n")
+            block = []
+    return blocks
 
 
 def newest_staged():
@@ -197,6 +217,11 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         html = heads["html"].decode("utf-8")
         self.assertTrue(html.lstrip().lower().startswith(("<!doctype", "<html")), html[:40])
         self.assertIn("Emergency fund", html)
+        # Titled by the file's own name: the folders it lies in do not leave with it.
+        self.assertIn("<title>sample.csv</title>", html)
+        self.assertIn(b"/Title (sample.csv)", heads["pdf"])
+        for head in (heads["html"], heads["pdf"]):
+            self.assertNotIn(os.path.dirname(SAMPLE).encode(), head)
 
         # The saved xlsx carries the sample and the update back through the module.
         wb = sv.VellumWorkbook()
@@ -430,7 +455,8 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         # A tree of its own (links to the sources, the scripts, no build folder) on a machine
         # without GoogleTest: cmake configures for real, with GTest hidden from it, and a
         # build is only recorded. The demo's build configures and asks for the module and the
-        # .NET parts alone; the full build still requires GoogleTest.
+        # .NET parts alone; the full build leaves the C++ tests out, says so and records it,
+        # and the demo's build in the folder it configured asks for the same as before.
         tree = os.path.join(self.tmp, "tree")
         os.mkdir(tree)
         for name in os.listdir(ROOT):
@@ -448,18 +474,75 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         build = os.path.join(tree, "scripts", "build")
         status, out, err = run([build, "--demo"], env)
         self.assertEqual((status, out), (0, ""), err)
-        with open(log) as f:
-            builds = f.read().splitlines()
-        self.assertEqual(len(builds), 1, builds)
-        targets = builds[0].split(" --target ")[1].split()
         tag = ver.replace(".", "")
-        self.assertEqual(sorted(t for t in targets if not t.startswith("cmake_")),
-                         ["orlask_coreclrwrap", "sheetvellum_py" + tag, "sv_interop", "sv_library",
-                          "svstub_fallow_py" + tag, "svstub_pyfiles_py" + tag,
-                          "svstub_specularium_py" + tag])
+        demo_targets = ["orlask_coreclrwrap", "sheetvellum_py" + tag, "sv_interop", "sv_library",
+                        "svstub_fallow_py" + tag, "svstub_pyfiles_py" + tag,
+                        "svstub_specularium_py" + tag]
+
+        def builds():
+            with open(log) as f:
+                lines = f.read().splitlines()
+            os.remove(log)
+            return lines
+
+        def demo_build_asks_for_its_own_targets():
+            recorded = builds()
+            self.assertEqual(len(recorded), 1, recorded)
+            targets = recorded[0].split(" --target ")[1].split()
+            self.assertEqual(sorted(t for t in targets if not t.startswith("cmake_")),
+                             demo_targets)
+
+        demo_build_asks_for_its_own_targets()
         status, out, err = run([build], env)
-        self.assertNotEqual(status, 0)
-        self.assertIn("find_package for module GTest called with REQUIRED", err)
+        self.assertEqual(status, 0, err)
+        self.assertIn("GoogleTest not found: the C++ tests are not built", err)
+        self.assertEqual(len(builds()), 1)
+        with open(os.path.join(tree, "build", "cmake", "CMakeCache.txt")) as f:
+            self.assertIn("SV_CPP_TESTS_BUILT:INTERNAL=OFF\n", f.read())
+        status, out, err = run([build, "--demo"], env)
+        self.assertEqual((status, out), (0, ""), err)
+        demo_build_asks_for_its_own_targets()
+
+    def test_readme_example_runs_outside_the_repository(self):
+        # The README's lines as a user outside this tree runs them: its variables set by
+        # its own shell lines, in a folder holding a copy of the sample.
+        shell, code = readme_example()
+        shutil.copy(SAMPLE, self.tmp)
+        ver = "%d.%d" % sys.version_info[:2]
+        env = child_env(REPO=ROOT, PY=sys.executable)
+        for name in ("PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
+                     "NETCORE_WRAPPER_ASSEMBLY_DIR_orlask"):
+            env.pop(name, None)
+        script = shell.replace("py3.13", "py" + ver) + 'exec "$PY" -\n'
+        p = subprocess.Popen(["bash", "-c", script], cwd=self.tmp, env=env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(code.encode("utf-8"))
+        self.assertEqual((p.returncode, err.decode("utf-8")), (0, ""))
+        lines = out.decode("utf-8").splitlines()
+        self.assertEqual(lines[0], "sample %s" % (sample_rows()[0],))
+        answer = json.loads(lines[1])
+        self.assertEqual((answer["ok"], answer["cell"], answer["value"]), (True, "C9", 2295))
+        for ext in ("xlsx", "html", "pdf"):
+            self.assertTrue(os.path.getsize(os.path.join(self.tmp, "sample." + ext)))
+
+        # The JSON the demo prints in full is a workbook's JSON the module takes back.
+        status, out, err = run([sys.executable, DEMO, "--full", "--out", self.tmp, SAMPLE])
+        self.assertEqual((status, err), (0, ""))
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file_from_json(printed_json_text(out))
+        self.assertEqual(json.loads(wb.export_to_json())["sheets"][0]["rows"], sample_rows())
+
+    def test_demo_without_dotnet_names_what_is_missing(self):
+        # A machine without the .NET SDK: the demo stops before its build configures
+        # anything, with one line naming what to install and where the README says how.
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.mkdir(bin_dir)
+        for tool in ("bash", "dirname"):
+            os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+        status, out, err = run([os.path.join(ROOT, "scripts", "demo")], child_env(PATH=bin_dir))
+        self.assertEqual((status, out, err), (1, "", (
+            "scripts/build: the .NET SDK 10 is not installed (no dotnet command on PATH); "
+            "README.md, \"Set up on a fresh machine\", says how to install it\n")))
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "one interpreter is enough to build C#")
@@ -476,7 +559,10 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         with open(os.path.join(folder, "probe", "Probe.cs"), "w") as f:
             f.write("public static class Probe { public static int One() => 1; }")
         mark = "sv-build-%d" % os.getpid()
-        env = child_env(SV_BUILD_MARK=mark)
+        # The SDK keeps scratch folders in the temporary folder: this test's own.
+        scratch = os.path.join(self.tmp, "tmp")
+        os.mkdir(scratch)
+        env = child_env(SV_BUILD_MARK=mark, TMPDIR=scratch)
         for key in ("UseSharedCompilation", "MSBUILDDISABLENODEREUSE", "DOTNET_CLI_USE_MSBUILD_SERVER"):
             env.pop(key, None)
         status, out, err = run(["dotnet", "build", os.path.join(folder, "probe", "Probe.csproj"),

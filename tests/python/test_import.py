@@ -165,12 +165,15 @@ class LayoutWithoutVariablesTest(unittest.TestCase):
         del env["NETCORE_WRAPPER_ASSEMBLY_DIR_orlask"]
         env["COREHOST_TRACE"] = "1"
         exe = os.path.join(bindir, os.path.basename(sys.executable))
-        status, out, err = run_python("import orlask.sheetvellum as m; print(m.VERSION)", env, exe)
+        # The version goes to stderr: the host's trace has stdout, and how the two
+        # interleave there depends on buffering, which the environment decides.
+        status, out, err = run_python(
+            "import orlask.sheetvellum as m, sys; print(m.VERSION, file=sys.stderr)", env, exe)
         self.assertEqual(status, 0, err)
         self.assertIn("NETCORE_DIR: '%s'\n" % bindir, out)
         self.assertIn("PRODUCT_ASSEMBLY_DIR: '%s'\n" % bindir, out)
         self.assertIn("Default AppDomain ready.\n", out)
-        self.assertIn("\n25.6.0.0\n", out)
+        self.assertEqual(err, "25.6.0.0\n")
 
 
 if __name__ == "__main__":

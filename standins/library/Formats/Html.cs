@@ -18,7 +18,7 @@ namespace Orlask.SheetVellum.Formats
         public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, bool date1904)
         {
             var sb = new StringBuilder();
-            string title = source.FileName ?? source.Uid ?? "Workbook";
+            string title = source.Title;
             sb.Append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");
             sb.Append("<title>").Append(WebUtility.HtmlEncode(title)).Append("</title>\n");
             sb.Append("<meta name=\"vellum-uid\" content=\"").Append(WebUtility.HtmlEncode(source.Uid ?? "")).Append("\">\n");

@@ -25,7 +25,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static byte[] Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, string? author, bool date1904)
         {
-            string title = source.FileName ?? source.Uid ?? "Workbook";
+            string title = source.Title;
             var pages = new List<List<string>>();
             var first = new List<string> { title, "" };
             foreach (Sheet sheet in sheets)
