@@ -11,7 +11,8 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       the cache against the same save from a managed stream (at the median round);
   (d) creating and freeing wrapper objects;
   (e) memory: what 1,000 imports of a 200-row CSV, each edited, leave behind, dropped and
-      kept, each measured in a child process of its own (resident memory every 1,000).
+      kept, each measured in a child process of its own (resident memory every 1,000);
+  (f) a save into a folder of many files against the same save into an empty folder.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -26,6 +27,7 @@ import json
 import os
 import platform
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -260,9 +262,22 @@ def build(tmp):
     bulk.add("c.short", python_loop("d.seek(0); c.save_stream(d, u)", d=short, c=cache, u="bench-copy"), True)
     bulk.add("c.pyshort", python_loop("d.seek(0); read_all_into(d, m)", d=short, m=into,
                                       read_all_into=read_all_into), True)
+
+    # (f) A save looks in its folder for what saves killed mid-way left, now and then: into
+    # a folder of 10,000 files it should cost what it costs into an empty one.
+    saved = sv.VellumWorkbook()
+    saved.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["item","amount"],["rent",1200]]}]}')
+    keep.append(saved)
+    for key, files in (("f.save.empty", 0), ("f.save.full", SAVE_FOLDER_FILES)):
+        folder = os.path.join(tmp, key)
+        os.mkdir(folder)
+        for i in range(files):
+            open(os.path.join(folder, "report%05d.xlsx" % i), "w").close()
+        bulk.add(key, python_loop("w.save_to_xlsx(p)", w=saved, p=os.path.join(folder, "saved.xlsx")), True)
     return (b, bulk), keep
 
 
+SAVE_FOLDER_FILES = 10000
 SHORT_SIZE = 32 * MIB
 
 
@@ -476,6 +491,10 @@ def rows_of(r, spread):
         memory_row("e1", "workbooks dropped", "e.dropped"),
         memory_row("e2", "workbooks kept (the whole models)", "e.kept"),
     ]))
+    out.append(("(f) saves, ns; floor = the same save_to_xlsx of a 2-row workbook into an empty folder", [
+        call_row("f1", "save_to_xlsx into a folder of {:,} files".format(SAVE_FOLDER_FILES), "f.save.full",
+                 [("empty folder", "f.save.empty")]),
+    ]))
     return out
 
 
@@ -539,9 +558,7 @@ def main(argv):
         results["e.dropped"] = import_growth("drop")
         results["e.kept"] = import_growth("keep")
     finally:
-        for name in os.listdir(tmp):
-            os.unlink(os.path.join(tmp, name))
-        os.rmdir(tmp)
+        shutil.rmtree(tmp)
     sections = rows_of(results, spread)
     pyver = platform.python_version()
     print("orlask.sheetvellum benchmarks on CPython %s (%s): best of %d-%d interleaved "

@@ -132,6 +132,34 @@ namespace Orlask.SheetVellum.Tests
         }
 
         [Fact]
+        public void ALeftoverOfASaveWhoseProcessDiedGoesWithinSweepEverySavesAndNothingElseDoes()
+        {
+            using Process exited = Process.Start("true")!;
+            exited.WaitForExit();
+            int dead = exited.Id;
+            string target = PathOf("report.xlsx");
+            VellumWorkbook wb = Sample();
+            wb.SaveToXlsx(target);   // the folder is swept clean, and saves go on without sweeping it
+            string leftover = $".report.xlsx.~sv{dead}-0123abcd.tmp";
+            string[] kept =
+            {
+                $".report.xlsx.~sv{Environment.ProcessId}-0123abcd.tmp",   // a running process's
+                $".notes.xlsx.~sv{dead}-89abcdef.tmp",                     // held locked
+                $".report.xlsx.~sv{dead}-0123abcd.tmp.keep",                // a user's
+            };
+            foreach (string name in kept.Append(leftover)) Write(name, Encoding.ASCII.GetBytes("partial"));
+            using (new FileStream(PathOf(kept[1]), FileMode.Open, FileAccess.Read, FileShare.None))
+            {
+                for (int i = 0; i < SafeFile.SweepEvery; i++) wb.SaveToXlsx(target);
+                Assert.Equal(kept.Append("report.xlsx").OrderBy(n => n, StringComparer.Ordinal), Names().OrderBy(n => n, StringComparer.Ordinal));
+            }
+            // The sweep that left the locked file sweeps again at the next save, which finds it let go.
+            wb.SaveToPdf(PathOf("report.pdf"));
+            Assert.Equal(kept.Where(n => n != kept[1]).Append("report.xlsx").Append("report.pdf").OrderBy(n => n, StringComparer.Ordinal),
+                         Names().OrderBy(n => n, StringComparer.Ordinal));
+        }
+
+        [Fact]
         public void ANameWithALoneSurrogateIsRefusedBeforeAnyFileIsTouched()
         {
             // .NET would write such a name as U+FFFD (bytes ef bf bd): the file below.

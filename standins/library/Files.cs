@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Diagnostics;
 using System.Globalization;
 using System.IO;
@@ -169,7 +170,7 @@ namespace Orlask.SheetVellum
             if (exists) using (File.Open(target, FileMode.Open, FileAccess.Write, FileShare.ReadWrite)) { }
             byte[] bytes = content();
 
-            RemoveLeftovers(folder);
+            SweepIfDue(folder);
             string name = Path.GetFileName(target);
             if (Encoding.UTF8.GetByteCount(name) > 200) name = "";
             (FileStream fs, string temp) = CreateTemporary(folder, name, target);
@@ -246,33 +247,89 @@ namespace Orlask.SheetVellum
             }
         }
 
+        /// <summary>Saves to a folder between two sweeps of it (<see cref="SweepIfDue"/>).</summary>
+        internal const int SweepEvery = 64;
+
+        /// <summary>The most folders <see cref="Swept"/> holds; past it, it starts again empty.</summary>
+        private const int SweptFolders = 1024;
+
+        /// <summary>Folders whose last sweep left nothing pending, with the saves to each since.</summary>
+        private static readonly Dictionary<string, int> Swept = new Dictionary<string, int>(StringComparer.Ordinal);
+
+        /// <summary>Sweeps the folder (<see cref="RemoveLeftovers"/>) at the first save to it in
+        /// this process, at every <see cref="SweepEvery"/>th save after, and at the next save
+        /// after a sweep that left a file pending (a running process's, or one held locked).
+        /// Reading a folder costs about 0.2 µs an entry: every save sweeping would make saves
+        /// into a folder of 100,000 files 20 ms slower each.</summary>
+        private static void SweepIfDue(string folder)
+        {
+            lock (Swept)
+            {
+                if (Swept.TryGetValue(folder, out int saves) && saves + 1 < SweepEvery)
+                {
+                    Swept[folder] = saves + 1;
+                    return;
+                }
+                Swept.Remove(folder);
+            }
+            if (RemoveLeftovers(folder)) return;
+            lock (Swept)
+            {
+                if (Swept.Count >= SweptFolders) Swept.Clear();
+                Swept[folder] = 0;
+            }
+        }
+
         /// <summary>Removes from <paramref name="folder"/> the temporary files of saves that
         /// never finished: files named as <see cref="TempName"/> says whose writer's process
         /// is gone and which no process holds locked (a writer holds its file locked until it
         /// is renamed). A file of a process still running (its save may be under way), one
         /// locked, a link, a folder, any other name, and whatever cannot be examined or removed
-        /// stay; nothing here fails the save.</summary>
-        internal static void RemoveLeftovers(string folder)
+        /// stay; nothing here fails the save. True when a file of that name form stays
+        /// pending (its process runs, or it is locked or could not be removed).</summary>
+        internal static bool RemoveLeftovers(string folder)
         {
+            bool pending = false;
             try
             {
                 foreach (string path in Directory.EnumerateFiles(folder, ".*.~sv*.tmp", LeftoverSearch))
                 {
                     Match m = TempName.Match(Path.GetFileName(path));
-                    if (!m.Success || !int.TryParse(m.Groups[1].ValueSpan, NumberStyles.None, CultureInfo.InvariantCulture, out int pid) ||
-                        Running(pid))
-                        continue;
-                    try
-                    {
-                        if (new FileInfo(path).LinkTarget != null) continue;
-                        // The open fails while a writer holds its lock on the file.
-                        using (new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.Delete, 1))
-                            File.Delete(path);
-                    }
-                    catch (Exception e) when (e is IOException || e is UnauthorizedAccessException) { }
+                    if (m.Success && int.TryParse(m.Groups[1].ValueSpan, NumberStyles.None, CultureInfo.InvariantCulture, out int pid) &&
+                        StaysPending(path, pid))
+                        pending = true;
                 }
             }
-            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException) { }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                pending = true;
+            }
+            return pending;
+        }
+
+        /// <summary>Removes one file of the temporary name form unless its writer may still be
+        /// at work: true when it stays for that (its process runs, or it is locked). A link (no
+        /// save makes one), a file gone meanwhile and one this process may not remove are no
+        /// reason to sweep again soon: false.</summary>
+        private static bool StaysPending(string path, int pid)
+        {
+            try
+            {
+                if (new FileInfo(path).LinkTarget != null) return false;
+                if (Running(pid)) return true;
+                // The open fails while a writer holds its lock on the file.
+                using (new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.Delete, 1))
+                    File.Delete(path);
+                return false;
+            }
+            catch (Exception e) when (e is FileNotFoundException || e is DirectoryNotFoundException || e is UnauthorizedAccessException)
+            {
+                return false;
+            }
+            catch (IOException)
+            {
+                return true;
+            }
         }
 
         /// <summary>Hidden names (a leading '.') included; what cannot be read is passed over.</summary>
