@@ -5,7 +5,8 @@ binary content named .csv is refused naming the file; a semicolon table under a 
 a FIFO and a directory are refused at once; a save into a missing folder, through a dangling
 link or to a name ending in '/' says what is wrong and makes no file; a workbook the library
 saved (to a file or the cache) reads back however well it compresses; a small package
-expanding far past its size is refused when opened, naming its largest part; a Python stream
+expanding far past its size is refused when opened, naming its largest part, and so is one
+whose part read whole as a tree holds millions of elements, naming that part; a Python stream
 saved into the cache is stored whole; a save removes the temporary files that saves killed
 mid-way left in its folder (the SVSTUB_SAVE_KILL_AFTER switch kills the process part-way),
 and nothing else."""
@@ -241,6 +242,23 @@ class FileSafetyTest(unittest.TestCase):
                          "bytes, and the package's parts to %d bytes in all, more than the %d bytes a package of %d "
                          "bytes may expand to." % (sizes["xl/styles.xml"], sum(sizes.values()),
                                                    (128 << 20) + 100 * size, size))
+
+    def test_a_part_read_whole_of_millions_of_empty_elements_is_refused_naming_it(self):
+        # 120 MiB of <x/> deflate to 0.12 MB, within the package's allowance; as a tree they
+        # would take about 2 GB.
+        book = write_xlsx(self.path("bomb.xlsx"), "")
+        with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
+            with z.open("xl/styles.xml", "w") as f:
+                f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+                empty = b"<x/>" * (1 << 18)
+                for _ in range(120):
+                    f.write(empty)
+                f.write(b"</styleSheet>")
+        with self.assertRaises(RuntimeError) as cm:
+            sv.VellumWorkbook().import_excel_file(book)
+        self.assertEqual(str(cm.exception),
+                         "Proxy error(System.IO.InvalidDataException): The part 'xl/styles.xml' holds more than "
+                         "8000000 XML nodes (elements, attributes and texts), the most a part read whole may hold.")
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):
