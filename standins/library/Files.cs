@@ -113,8 +113,8 @@ namespace Orlask.SheetVellum
     /// new file gets the default mode; a replaced one keeps its mode; a link is followed, so
     /// the file it names is replaced. The temporary file is created exclusively under a fresh
     /// name (another is tried when one is taken), and only a file made here is ever removed,
-    /// besides the temporary files of saves whose process ended before they finished
-    /// (<see cref="RemoveLeftovers"/>), which each save removes from its folder.
+    /// besides the temporary files of saves whose process ended before they finished, which
+    /// saves remove from their folder (<see cref="SweepIfDue"/>).
     /// </summary>
     internal static class SafeFile
     {
@@ -222,8 +222,8 @@ namespace Orlask.SheetVellum
         /// <summary>A new temporary file beside the target (named as <see cref="TempName"/>
         /// says), opened exclusively and locked until it is renamed or removed (FileShare.None:
         /// an exclusive flock on Unix, unless DOTNET_SYSTEM_IO_DISABLEFILELOCKING turns .NET's
-        /// locks off, when the writer's running process alone keeps its file): a name already taken (a file a killed save left, or
-        /// anybody's) is left alone and another is tried.</summary>
+        /// locks off, when the writer's running process alone keeps its file): a name already
+        /// taken (a file a killed save left, or anybody's) is left alone and another is tried.</summary>
         private static (FileStream, string) CreateTemporary(string folder, string name, string target)
         {
             string mark = ".~sv" + Environment.ProcessId.ToString(CultureInfo.InvariantCulture) + "-";

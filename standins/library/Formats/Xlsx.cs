@@ -41,9 +41,9 @@ namespace Orlask.SheetVellum.Formats
         // moment it expands past its recorded size; so is the text a shared formula copies to the
         // cells that follow it, which a few bytes of XML give each cell. The writer keeps every
         // package it makes within the limit (a part compressing past it is stored). A part read
-        // whole (pictures, embedded objects, the small XML parts) may take what a byte array
-        // holds, a picture or embedded object what the workbook's JSON carries
-        // (Json.MaxBinaryBytes).
+        // whole (pictures, embedded objects) may take what a byte array holds, a picture or
+        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes); an XML part
+        // read whole as a tree, MaxTreeNodes nodes.
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
         // However large the package, its parts together expand to at most this.
