@@ -224,41 +224,29 @@ class FileSafetyTest(unittest.TestCase):
                 self.assertEqual(json.loads(cached.export_to_json())["sheets"][0]["rows"], rows)
 
     def test_a_small_package_expanding_far_past_its_size_is_refused_when_opened(self):
-        # 160 MiB of blanks deflate to 0.16 MB: past 128 MiB and 100 times the package.
-        book = write_xlsx(self.path("bomb.xlsx"), "")
-        with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
-            with z.open("xl/styles.xml", "w") as f:
-                f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
-                blanks = b" " * (1 << 20)
-                for _ in range(160):
-                    f.write(blanks)
-                f.write(b"</styleSheet>")
-            sizes = {i.filename: i.file_size for i in z.infolist()}
-        size = os.path.getsize(book)
-        with self.assertRaises(RuntimeError) as cm:
-            sv.VellumWorkbook().import_excel_file(book)
-        self.assertEqual(str(cm.exception),
-                         "Proxy error(System.IO.InvalidDataException): The part 'xl/styles.xml' would expand to %d "
-                         "bytes, and the package's parts to %d bytes in all, more than the %d bytes a package of %d "
-                         "bytes may expand to." % (sizes["xl/styles.xml"], sum(sizes.values()),
-                                                   (128 << 20) + 100 * size, size))
-
-    def test_a_part_read_whole_of_millions_of_empty_elements_is_refused_naming_it(self):
-        # 120 MiB of <x/> deflate to 0.12 MB, within the package's allowance; as a tree they
-        # would take about 2 GB.
-        book = write_xlsx(self.path("bomb.xlsx"), "")
-        with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
-            with z.open("xl/styles.xml", "w") as f:
-                f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
-                empty = b"<x/>" * (1 << 18)
-                for _ in range(120):
-                    f.write(empty)
-                f.write(b"</styleSheet>")
-        with self.assertRaises(RuntimeError) as cm:
-            sv.VellumWorkbook().import_excel_file(book)
-        self.assertEqual(str(cm.exception),
-                         "Proxy error(System.IO.InvalidDataException): The part 'xl/styles.xml' holds more than "
-                         "8000000 XML nodes (elements, attributes and texts), the most a part read whole may hold.")
+        # A styles part of 160 MiB of blanks, which deflate to 0.16 MB: past 128 MiB and 100
+        # times the package; and one of 120 MiB of <x/>, which deflate to 0.12 MB: within
+        # that, but as a tree they would take about 2 GB.
+        past_limit = ("The part 'xl/styles.xml' would expand to {part} bytes, and the package's parts to {total} "
+                      "bytes in all, more than the {limit} bytes a package of {size} bytes may expand to.")
+        past_tree = ("The part 'xl/styles.xml' holds more than 8000000 XML nodes (elements, attributes and texts), "
+                     "the most a part read whole may hold.")
+        for name, chunk, count, text in (("blanks", b" " * (1 << 20), 160, past_limit),
+                                         ("empty elements", b"<x/>" * (1 << 18), 120, past_tree)):
+            with self.subTest(name):
+                book = write_xlsx(self.path("bomb.xlsx"), "")
+                with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
+                    with z.open("xl/styles.xml", "w") as f:
+                        f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+                        for _ in range(count):
+                            f.write(chunk)
+                        f.write(b"</styleSheet>")
+                    sizes = {i.filename: i.file_size for i in z.infolist()}
+                size = os.path.getsize(book)
+                with self.assertRaises(RuntimeError) as cm:
+                    sv.VellumWorkbook().import_excel_file(book)
+                self.assertEqual(str(cm.exception), "Proxy error(System.IO.InvalidDataException): " + text.format(
+                    part=sizes["xl/styles.xml"], total=sum(sizes.values()), limit=(128 << 20) + 100 * size, size=size))
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):
