@@ -15,7 +15,8 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (f) memory: a 70 KB CSV imported through a BufferedReader subclass that keeps every view
       it is lent, before, at its end and once the views are dropped (a child process);
   (g) an edit that one formula reads, on a sheet of 100,000 other formulas against the same
-      edit on a sheet of that formula alone.
+      edit on a sheet of that formula alone;
+  (h) a save into a folder of many files against the same save into an empty folder.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -30,6 +31,7 @@ import json
 import os
 import platform
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -278,9 +280,22 @@ def build(tmp):
     bulk.add("c.short", python_loop("d.seek(0); c.save_stream(d, u)", d=short, c=cache, u="bench-copy"), True)
     bulk.add("c.pyshort", python_loop("d.seek(0); read_all_into(d, m)", d=short, m=into,
                                       read_all_into=read_all_into), True)
+
+    # (f) A save looks in its folder for what saves killed mid-way left, now and then: into
+    # a folder of 10,000 files it should cost what it costs into an empty one.
+    saved = sv.VellumWorkbook()
+    saved.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["item","amount"],["rent",1200]]}]}')
+    keep.append(saved)
+    for key, files in (("h.save.empty", 0), ("h.save.full", SAVE_FOLDER_FILES)):
+        folder = os.path.join(tmp, key)
+        os.mkdir(folder)
+        for i in range(files):
+            open(os.path.join(folder, "report%05d.xlsx" % i), "w").close()
+        bulk.add(key, python_loop("w.save_to_xlsx(p)", w=saved, p=os.path.join(folder, "saved.xlsx")), True)
     return (b, bulk), keep
 
 
+SAVE_FOLDER_FILES = 10000
 SHORT_SIZE = 32 * MIB
 RECALC_FORMULAS = 100000
 
@@ -550,6 +565,10 @@ def rows_of(r, spread):
         call_row("g1", "update_cell beside {:,} formulas".format(RECALC_FORMULAS), "g.edit.big",
                  [("one formula", "g.edit.one")]),
     ]))
+    out.append(("(h) saves, ns; floor = the same save_to_xlsx of a 2-row workbook into an empty folder", [
+        call_row("h1", "save_to_xlsx into a folder of {:,} files".format(SAVE_FOLDER_FILES), "h.save.full",
+                 [("empty folder", "h.save.empty")]),
+    ]))
     return out
 
 
@@ -614,9 +633,7 @@ def main(argv):
         results["e.kept"] = import_growth("keep")
         results["f.before"], results["f.peak"], results["f.after"] = kept_views_memory()
     finally:
-        for name in os.listdir(tmp):
-            os.unlink(os.path.join(tmp, name))
-        os.rmdir(tmp)
+        shutil.rmtree(tmp)
     sections = rows_of(results, spread)
     pyver = platform.python_version()
     print("orlask.sheetvellum benchmarks on CPython %s (%s): best of %d-%d interleaved "

@@ -103,10 +103,11 @@ namespace Orlask.SheetVellum.Tests
         public void ATakenTemporaryNameIsLeftAloneAndAnotherTried()
         {
             // Under the names tried first: a file a killed save left, a folder, a dangling link.
-            Write(".report.xlsx.file.tmp", Encoding.ASCII.GetBytes("not ours"));
-            Directory.CreateDirectory(PathOf(".report.xlsx.folder.tmp"));
-            File.CreateSymbolicLink(PathOf(".report.xlsx.link.tmp"), "nowhere");
-            string[] taken = { ".report.xlsx.file.tmp", ".report.xlsx.folder.tmp", ".report.xlsx.link.tmp" };
+            static string Temp(string suffix) => $".report.xlsx.~sv{Environment.ProcessId}-{suffix}.tmp";
+            Write(Temp("file"), Encoding.ASCII.GetBytes("not ours"));
+            Directory.CreateDirectory(PathOf(Temp("folder")));
+            File.CreateSymbolicLink(PathOf(Temp("link")), "nowhere");
+            string[] taken = { Temp("file"), Temp("folder"), Temp("link") };
             string target = PathOf("report.xlsx");
             var suffixes = new Queue<string>(new[] { "file", "folder", "link", "free" });
             SafeFile.TempSuffix = () => suffixes.Count > 0 ? suffixes.Dequeue() : "file";
@@ -120,14 +121,42 @@ namespace Orlask.SheetVellum.Tests
                 byte[] earlier = File.ReadAllBytes(target);
                 var e = Assert.Throws<IOException>(() => Sample().SaveToPdf(target));
                 Assert.Equal($"Cannot save to '{target}': no temporary file could be made beside it (the {SafeFile.TempAttempts} " +
-                             $"names tried, such as '{PathOf(".report.xlsx.file.tmp")}', were taken).", e.Message);
+                             $"names tried, such as '{PathOf(Temp("file"))}', were taken).", e.Message);
                 Assert.Equal(earlier, File.ReadAllBytes(target));
             }
             finally { SafeFile.TempSuffix = null; }
-            Assert.Equal("not ours", File.ReadAllText(PathOf(".report.xlsx.file.tmp")));
-            Assert.True(Directory.Exists(PathOf(".report.xlsx.folder.tmp")));
-            Assert.Equal("nowhere", new FileInfo(PathOf(".report.xlsx.link.tmp")).LinkTarget);
+            Assert.Equal("not ours", File.ReadAllText(PathOf(Temp("file"))));
+            Assert.True(Directory.Exists(PathOf(Temp("folder"))));
+            Assert.Equal("nowhere", new FileInfo(PathOf(Temp("link"))).LinkTarget);
             Assert.Equal(4, Names().Length);
+        }
+
+        [Fact]
+        public void ALeftoverOfASaveWhoseProcessDiedGoesWithinSweepEverySavesAndNothingElseDoes()
+        {
+            using Process exited = Process.Start("true")!;
+            exited.WaitForExit();
+            int dead = exited.Id;
+            string target = PathOf("report.xlsx");
+            VellumWorkbook wb = Sample();
+            wb.SaveToXlsx(target);   // the folder is swept clean, and saves go on without sweeping it
+            string leftover = $".report.xlsx.~sv{dead}-0123abcd.tmp";
+            string[] kept =
+            {
+                $".report.xlsx.~sv{Environment.ProcessId}-0123abcd.tmp",   // a running process's
+                $".notes.xlsx.~sv{dead}-89abcdef.tmp",                     // held locked
+                $".report.xlsx.~sv{dead}-0123abcd.tmp.keep",                // a user's
+            };
+            foreach (string name in kept.Append(leftover)) Write(name, Encoding.ASCII.GetBytes("partial"));
+            using (new FileStream(PathOf(kept[1]), FileMode.Open, FileAccess.Read, FileShare.None))
+            {
+                for (int i = 0; i < SafeFile.SweepEvery; i++) wb.SaveToXlsx(target);
+                Assert.Equal(kept.Append("report.xlsx").OrderBy(n => n, StringComparer.Ordinal), Names().OrderBy(n => n, StringComparer.Ordinal));
+            }
+            // The sweep that left the locked file sweeps again at the next save, which finds it let go.
+            wb.SaveToPdf(PathOf("report.pdf"));
+            Assert.Equal(kept.Where(n => n != kept[1]).Append("report.xlsx").Append("report.pdf").OrderBy(n => n, StringComparer.Ordinal),
+                         Names().OrderBy(n => n, StringComparer.Ordinal));
         }
 
         [Fact]

@@ -329,13 +329,16 @@ namespace Orlask.SheetVellum.Tests
             return bytes;
         }
 
-        /// <summary>A part of <paramref name="mib"/> MiB of one byte, inside the element
-        /// <paramref name="root"/> of the workbook namespace when one is given.</summary>
-        private static Action<Stream> Filled(int mib, string? root = null, byte fill = (byte)' ') => s =>
+        /// <summary>A part of <paramref name="mib"/> MiB of one byte (or of <paramref name="unit"/>
+        /// repeated), inside the element <paramref name="root"/> of the workbook namespace when
+        /// one is given.</summary>
+        private static Action<Stream> Filled(int mib, string? root = null, byte fill = (byte)' ', string? unit = null) => s =>
         {
             if (root != null) s.Write(Encoding.ASCII.GetBytes($"<{root} xmlns=\"{Package.Main}\">" + (root == "worksheet" ? "<sheetData>" : "")));
             var chunk = new byte[1 << 20];
             Array.Fill(chunk, fill);
+            if (unit != null)
+                for (int i = 0; i < chunk.Length; i++) chunk[i] = (byte)unit[i % unit.Length];
             for (int i = 0; i < mib; i++) s.Write(chunk);
             if (root != null) s.Write(Encoding.ASCII.GetBytes((root == "worksheet" ? "</sheetData>" : "") + $"</{root}>"));
         };
@@ -372,8 +375,21 @@ namespace Orlask.SheetVellum.Tests
             string workbook = $"<workbook xmlns=\"{Package.Main}\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
                               string.Concat(Enumerable.Range(1, 24).Select(i => $"<sheet name=\"S{i}\" sheetId=\"{i}\" r:id=\"rA\"/>")) + "</sheets></workbook>";
             byte[] shared = With(("xl/workbook.xml", s => s.Write(Encoding.UTF8.GetBytes(workbook))), (sheet, Filled(8, "worksheet")));
+            // Parts read whole as XML, each 120 MiB of empty elements (deflating to 0.12 MB):
+            // within the package's allowance, but a tree of them would take about 2 GB.
+            const int elements = 120;
+            Action<Stream> Empty(string root) => Filled(elements, root, unit: "<x/>");
+            string drawingRels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                                 "<Relationship Id=\"rD\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" " +
+                                 "Target=\"../drawings/drawing1.xml\"/></Relationships>";
+            string tree = $" holds more than {Xlsx.MaxTreeNodes} XML nodes (elements, attributes and texts), the most a part read whole may hold.";
             var cases = new (string What, byte[] Package, string Error)[]
             {
+                ("a styles part of empty elements", With(("xl/styles.xml", Empty("styleSheet"))), "The part 'xl/styles.xml'" + tree),
+                ("a drawing of empty elements", With(("xl/worksheets/_rels/sheet1.xml.rels", s => s.Write(Encoding.UTF8.GetBytes(drawingRels))),
+                                                     ("xl/drawings/drawing1.xml", Empty("wsDr"))), "The part 'xl/drawings/drawing1.xml'" + tree),
+                ("a workbook part of empty elements", With(("xl/workbook.xml", Empty("workbook"))), "The part 'xl/workbook.xml'" + tree),
+                ("relationships of empty elements", With(("xl/_rels/workbook.xml.rels", Empty("Relationships"))), "The part 'xl/_rels/workbook.xml.rels'" + tree),
                 ("a styles part", With(("xl/styles.xml", Filled(bomb, "styleSheet"))), "The part 'xl/styles.xml' would expand to 1677"),
                 ("sheet XML", With((sheet, Filled(bomb, "worksheet"))), $"The part '{sheet}' would expand to 1677"),
                 ("shared strings", With(("xl/sharedStrings.xml", Filled(bomb, "sst"))), "The part 'xl/sharedStrings.xml' would expand to 1677"),
@@ -414,6 +430,33 @@ namespace Orlask.SheetVellum.Tests
             }
             // The same 64 MiB of blanks, recorded truly, are a sheet like any other.
             Assert.Empty(Package.Load(blanks).Sheets[0].Cells);
+        }
+
+        [Fact]
+        public void AStylesPartAsLargeAsRealOnesReads()
+        {
+            // A bloated but real styles part: 60,000 cell formats, as many cell styles and their
+            // formats, 2,000 fonts and 300 own number formats (24 MB, 1.7 million nodes).
+            const int xfs = 60_000;
+            var styles = new StringBuilder();
+            styles.Append("<numFmts count=\"300\">");
+            for (int i = 0; i < 300; i++) styles.Append($"<numFmt numFmtId=\"{164 + i}\" formatCode=\"0.{new string('0', i % 9 + 1)}&quot;u{i}&quot;\"/>");
+            styles.Append("</numFmts><fonts count=\"2000\">");
+            for (int i = 0; i < 2000; i++)
+                styles.Append($"<font><b/><sz val=\"{8 + i % 20}\"/><color rgb=\"FF{i:X6}\"/><name val=\"Font {i}\"/><family val=\"2\"/><scheme val=\"minor\"/></font>");
+            styles.Append("</fonts><cellStyleXfs count=\"60000\">");
+            for (int i = 0; i < xfs; i++) styles.Append($"<xf numFmtId=\"0\" fontId=\"{i % 2000}\" fillId=\"0\" borderId=\"0\" applyFont=\"1\"><alignment vertical=\"top\"/></xf>");
+            styles.Append("</cellStyleXfs><cellXfs count=\"60000\">");
+            for (int i = 0; i < xfs; i++)
+                styles.Append($"<xf numFmtId=\"{164 + i % 300}\" fontId=\"{i % 2000}\" fillId=\"0\" borderId=\"0\" xfId=\"{i}\" applyNumberFormat=\"1\" " +
+                              "applyFont=\"1\" applyAlignment=\"1\"><alignment horizontal=\"center\" vertical=\"center\" wrapText=\"1\"/><protection locked=\"0\"/></xf>");
+            styles.Append("</cellXfs><cellStyles count=\"60000\">");
+            for (int i = 0; i < xfs; i++) styles.Append($"<cellStyle name=\"Style {i}\" xfId=\"{i}\" builtinId=\"0\" customBuiltin=\"1\"/>");
+            styles.Append("</cellStyles>");
+            string cells = $"<row r=\"1\"><c r=\"A1\" s=\"{xfs - 1}\"><v>1.5</v></c><c r=\"B1\" s=\"300\"><v>2</v></c></row>";
+            Sheet sheet = Package.Load(Package.Xlsx(cells, styles: styles.ToString())).Sheets[0];
+            Assert.Equal("0.000\"u299\"", sheet.Formats[(0, 0)]);
+            Assert.Equal("0.0\"u0\"", sheet.Formats[(0, 1)]);
         }
 
         /// <summary>A sheet of <paramref name="rows"/> rows of <paramref name="cols"/> columns,

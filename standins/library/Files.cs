@@ -1,7 +1,12 @@
 using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.Globalization;
 using System.IO;
 using System.Runtime.InteropServices;
 using System.Text;
+using System.Text.RegularExpressions;
+using System.Threading;
 
 namespace Orlask.SheetVellum
 {
@@ -107,14 +112,29 @@ namespace Orlask.SheetVellum
     /// target; on failure the temporary file is removed and an earlier file stays as it was. A
     /// new file gets the default mode; a replaced one keeps its mode; a link is followed, so
     /// the file it names is replaced. The temporary file is created exclusively under a fresh
-    /// name (another is tried when one is taken), and only a file made here is ever removed.
+    /// name (another is tried when one is taken), and only a file made here is ever removed,
+    /// besides the temporary files of saves whose process ended before they finished, which
+    /// saves remove from their folder (<see cref="SweepIfDue"/>).
     /// </summary>
     internal static class SafeFile
     {
         /// <summary>Tests: with SVSTUB_SAVE_FAIL_AFTER=n set before the runtime starts, every
         /// save to a path fails with "No space left on device" after writing n bytes.</summary>
-        private static readonly long SwitchFailAfter =
-            long.TryParse(Environment.GetEnvironmentVariable("SVSTUB_SAVE_FAIL_AFTER"), out long n) && n >= 0 ? n : -1;
+        private static readonly long SwitchFailAfter = Switch("SVSTUB_SAVE_FAIL_AFTER");
+
+        /// <summary>Tests: with SVSTUB_SAVE_KILL_AFTER=n set before the runtime starts, the
+        /// process kills itself (SIGKILL) after a save to a path has written n bytes, as a
+        /// machine losing power or the kernel's out-of-memory killer would end it.</summary>
+        private static readonly long SwitchKillAfter = Switch("SVSTUB_SAVE_KILL_AFTER");
+
+        private static long Switch(string name) =>
+            long.TryParse(Environment.GetEnvironmentVariable(name), out long n) && n >= 0 ? n : -1;
+
+        /// <summary>The name of a temporary file: "." and the target's name, then ".~sv", the
+        /// writer's process id, "-", eight hex digits and ".tmp". What a later save removes is
+        /// recognised by this pattern alone.</summary>
+        private static readonly Regex TempName = new Regex(@"^\..*\.~sv([1-9][0-9]{0,9})-[0-9a-f]{8}\.tmp\z",
+                                                           RegexOptions.CultureInvariant | RegexOptions.Singleline);
 
         /// <summary>The same for saves on the current thread (null: the switch decides).</summary>
         [ThreadStatic] internal static long? FailAfter;
@@ -150,11 +170,13 @@ namespace Orlask.SheetVellum
             if (exists) using (File.Open(target, FileMode.Open, FileAccess.Write, FileShare.ReadWrite)) { }
             byte[] bytes = content();
 
+            SweepIfDue(folder);
             string name = Path.GetFileName(target);
             if (Encoding.UTF8.GetByteCount(name) > 200) name = "";
             (FileStream fs, string temp) = CreateTemporary(folder, name, target);
             try
             {
+                bool unix = !OperatingSystem.IsWindows();
                 using (fs)
                 {
                     long limit = FailAfter ?? SwitchFailAfter;
@@ -163,11 +185,25 @@ namespace Orlask.SheetVellum
                         fs.Write(bytes, 0, (int)limit);
                         throw new IOException($"No space left on device : '{temp}'");
                     }
+                    if (SwitchKillAfter >= 0 && SwitchKillAfter < bytes.Length)
+                    {
+                        fs.Write(bytes, 0, (int)SwitchKillAfter);
+                        fs.Flush(flushToDisk: true);
+                        Process.GetCurrentProcess().Kill();
+                        Thread.Sleep(Timeout.Infinite);
+                    }
                     fs.Write(bytes, 0, bytes.Length);
                     fs.Flush(flushToDisk: true);
+                    // On Unix the file is renamed while its lock is still held, so that no save
+                    // elsewhere (another process, even in another pid namespace) takes it for a
+                    // leftover meanwhile; Windows renames no file open without sharing.
+                    if (unix)
+                    {
+                        if (exists) File.SetUnixFileMode(temp, File.GetUnixFileMode(target));
+                        File.Move(temp, target, overwrite: true);
+                    }
                 }
-                if (exists && !OperatingSystem.IsWindows()) File.SetUnixFileMode(temp, File.GetUnixFileMode(target));
-                File.Move(temp, target, overwrite: true);
+                if (!unix) File.Move(temp, target, overwrite: true);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {
@@ -183,13 +219,17 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>A new temporary file beside the target, opened exclusively: a name already
+        /// <summary>A new temporary file beside the target (named as <see cref="TempName"/>
+        /// says), opened exclusively and locked until it is renamed or removed (FileShare.None:
+        /// an exclusive flock on Unix, unless DOTNET_SYSTEM_IO_DISABLEFILELOCKING turns .NET's
+        /// locks off, when the writer's running process alone keeps its file): a name already
         /// taken (a file a killed save left, or anybody's) is left alone and another is tried.</summary>
         private static (FileStream, string) CreateTemporary(string folder, string name, string target)
         {
+            string mark = ".~sv" + Environment.ProcessId.ToString(CultureInfo.InvariantCulture) + "-";
             for (int attempt = 1; ; attempt++)
             {
-                string temp = Path.Combine(folder, "." + name + "." + (TempSuffix?.Invoke() ?? Random.Shared.Next().ToString("x8")) + ".tmp");
+                string temp = Path.Combine(folder, "." + name + mark + (TempSuffix?.Invoke() ?? Random.Shared.Next().ToString("x8")) + ".tmp");
                 try
                 {
                     return (new FileStream(temp, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0), temp);
@@ -204,6 +244,118 @@ namespace Orlask.SheetVellum
                 {
                     throw Like(e, e.Message.Replace(temp, target));
                 }
+            }
+        }
+
+        /// <summary>Saves to a folder between two sweeps of it (<see cref="SweepIfDue"/>).</summary>
+        internal const int SweepEvery = 64;
+
+        /// <summary>The most folders <see cref="Swept"/> holds; past it, it starts again empty.</summary>
+        private const int SweptFolders = 1024;
+
+        /// <summary>Folders whose last sweep left nothing pending, with the saves to each since.</summary>
+        private static readonly Dictionary<string, int> Swept = new Dictionary<string, int>(StringComparer.Ordinal);
+
+        /// <summary>Sweeps the folder (<see cref="RemoveLeftovers"/>) at the first save to it in
+        /// this process, at every <see cref="SweepEvery"/>th save after, and at the next save
+        /// after a sweep that left a file pending (a running process's, or one held locked).
+        /// Reading a folder costs about 0.2 µs an entry: every save sweeping would make saves
+        /// into a folder of 100,000 files 20 ms slower each.</summary>
+        private static void SweepIfDue(string folder)
+        {
+            lock (Swept)
+            {
+                if (Swept.TryGetValue(folder, out int saves) && saves + 1 < SweepEvery)
+                {
+                    Swept[folder] = saves + 1;
+                    return;
+                }
+                Swept.Remove(folder);
+            }
+            if (RemoveLeftovers(folder)) return;
+            lock (Swept)
+            {
+                if (Swept.Count >= SweptFolders) Swept.Clear();
+                Swept[folder] = 0;
+            }
+        }
+
+        /// <summary>Removes from <paramref name="folder"/> the temporary files of saves that
+        /// never finished: files named as <see cref="TempName"/> says whose writer's process
+        /// is gone and which no process holds locked (a writer holds its file locked until it
+        /// is renamed). A file of a process still running (its save may be under way), one
+        /// locked, a link, a folder, any other name, and whatever cannot be examined or removed
+        /// stay; nothing here fails the save. True when a file of that name form stays
+        /// pending (its process runs, or it is locked or could not be removed).</summary>
+        internal static bool RemoveLeftovers(string folder)
+        {
+            bool pending = false;
+            try
+            {
+                foreach (string path in Directory.EnumerateFiles(folder, ".*.~sv*.tmp", LeftoverSearch))
+                {
+                    Match m = TempName.Match(Path.GetFileName(path));
+                    if (m.Success && int.TryParse(m.Groups[1].ValueSpan, NumberStyles.None, CultureInfo.InvariantCulture, out int pid) &&
+                        StaysPending(path, pid))
+                        pending = true;
+                }
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                pending = true;
+            }
+            return pending;
+        }
+
+        /// <summary>Removes one file of the temporary name form unless its writer may still be
+        /// at work: true when it stays for that (its process runs, or it is locked). A link (no
+        /// save makes one), a file gone meanwhile and one this process may not remove are no
+        /// reason to sweep again soon: false.</summary>
+        private static bool StaysPending(string path, int pid)
+        {
+            try
+            {
+                if (new FileInfo(path).LinkTarget != null) return false;
+                if (Running(pid)) return true;
+                // The open fails while a writer holds its lock on the file.
+                using (new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.Delete, 1))
+                    File.Delete(path);
+                return false;
+            }
+            catch (Exception e) when (e is FileNotFoundException || e is DirectoryNotFoundException || e is UnauthorizedAccessException)
+            {
+                return false;
+            }
+            catch (IOException)
+            {
+                return true;
+            }
+        }
+
+        /// <summary>Hidden names (a leading '.') included; what cannot be read is passed over.</summary>
+        private static readonly EnumerationOptions LeftoverSearch = new EnumerationOptions
+        {
+            MatchType = MatchType.Simple,
+            AttributesToSkip = 0,
+            IgnoreInaccessible = true,
+        };
+
+        /// <summary>Whether a process of that id runs (or may: one that cannot be asked counts as running).</summary>
+        private static bool Running(int pid)
+        {
+            if (pid == Environment.ProcessId) return true;
+            try
+            {
+                using Process p = Process.GetProcessById(pid);
+                return true;
+            }
+            catch (ArgumentException)
+            {
+                return false;
+            }
+            catch (Exception e) when (e is InvalidOperationException || e is System.ComponentModel.Win32Exception || e is NotSupportedException)
+            {
+                return true;
             }
         }
 

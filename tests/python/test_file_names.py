@@ -86,7 +86,7 @@ class FileNameTest(unittest.TestCase):
             self.wb.save_to_xlsx(target)
         left = os.listdir(folder)
         self.assertEqual(len(left), 1)
-        self.assertRegex(left[0], r"^\.book\.xlsx\.[0-9a-f]{8}\.tmp$")
+        self.assertRegex(left[0], r"^\.book\.xlsx\.~sv%d-[0-9a-f]{8}\.tmp$" % os.getpid())
         text = str(cm.exception)
         self.assertIn(" The temporary file '%s' was left behind: it could not be removed (" %
                       os.path.join(folder, left[0]), text)

@@ -5,12 +5,18 @@ binary content named .csv is refused naming the file; a semicolon table under a 
 a FIFO and a directory are refused at once; a save into a missing folder, through a dangling
 link or to a name ending in '/' says what is wrong and makes no file; a workbook the library
 saved (to a file or the cache) reads back however well it compresses; a small package
-expanding far past its size is refused when opened, naming its largest part; a Python stream
-saved into the cache is stored whole."""
+expanding far past its size is refused when opened, naming its largest part, and so is one
+whose part read whole as a tree holds millions of elements, naming that part; a Python stream
+saved into the cache is stored whole; a save removes the temporary files that saves killed
+mid-way left in its folder (the SVSTUB_SAVE_KILL_AFTER switch kills the process part-way),
+and nothing else."""
+import fcntl
 import io
 import json
 import os
+import re
 import shutil
+import signal
 import stat
 import tempfile
 import unittest
@@ -79,6 +85,50 @@ class FileSafetyTest(unittest.TestCase):
         wb = sv.VellumWorkbook()
         wb.import_excel_file(self.path("report.xlsx"))
         self.assertEqual(json.loads(wb.export_to_json())["sheets"][0]["rows"], [["item", "amount"], ["rent", 1200]])
+
+    def test_a_save_removes_what_saves_killed_mid_way_left_and_nothing_else(self):
+        earlier = self.write("report.xlsx", b"the earlier file")
+        code = ("import os, sys\n"
+                "import orlask.sheetvellum as sv\n"
+                "print(os.getpid(), flush=True)\n"
+                "wb = sv.VellumWorkbook()\n"
+                "wb.import_excel_file_from_json('{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"a\"]]}]}')\n"
+                "wb.save_to_xlsx(%r)\n" % earlier)
+        status, out, err = run_python(code, child_env(SVSTUB_SAVE_KILL_AFTER="20"), timeout=120)
+        self.assertEqual(status, -signal.SIGKILL, err)
+        dead = int(out.split()[0])
+        left = [n for n in os.listdir(self.tmp) if n != "report.xlsx"]
+        self.assertEqual(len(left), 1, left)
+        self.assertRegex(left[0], r"^\.report\.xlsx\.~sv%d-[0-9a-f]{8}\.tmp$" % dead)
+        self.assertEqual(os.path.getsize(self.path(left[0])), 20)
+
+        # Beside it: the same name under a running process's id (its save may be under way), a
+        # dead process's file that a writer holds locked, and users' files of similar names.
+        kept = [".report.xlsx.~sv%d-0123abcd.tmp" % os.getpid(), ".notes.xlsx.~sv%d-89abcdef.tmp" % dead,
+                "report.xlsx.~sv%d-0123abcd.tmp" % dead, ".report.xlsx.~sv%d-0123abcd.tmp.keep" % dead,
+                ".report.xlsx.~sv%d-draft.tmp" % dead, ".report.xlsx.0123abcd.tmp", ".report.xlsx.~sv-0123abcd.tmp"]
+        for name in kept:
+            self.write(name, b"kept")
+        os.mkdir(self.path(".report.xlsx.~sv%d-0badf00d.tmp" % dead))
+        os.symlink("report.xlsx", self.path(".report.xlsx.~sv%d-0badcafe.tmp" % dead))
+        kept += [".report.xlsx.~sv%d-0badf00d.tmp" % dead, ".report.xlsx.~sv%d-0badcafe.tmp" % dead]
+        locked = open(self.path(kept[1]), "rb")
+        self.addCleanup(locked.close)
+        fcntl.flock(locked.fileno(), fcntl.LOCK_EX)
+        # A killed save of another file in the folder goes too.
+        other = ".table.csv.~sv%d-fedcba98.tmp" % dead
+        self.write(other, b"partial")
+
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file_from_json('{"sheets":[{"name":"S","rows":[["a"]]}]}')
+        wb.save_to_excel_file(self.path("table.csv"))
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(kept + ["report.xlsx", "table.csv"]))
+        with open(earlier, "rb") as f:
+            self.assertEqual(f.read(), b"the earlier file")
+        # Once its writer lets go, the locked one goes at the next save.
+        locked.close()
+        wb.save_to_xlsx(earlier)
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(k for k in kept + ["report.xlsx", "table.csv"] if k != kept[1]))
 
     def test_content_decides_what_a_file_is(self):
         # A workbook named .csv is a workbook; binary content named .csv is refused by name.
@@ -174,24 +224,29 @@ class FileSafetyTest(unittest.TestCase):
                 self.assertEqual(json.loads(cached.export_to_json())["sheets"][0]["rows"], rows)
 
     def test_a_small_package_expanding_far_past_its_size_is_refused_when_opened(self):
-        # 160 MiB of blanks deflate to 0.16 MB: past 128 MiB and 100 times the package.
-        book = write_xlsx(self.path("bomb.xlsx"), "")
-        with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
-            with z.open("xl/styles.xml", "w") as f:
-                f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
-                blanks = b" " * (1 << 20)
-                for _ in range(160):
-                    f.write(blanks)
-                f.write(b"</styleSheet>")
-            sizes = {i.filename: i.file_size for i in z.infolist()}
-        size = os.path.getsize(book)
-        with self.assertRaises(RuntimeError) as cm:
-            sv.VellumWorkbook().import_excel_file(book)
-        self.assertEqual(str(cm.exception),
-                         "Proxy error(System.IO.InvalidDataException): The part 'xl/styles.xml' would expand to %d "
-                         "bytes, and the package's parts to %d bytes in all, more than the %d bytes a package of %d "
-                         "bytes may expand to." % (sizes["xl/styles.xml"], sum(sizes.values()),
-                                                   (128 << 20) + 100 * size, size))
+        # A styles part of 160 MiB of blanks, which deflate to 0.16 MB: past 128 MiB and 100
+        # times the package; and one of 120 MiB of <x/>, which deflate to 0.12 MB: within
+        # that, but as a tree they would take about 2 GB.
+        past_limit = ("The part 'xl/styles.xml' would expand to {part} bytes, and the package's parts to {total} "
+                      "bytes in all, more than the {limit} bytes a package of {size} bytes may expand to.")
+        past_tree = ("The part 'xl/styles.xml' holds more than 8000000 XML nodes (elements, attributes and texts), "
+                     "the most a part read whole may hold.")
+        for name, chunk, count, text in (("blanks", b" " * (1 << 20), 160, past_limit),
+                                         ("empty elements", b"<x/>" * (1 << 18), 120, past_tree)):
+            with self.subTest(name):
+                book = write_xlsx(self.path("bomb.xlsx"), "")
+                with zipfile.ZipFile(book, "a", zipfile.ZIP_DEFLATED) as z:
+                    with z.open("xl/styles.xml", "w") as f:
+                        f.write(b'<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+                        for _ in range(count):
+                            f.write(chunk)
+                        f.write(b"</styleSheet>")
+                    sizes = {i.filename: i.file_size for i in z.infolist()}
+                size = os.path.getsize(book)
+                with self.assertRaises(RuntimeError) as cm:
+                    sv.VellumWorkbook().import_excel_file(book)
+                self.assertEqual(str(cm.exception), "Proxy error(System.IO.InvalidDataException): " + text.format(
+                    part=sizes["xl/styles.xml"], total=sum(sizes.values()), limit=(128 << 20) + 100 * size, size=size))
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):

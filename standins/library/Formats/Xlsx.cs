@@ -41,9 +41,9 @@ namespace Orlask.SheetVellum.Formats
         // moment it expands past its recorded size; so is the text a shared formula copies to the
         // cells that follow it, which a few bytes of XML give each cell. The writer keeps every
         // package it makes within the limit (a part compressing past it is stored). A part read
-        // whole (pictures, embedded objects, the small XML parts) may take what a byte array
-        // holds, a picture or embedded object what the workbook's JSON carries
-        // (Json.MaxBinaryBytes).
+        // whole (pictures, embedded objects) may take what a byte array holds, a picture or
+        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes); an XML part
+        // read whole as a tree, MaxTreeNodes nodes.
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
         // However large the package, its parts together expand to at most this.
@@ -56,6 +56,14 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>Deepest element nesting accepted in a part; real worksheets need about six
         /// levels. Deeper nesting is refused at once instead of exhausting the stack.</summary>
         internal const int MaxDepth = 64;
+
+        /// <summary>The most XML nodes (elements, attributes and texts) a part read whole into a
+        /// tree may hold. A tree takes about 60 bytes a node, 16 times the bytes of an empty
+        /// element; real parts stay far below (a styles part of 64,000 formats, a drawing of
+        /// 100,000 pictures, a workbook part of 500,000 defined names hold a few million). A
+        /// part is counted on a first, streamed pass, so one past the bound is refused before
+        /// any of it is kept.</summary>
+        internal const int MaxTreeNodes = 8_000_000;
 
         private static readonly XmlReaderSettings ReaderSettings = new XmlReaderSettings
         {
@@ -1243,19 +1251,36 @@ namespace Orlask.SheetVellum.Formats
             return string.Join("/", parts);
         }
 
-        /// <summary>A small part as a tree; its nesting is checked on a first pass, since
-        /// building and walking a tree of deep nesting recurses.</summary>
+        /// <summary>A small part as a tree. A first pass streams the part, keeping nothing, and
+        /// refuses nesting deeper than <see cref="MaxDepth"/> (building and walking such a tree
+        /// recurses) and more than <see cref="MaxTreeNodes"/> nodes (a tree costs many times its
+        /// bytes); the tree is then built from the part inflated again, which counts once in
+        /// the package's inflated bytes, as it did when it was read once.</summary>
         private static XDocument? LoadPart(Package zip, string path)
         {
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return null;
-            byte[] bytes = zip.ReadWhole(e, path);
             return Parse(path, () =>
             {
-                using (XmlReader scan = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings))
-                    while (Next(scan, path)) { }
-                using XmlReader r = XmlReader.Create(new MemoryStream(bytes, writable: false), ReaderSettings);
-                return XDocument.Load(r);
+                using (PartStream data = zip.Open(e, path))
+                {
+                    using (XmlReader scan = XmlReader.Create(data, ReaderSettings))
+                    {
+                        long nodes = 0;
+                        while (Next(scan, path))
+                            if (scan.NodeType != XmlNodeType.EndElement && (nodes += 1 + scan.AttributeCount) > MaxTreeNodes)
+                                throw new InvalidDataException(
+                                    $"The part '{path}' holds more than {MaxTreeNodes} XML nodes (elements, attributes and texts), the most a part read whole may hold.");
+                    }
+                    data.ReadToEnd();
+                    zip.Inflated.Return(data.Inflated);
+                }
+                using PartStream again = zip.Open(e, path);
+                XDocument doc;
+                using (XmlReader r = XmlReader.Create(again, ReaderSettings))
+                    doc = XDocument.Load(r);
+                again.ReadToEnd();
+                return doc;
             });
         }
 
