@@ -21,7 +21,7 @@ namespace Orlask.SheetVellum.Formats
     /// objects (xl/embeddings) as bytes. Worksheets are parsed only when a sheet is first
     /// used; the sheet's default row height and column width, its columns' widths and its
     /// rows' heights (with whether they are hidden) are read with its cells. The writer makes
-    /// a minimal package with inline strings, numbers, booleans, error values and formulas
+    /// a minimal package with shared strings, numbers, booleans, error values and formulas
     /// (array formulas over their range) with their cached values, in the sheet's layout.
     /// </summary>
     internal static class Xlsx
@@ -1327,10 +1327,14 @@ namespace Orlask.SheetVellum.Formats
             List<string> names = SheetNames(sheets);
             int n = Math.Max(1, sheets.Count);
             var (parts, media) = Embedded(sheets, n, images, oles, leftOut);
+            var texts = new SharedTexts();
+            long least = Least(sheets, texts, null) + media.Sum(m => (long)m.Data.Length) + parts.Sum(p => p.Oles.Sum(o => (long)o.Object.Data.Length));
+            ExportSize.Check("xlsx package", least, MaxTotalBytes, "bytes", "bytes any package may expand to and read back",
+                             tally => Least(sheets, texts, tally));
             var stored = new HashSet<string>(StringComparer.Ordinal);
             while (true)
             {
-                byte[] package = Write(sheets, settings, names, n, parts, media, stored);
+                byte[] package = Write(sheets, settings, names, n, parts, media, texts, stored);
                 List<(string Name, long Length, long Compressed)> written;
                 using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
                     written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
@@ -1350,7 +1354,7 @@ namespace Orlask.SheetVellum.Formats
         }
 
         private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
-                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored)
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, SharedTexts texts, IReadOnlySet<string> stored)
         {
             var ms = new MemoryStream();
             using (var zip = new PartWriter(ms, stored))
@@ -1375,6 +1379,7 @@ namespace Orlask.SheetVellum.Formats
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
                     Override(w, ct, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
                     if (dynamicArrays) Override(w, ct, "/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
+                    if (texts.Count > 0) Override(w, ct, "/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
                     for (int i = 1; i <= n; i++)
                     {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
@@ -1407,6 +1412,7 @@ namespace Orlask.SheetVellum.Formats
                         Rel(w, "rId" + i, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet", $"worksheets/sheet{i}.xml");
                     Rel(w, "rId" + (n + 1), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml");
                     if (dynamicArrays) Rel(w, "rId" + (n + 2), RelNs + "/sheetMetadata", "metadata.xml");
+                    if (texts.Count > 0) Rel(w, "rId" + (n + 3), RelNs + "/sharedStrings", "sharedStrings.xml");
                     w.WriteEndElement();
                 });
                 Part(zip, "xl/workbook.xml", w =>
@@ -1434,7 +1440,7 @@ namespace Orlask.SheetVellum.Formats
                     Sheet? sheet = i < sheets.Count ? sheets[i] : null;
                     SheetParts own = parts[i];
                     bool drawing = own.Pictures.Count > 0;
-                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, drawing, own.Background != null));
+                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, texts, drawing, own.Background != null));
                     if (drawing || own.Background != null || own.Oles.Count > 0)
                         Part(zip, $"xl/worksheets/_rels/sheet{i + 1}.xml.rels", w =>
                         {
@@ -1451,6 +1457,7 @@ namespace Orlask.SheetVellum.Formats
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles));
+                if (texts.Count > 0) Part(zip, "xl/sharedStrings.xml", texts.Write);
                 if (dynamicArrays) Blob(zip, "xl/metadata.xml", Encoding.UTF8.GetBytes(DynamicArrayMetadataPart));
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
@@ -1657,8 +1664,8 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string? Code, int Id), int> styles, bool drawing,
-                                       bool background)
+        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string? Code, int Id), int> styles,
+                                       SharedTexts texts, bool drawing, bool background)
         {
             w.WriteStartElement("worksheet", MainNs);
             if (drawing || background) w.WriteAttributeString("xmlns", "r", null, RelNs);
@@ -1711,7 +1718,7 @@ namespace Orlask.SheetVellum.Formats
                         if (!styles.TryGetValue(format, out style)) styles.Add(format, style = styles.Count + 1);
                     }
                     ArrayRange? array = f != null && sheet.Arrays.Count > 0 && sheet.Arrays.TryGetValue(key, out ArrayRange? a) ? a : null;
-                    WriteCell(w, key.Row, key.Col, value, f, style, array);
+                    WriteCell(w, key.Row, key.Col, value, f, style, array, texts);
                 }
                 if (openRow >= 0) w.WriteEndElement();
                 for (; moreRows; moreRows = rows.MoveNext())
@@ -1797,20 +1804,15 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style, ArrayRange? array)
+        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style, ArrayRange? array, SharedTexts texts)
         {
             w.WriteStartElement("c", MainNs);
             w.WriteAttributeString("r", CellRef.ToA1(row, col));
             if (style > 0) w.WriteAttributeString("s", style.ToString(CultureInfo.InvariantCulture));
             if (formula is null && value is string s)
             {
-                w.WriteAttributeString("t", "inlineStr");
-                w.WriteStartElement("is", MainNs);
-                w.WriteStartElement("t", MainNs);
-                w.WriteAttributeString("xml", "space", null, "preserve");
-                w.WriteString(Escape(s));
-                w.WriteEndElement();
-                w.WriteEndElement();
+                w.WriteAttributeString("t", "s");
+                w.WriteElementString("v", MainNs, texts.IndexOf(s).ToString(CultureInfo.InvariantCulture));
                 w.WriteEndElement();
                 return;
             }
@@ -1846,6 +1848,83 @@ namespace Orlask.SheetVellum.Formats
                     break;
             }
             w.WriteEndElement();
+        }
+
+        /// <summary>The bytes the package's parts take at least, uncompressed: each text of a
+        /// cell once (gathered into <paramref name="texts"/>, its shared strings) and each
+        /// formula in every cell holding it (see <see cref="ExportSize"/>); the formulas told to
+        /// <paramref name="tally"/> when given.</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, SharedTexts texts, Repeats? tally)
+        {
+            long n = 0;
+            foreach (Sheet sheet in sheets)
+            {
+                IReadOnlyDictionary<(int Row, int Col), string> formulas = sheet.Formulas;
+                foreach (var kv in sheet.Cells)
+                {
+                    n += "<c r=\"A1\"/>".Length;
+                    if (kv.Value is string s && (formulas.Count == 0 || !formulas.ContainsKey(kv.Key)) && texts.Add(s, tally is null)) n += s.Length;
+                }
+                foreach (string f in formulas.Values)
+                {
+                    n += f.Length - 1;
+                    tally?.Text(f, "formula", f.Length - 1);
+                }
+            }
+            return n;
+        }
+
+        /// <summary>The texts of the package's cells, each once, in the order first met, as the
+        /// shared strings part holds them; a cell of text refers to its text by index (t="s"),
+        /// as spreadsheet applications save them, so a text in many cells is written once.</summary>
+        private sealed class SharedTexts
+        {
+            // A long text is found by its object first: the cells read from one shared string
+            // hold the same one, which is then hashed once however many cells show it.
+            private const int ByObjectFrom = 64;
+            private readonly Dictionary<string, int> _byObject = new Dictionary<string, int>(ReferenceEqualityComparer.Instance);
+            private readonly Dictionary<string, int> _byText = new Dictionary<string, int>(StringComparer.Ordinal);
+            private readonly List<string> _texts = new List<string>();
+            private long _uses;
+
+            public int Count => _texts.Count;
+
+            /// <summary>Counts a use of <paramref name="s"/> (when <paramref name="use"/>); true
+            /// when it is a text not met before.</summary>
+            public bool Add(string s, bool use = true)
+            {
+                if (use) _uses++;
+                bool byObject = s.Length >= ByObjectFrom;
+                if (byObject && _byObject.ContainsKey(s)) return false;
+                bool added = !_byText.TryGetValue(s, out int i);
+                if (added)
+                {
+                    _byText.Add(s, i = _texts.Count);
+                    _texts.Add(s);
+                }
+                if (byObject) _byObject.Add(s, i);
+                return added;
+            }
+
+            public int IndexOf(string s) =>
+                s.Length >= ByObjectFrom && _byObject.TryGetValue(s, out int i) ? i : _byText[s];
+
+            public void Write(XmlWriter w)
+            {
+                w.WriteStartElement("sst", MainNs);
+                w.WriteAttributeString("count", _uses.ToString(CultureInfo.InvariantCulture));
+                w.WriteAttributeString("uniqueCount", _texts.Count.ToString(CultureInfo.InvariantCulture));
+                foreach (string t in _texts)
+                {
+                    w.WriteStartElement("si", MainNs);
+                    w.WriteStartElement("t", MainNs);
+                    w.WriteAttributeString("xml", "space", null, "preserve");
+                    w.WriteString(Escape(t));
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                }
+                w.WriteEndElement();
+            }
         }
 
         /// <summary>The cm attribute of a dynamic array's cell: the one record of the metadata part.</summary>
