@@ -50,7 +50,7 @@ namespace Orlask.SheetVellum.Tests
             return Package.Xlsx(rows.ToString());
         }
 
-        private static void Export(VellumWorkbook wb, string how)
+        internal static void Export(VellumWorkbook wb, string how)
         {
             switch (how)
             {
@@ -140,5 +140,30 @@ namespace Orlask.SheetVellum.Tests
         }
 
         private static string Sheets(string json) => JsonDocument.Parse(json).RootElement.GetProperty("sheets").GetRawText();
+    }
+
+    /// <summary>Workbooks of many sheets, each parsed at its first use.</summary>
+    public class ManySheetsTests
+    {
+        [Fact]
+        public void EachSheetCostsItsOwnPartNotTheWholePackage()
+        {
+            // What loading every sheet allocates grows with the sheets, not with their square:
+            // 4,000 sheets cost at most twice what 2,000 do, over the export's own output.
+            foreach (string how in new[] { "json", "html", "pdf", "xlsx" })
+            {
+                var allocated = new List<long>();
+                foreach (int sheets in new[] { 2_000, 4_000 })
+                {
+                    VellumWorkbook wb = Package.Load(Drawn.Book(sheets));
+                    long before = GC.GetAllocatedBytesForCurrentThread();
+                    ExportSizeTests.Export(wb, how);
+                    allocated.Add(GC.GetAllocatedBytesForCurrentThread() - before);
+                    Assert.Equal(sheets, wb.Sheets.Count(s => s.IsLoaded));
+                    VellumWorkbook.CloseWorkbook(wb.Uid!);
+                }
+                Assert.True(allocated[1] < 2.5 * allocated[0], $"{how}: {allocated[0]} bytes for 2,000 sheets, {allocated[1]} for 4,000");
+            }
+        }
     }
 }

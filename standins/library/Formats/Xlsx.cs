@@ -93,6 +93,7 @@ namespace Orlask.SheetVellum.Formats
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
             var sheetParts = new List<string>();
+            var source = new SheetSource(package, inflated);
             foreach (XElement s in sheets?.Elements().Where(e => e.Name.LocalName == "sheet") ?? Enumerable.Empty<XElement>())
             {
                 string name = s.Attributes().FirstOrDefault(a => a.Name.LocalName == "name")?.Value
@@ -102,7 +103,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{name}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{name}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, inflated, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(source, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -608,26 +609,59 @@ namespace Orlask.SheetVellum.Formats
         /// gives the cells that follow it is counted in the package's inflated bytes, as the
         /// text of a formula written out in its cell is (a character as a byte): a package
         /// that copies a long formula to many cells is refused once it passes its limit.</summary>
-        private static void LoadSheet(byte[] package, Inflation inflated, string part, SheetContext ctx, Sheet sheet) =>
+        private static void LoadSheet(SheetSource source, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
-                using var zip = new Package(package, inflated);
-                ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                using PartStream data = zip.Open(entry, part);
-                long copied = 0;
+                Package zip = source.Borrow();
+                Inflation inflated = zip.Inflated;
                 try
                 {
-                    using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                        ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
-                    data.ReadToEnd();
+                    ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
+                    using PartStream data = zip.Open(entry, part);
+                    long copied = 0;
+                    try
+                    {
+                        using (XmlReader r = XmlReader.Create(data, ReaderSettings))
+                            ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
+                        data.ReadToEnd();
+                    }
+                    catch
+                    {
+                        inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
+                        throw;
+                    }
                 }
-                catch
+                finally
                 {
-                    inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
-                    throw;
+                    source.Return(zip);
                 }
                 return 0;
             });
+
+        /// <summary>The package its sheets are parsed from after the import, kept open between
+        /// them: a sheet borrows it and so costs its own part, not a new reading of the
+        /// package's directory (which made loading every sheet cost the square of their number);
+        /// a sheet parsed meanwhile on another thread opens one of its own, given up when the
+        /// kept one is back. Only the sheets still to load hold it, so it goes with the last.</summary>
+        private sealed class SheetSource
+        {
+            private readonly byte[] _package;
+            private readonly Inflation _inflated;
+            private Package? _idle;
+
+            public SheetSource(byte[] package, Inflation inflated)
+            {
+                _package = package;
+                _inflated = inflated;
+            }
+
+            public Package Borrow() => Interlocked.Exchange(ref _idle, null) ?? new Package(_package, _inflated);
+
+            public void Return(Package zip)
+            {
+                if (Interlocked.CompareExchange(ref _idle, zip, null) != null) zip.Dispose();
+            }
+        }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void ReadSheetData(XmlReader r, string part, SheetContext ctx, Sheet sheet, Inflation inflated, ref long copied)
