@@ -1262,13 +1262,10 @@ namespace Orlask.SheetVellum.Formats
         private static (SheetParts[] Sheets, List<(string Name, byte[] Data)> Media) Embedded(
             IReadOnlyList<Sheet> sheets, int n, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut)
         {
-            int SheetIndex(string? name)
-            {
-                if (name is null) return 0;
-                for (int i = 0; i < sheets.Count; i++)
-                    if (string.Equals(sheets[i].Name, name, StringComparison.Ordinal)) return i;
-                return -1;
-            }
+            // The first sheet of each name, looked up once per picture or object.
+            var indexOf = new Dictionary<string, int>(StringComparer.Ordinal);
+            for (int i = 0; i < sheets.Count; i++) indexOf.TryAdd(sheets[i].Name, i);
+            int SheetIndex(string? name) => name is null ? 0 : indexOf.TryGetValue(name, out int i) ? i : -1;
             var parts = new SheetParts[n];
             for (int i = 0; i < n; i++) parts[i] = new SheetParts();
             var media = new List<(string, byte[])>();
