@@ -57,6 +57,7 @@ namespace Orlask.SheetVellum.Tests
                 case "json": wb.ExportToJson(); break;
                 case "html": wb.ToHtml(); break;
                 case "pdf": wb.ToPdf(); break;
+                case "csv": wb.ToDelimited(','); break;
                 default: wb.ToXlsx(); break;
             }
         }
@@ -74,6 +75,7 @@ namespace Orlask.SheetVellum.Tests
             {
                 (texts, "json", "The workbook's JSON would take at least 3200200000 characters, " + aString, text),
                 (texts, "html", "The workbook's html would take at least 3200900000 characters, " + aString, text),
+                (texts, "csv", "The workbook's CSV would take at least 3200000000 characters, " + aString, text),
                 (texts, "pdf", $"The workbook's pdf would take at least {100_000L * (25_600 + 9 * 6401)} bytes, more than the {Array.MaxLength} bytes an array holds: ", text),
                 (pictures, "json", $"The workbook's JSON would take at least {20_000L * 136_536 + 1} characters, " + aString,
                  "the picture pic1 (image/png, 102400 bytes) is shown at 20000 places."),
