@@ -215,7 +215,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static string Write(Sheet sheet, char separator)
         {
-            ExportSize.Check("CSV", Least(sheet, null), ExportSize.MaxStringChars, "characters", "characters a string holds", tally => Least(sheet, tally));
+            ExportSize.CheckString("CSV", Least(sheet, null), tally => Least(sheet, tally));
             var sb = new StringBuilder();
             foreach (List<object?> row in sheet.ToRows())
             {

@@ -37,6 +37,10 @@ namespace Orlask.SheetVellum.Formats
                 $"The workbook's {output} would take at least {least} {unit}, more than the {limit} {holder}: {repeats.Largest()}.");
         }
 
+        /// <summary><see cref="Check"/> for an output made as one string.</summary>
+        internal static void CheckString(string output, long least, Action<Repeats> tally) =>
+            Check(output, least, MaxStringChars, "characters", "characters a string holds", tally);
+
         /// <summary>A text's characters that a pdf prints (line breaks, spaces and tabs may
         /// fall at the ends of its lines and go; a surrogate pair prints as one "?") and the
         /// lines its line breaks make at least.</summary>

@@ -17,7 +17,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, bool date1904)
         {
-            ExportSize.Check("html", Least(sheets, null), ExportSize.MaxStringChars, "characters", "characters a string holds", tally => Least(sheets, tally));
+            ExportSize.CheckString("html", Least(sheets, null), tally => Least(sheets, tally));
             var sb = new StringBuilder();
             string title = source.FileName ?? source.Uid ?? "Workbook";
             sb.Append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");

@@ -37,8 +37,7 @@ namespace Orlask.SheetVellum.Formats
         public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
                                       IReadOnlyList<OleObject> oles, bool lazy, bool date1904)
         {
-            ExportSize.Check("JSON", Least(sheets, images, oles, lazy, null), ExportSize.MaxStringChars, "characters", "characters a string holds",
-                             tally => Least(sheets, images, oles, lazy, tally));
+            ExportSize.CheckString("JSON", Least(sheets, images, oles, lazy, null), tally => Least(sheets, images, oles, lazy, tally));
             return Build(w =>
             {
                 w.WriteStartObject();
@@ -79,7 +78,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static string OneSheet(WorkbookSource source, Sheet sheet)
         {
-            ExportSize.Check("JSON", Least(sheet, null), ExportSize.MaxStringChars, "characters", "characters a string holds", tally => Least(sheet, tally));
+            ExportSize.CheckString("JSON", Least(sheet, null), tally => Least(sheet, tally));
             return Build(w =>
             {
             w.WriteStartObject();
