@@ -8,7 +8,10 @@
     process of its own (its time and peak memory);
   - the same for a 1,048,576 x 10 workbook of numbers, the largest sheet a spreadsheet
     application writes (skipped when SV_BENCH_SKIP_LARGE=1; a failure is printed as the
-    row's result).
+    row's result);
+  - per sheet of a workbook of 1,000 and of 4,000 sheets of one cell and one picture each: the
+    import, each export (JSON, html, pdf, xlsx) parsing every sheet, and a merge of JSON
+    naming every sheet.
 
 Run through scripts/bench; not a test.
 """
@@ -44,10 +47,34 @@ steps.update(cpu=use.ru_utime + use.ru_stime, peak_mb=use.ru_maxrss / 1024.0)
 print(json.dumps(steps))
 """
 
+SHEETS_CHILD = r"""
+import json, os, sys, time
+import orlask.sheetvellum as sv
+src, tmp = sys.argv[1], sys.argv[2]
+doc = json.dumps({"sheets": [{"name": "S%d" % i, "rows": [[i]]} for i in range(int(sys.argv[3]))]})
+steps = {}
+for step, call in (("import", lambda wb: wb.import_excel_file(src)),
+                   ("json", lambda wb: wb.export_to_json()),
+                   ("html", lambda wb: wb.save_to_html(os.path.join(tmp, "out.html"))),
+                   ("pdf", lambda wb: wb.save_to_pdf(os.path.join(tmp, "out.pdf"))),
+                   ("xlsx", lambda wb: wb.save_to_xlsx(os.path.join(tmp, "out.xlsx"))),
+                   ("merge", lambda wb: wb.merge_excel_file_from_json(None, doc))):
+    # Each export on a fresh import, so that it is the one parsing every sheet.
+    wb = sv.VellumWorkbook()
+    if step != "import":
+        wb.import_excel_file(src)
+    t0 = time.perf_counter()
+    call(wb)
+    steps[step] = time.perf_counter() - t0
+print(json.dumps(steps))
+"""
+
 WORDS = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
 NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 NS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 NS_PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+NS_XDR = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main"
 CT_SHEETML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
 
 
@@ -123,6 +150,56 @@ def number_rows(count, columns):
                                                     for c, l in enumerate(letters)))
 
 
+PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89"
+       b"\x00\x00\x00\rIDATx\x9cc\xf8\xff\xff?\x00\x05\xfe\x02\xfe\xa7\x35\x81\x84\x00\x00\x00\x00IEND\xaeB`\x82")
+
+
+def write_sheets(path, count):
+    """A workbook of `count` sheets of one number and one picture each (a drawing per sheet,
+    all showing one media part), one worksheet part per sheet."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        numbers = range(1, count + 1)
+        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                   'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
+        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
+                   % (NS_MAIN, NS_REL, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
+                   % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
+                                          % (i, NS_REL, i) for i in numbers)))
+        z.writestr("xl/media/image1.png", PNG)
+        rel = '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/%%s" Target="%%s"/></Relationships>' % (NS_PKG_REL, NS_REL)
+        for i in numbers:
+            z.writestr("xl/worksheets/sheet%d.xml" % i, '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1"><v>%d</v>'
+                       '</c></row></sheetData></worksheet>' % (NS_MAIN, i))
+            z.writestr("xl/worksheets/_rels/sheet%d.xml.rels" % i, rel % ("drawing", "../drawings/drawing%d.xml" % i))
+            z.writestr("xl/drawings/_rels/drawing%d.xml.rels" % i, rel % ("image", "../media/image1.png"))
+            z.writestr("xl/drawings/drawing%d.xml" % i, '<xdr:wsDr xmlns:xdr="%s" xmlns:a="%s" xmlns:r="%s"><xdr:oneCellAnchor>'
+                       '<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff>'
+                       '</xdr:from><xdr:ext cx="9525" cy="9525"/><xdr:pic><xdr:blipFill><a:blip r:embed="rId1"/></xdr:blipFill>'
+                       '</xdr:pic><xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>' % (NS_XDR, NS_A, NS_REL))
+
+
+def measure_sheets(tmp, counts=(1000, 4000)):
+    """Per sheet of a workbook of sheets of one cell and one picture: the import, each export on a fresh import
+    (so that it parses every sheet) and a merge of JSON naming every sheet, in microseconds,
+    at each count of sheets, in a child process each: equal figures are time linear in the
+    sheets."""
+    rows = []
+    for count in counts:
+        src = os.path.join(tmp, "sheets.xlsx")
+        write_sheets(src, count)
+        proc = subprocess.run([sys.executable, "-c", SHEETS_CHILD, src, tmp, str(count)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+        lines = proc.stdout.strip().splitlines()
+        if proc.returncode != 0 or not lines:
+            print("%d sheets: failed (exit %d) %s" % (count, proc.returncode, " ".join(proc.stderr.split())[-300:]))
+            return
+        r = json.loads(lines[-1])
+        rows.append("%d sheets: %s" % (count, ", ".join("%s %.0f" % (k, r[k] / count * 1e6) for k in
+                                                         ("import", "json", "html", "pdf", "xlsx", "merge"))))
+    print("sheets of one cell and one picture, us per sheet: " + "; ".join(rows))
+
+
 def write_xlsx(path, rows=200000):
     """The 200,000 x 5 workbook of mixed cells (or `rows` rows of it)."""
     write_package(path, mixed_rows(rows), WORDS)
@@ -187,6 +264,7 @@ def main():
         write_package(corner, ['<row r="1"><c r="A1" t="inlineStr"><is><t>top</t></is></c></row>',
                                '<row r="1048576"><c r="XFD1048576"><v>42</v></c></row>'])
         measure_demo(corner, tmp, "main job (scripts/demo.py) on cells A1 and XFD1048576 only")
+        measure_sheets(tmp)
         src = os.path.join(tmp, "big.xlsx")
         write_xlsx(src)
         measure("xlsx 200000 x 5", src, tmp)

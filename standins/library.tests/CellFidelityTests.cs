@@ -18,12 +18,15 @@ namespace Orlask.SheetVellum.Tests
         private const string DocRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
         /// <summary>The cells of the first worksheet as "A1 t=e cm=1 f[array A1:A3]=… v=…",
-        /// attributes and parts present only.</summary>
+        /// attributes and parts present only; a shared string as "t=s s=text".</summary>
         private static List<string> SavedCells(byte[] xlsx)
         {
             using var zip = new ZipArchive(new MemoryStream(xlsx));
             XDocument sheet = XDocument.Load(zip.GetEntry("xl/worksheets/sheet1.xml")!.Open());
             XNamespace m = Package.Main;
+            List<string> shared = zip.GetEntry("xl/sharedStrings.xml") is ZipArchiveEntry sst
+                ? XDocument.Load(sst.Open()).Root!.Elements(m + "si").Select(si => si.Value).ToList()
+                : new List<string>();
             return sheet.Descendants(m + "c").Select(c =>
             {
                 var text = new StringBuilder((string)c.Attribute("r")!);
@@ -31,7 +34,8 @@ namespace Orlask.SheetVellum.Tests
                     if (c.Attribute(a) is XAttribute at) text.Append(' ').Append(a).Append('=').Append(at.Value);
                 if (c.Element(m + "f") is XElement f)
                     text.Append(" f").Append(f.Attribute("t") is null ? "" : $"[{(string?)f.Attribute("t")} {(string?)f.Attribute("ref")}]").Append('=').Append(f.Value);
-                if (c.Element(m + "v") is XElement v) text.Append(" v=").Append(v.Value);
+                if ((string?)c.Attribute("t") == "s") text.Append(" s=").Append(shared[(int)c.Element(m + "v")!]);
+                else if (c.Element(m + "v") is XElement v) text.Append(" v=").Append(v.Value);
                 if (c.Element(m + "is") is XElement i) text.Append(" is=").Append(i.Value);
                 return text.ToString();
             }).ToList();
@@ -201,7 +205,7 @@ namespace Orlask.SheetVellum.Tests
         [InlineData("A1", "null", "", null, "A1:A3", "")]
         [InlineData("A1", "\"=SUM(B1:B3)\"", "", null, "A1:A3", "A1 f=SUM(B1:B3) v=6")]
         [InlineData("E1", "\"=COUNT(B1:C3)\"", "", null, "E1:E3", "E1 f=COUNT(B1:C3) v=6")]
-        [InlineData("B4", "\"text\"", "", null, "B4:C4", "B4 t=inlineStr is=text")]
+        [InlineData("B4", "\"text\"", "", null, "B4:C4", "B4 t=s s=text")]
         [InlineData("A4", "\"=SUM(B1:B3*C1:C3)\"", "none", null, "A4", "A4 f=SUM(B1:B3*C1:C3)")]   // its own text again: a plain formula now
         // An edit that raises changes nothing, on an array's first cell or any other.
         [InlineData("A1", "\"=A1+B1\"", "", "The formula '=A1+B1' is not supported", "A1:A3", "")]
@@ -307,7 +311,7 @@ namespace Orlask.SheetVellum.Tests
 
             // Saved: constants and cached results alike as t="e"; the text that reads the same stays text.
             byte[] saved = wb.ToXlsx();
-            Assert.Equal(new[] { "A1 t=e v=#N/A", "B1 t=e f=1/0 v=#DIV/0!", "C1 t=e v=#VALUE!", "D1 t=inlineStr is=#N/A", "E1 t=b f=ISERROR(A1) v=1" },
+            Assert.Equal(new[] { "A1 t=e v=#N/A", "B1 t=e f=1/0 v=#DIV/0!", "C1 t=e v=#VALUE!", "D1 t=s s=#N/A", "E1 t=b f=ISERROR(A1) v=1" },
                          SavedCells(saved));
             Assert.Null(PartText(saved, "xl/metadata.xml"));
             VellumWorkbook back = Package.Load(saved);

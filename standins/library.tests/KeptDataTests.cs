@@ -261,14 +261,14 @@ namespace Orlask.SheetVellum.Tests
                 }
         }
 
-        /// <summary>Workbooks whose cells compress hundreds of times, as a zip bomb does; past
-        /// the reader's allowance (6,000 cells: 197 MB of sheet XML deflating to 0.5 MB), the
-        /// sheet is stored.</summary>
+        /// <summary>Workbooks whose texts compress hundreds of times, as a zip bomb does; past
+        /// the reader's allowance (6,000 texts: 197 MB of shared strings deflating to 0.5 MB),
+        /// the shared strings are stored.</summary>
         public static readonly TheoryData<string, int, int, bool> Compressible = new TheoryData<string, int, int, bool>
         {
-            { "200 cells of 32,767 '-'", 200, 32767, false },
-            { "one cell of 10 MB", 1, 10 << 20, false },
-            { "6,000 cells of 32,767 '-'", 6000, 32767, true },
+            { "200 texts of 32,767 characters, all but their number '-'", 200, 32767, false },
+            { "one text of 10 MB", 1, 10 << 20, false },
+            { "6,000 texts of 32,767 characters, all but their number '-'", 6000, 32767, true },
         };
 
         [Theory]
@@ -277,14 +277,14 @@ namespace Orlask.SheetVellum.Tests
         {
             var wb = new VellumWorkbook();
             wb.ImportExcelFileFromJson("{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"x\"]]}]}");
-            string text = new string('-', length);
-            for (int c = 0; c < cells; c++) wb.Sheets[0].SetCell(c / 20, c % 20, text);
+            string dashes = new string('-', length - 4);
+            for (int c = 0; c < cells; c++) wb.Sheets[0].SetCell(c / 20, c % 20, dashes + c.ToString("D4"));
             byte[] xlsx = wb.ToXlsx();
             using (var zip = new ZipArchive(new MemoryStream(xlsx)))
             {
-                ZipArchiveEntry sheet = zip.GetEntry("xl/worksheets/sheet1.xml")!;
-                Assert.True(stored ? sheet.CompressedLength == sheet.Length : sheet.Length / sheet.CompressedLength > 100, what);
-                Assert.All(zip.Entries.Where(e => e.FullName != sheet.FullName), e => Assert.True(e.CompressedLength < e.Length, e.FullName));
+                ZipArchiveEntry texts = zip.GetEntry("xl/sharedStrings.xml")!;
+                Assert.True(stored ? texts.CompressedLength == texts.Length : texts.Length / texts.CompressedLength > 100, what);
+                Assert.All(zip.Entries.Where(e => e.FullName != texts.FullName), e => Assert.True(e.CompressedLength < e.Length, e.FullName));
             }
             VellumWorkbook back = Package.Load(xlsx);
             Assert.Equal(wb.Sheets[0].Cells.ToList(), back.Sheets[0].Cells.ToList());

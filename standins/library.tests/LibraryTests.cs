@@ -186,7 +186,7 @@ namespace Orlask.SheetVellum.Tests
             string[] expected =
             {
                 "[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "xl/_rels/workbook.xml.rels",
-                "xl/workbook.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                "xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
             };
             Assert.Equal(expected.OrderBy(x => x, StringComparer.Ordinal), zip.Entries.Select(e => e.FullName).OrderBy(x => x, StringComparer.Ordinal));
             foreach (ZipArchiveEntry e in zip.Entries)

@@ -503,9 +503,12 @@ namespace Orlask.SheetVellum
             var touched = new ArrayList();
             var changed = new List<(Sheet, int, int)>();
             List<string>? leftOut = null;
+            // The first sheet of each name, so that many sheets cost one lookup each.
+            var byName = new Dictionary<string, Sheet>(StringComparer.Ordinal);
+            foreach (Sheet s in target._data.Sheets) byName.TryAdd(s.Name, s);
             foreach (Sheet s in data.Sheets)
             {
-                Sheet dest = target._data.FindSheet(s.Name) ?? AddSheet(target._data, s.Name);
+                if (!byName.TryGetValue(s.Name, out Sheet? dest)) byName.Add(s.Name, dest = AddSheet(target._data, s.Name));
                 bool arrays = dest.Arrays.Count > 0;
                 foreach (var kv in s.Cells)
                 {

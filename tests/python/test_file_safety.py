@@ -24,7 +24,7 @@ import zipfile
 
 import orlask.sheetvellum as sv
 from support import child_env, run_python
-from xlsx_support import write_xlsx
+from xlsx_support import MAIN, write_xlsx
 
 PROXY = "Proxy error(System.IO.IOException): "
 
@@ -247,6 +247,40 @@ class FileSafetyTest(unittest.TestCase):
                     sv.VellumWorkbook().import_excel_file(book)
                 self.assertEqual(str(cm.exception), "Proxy error(System.IO.InvalidDataException): " + text.format(
                     part=sizes["xl/styles.xml"], total=sum(sizes.values()), limit=(128 << 20) + 100 * size, size=size))
+
+    def test_an_export_repeating_one_text_past_what_it_can_hold_is_refused_and_the_xlsx_writes_it_once(self):
+        # 32,000 characters of short lines in 100,000 cells: a package of under 1 MB, whose
+        # JSON, html and pdf would take gigabytes.
+        text = "line\n" * 6400
+        rows = "".join('<row r="%d"><c r="A%d" t="s"><v>0</v></c></row>' % (r, r) for r in range(1, 100001))
+        book = write_xlsx(self.path("repeat.xlsx"), rows, parts=[(
+            "xl/sharedStrings.xml", '<sst xmlns="%s"><si><t xml:space="preserve">%s</t></si></sst>' % (MAIN, text))])
+        wb = sv.VellumWorkbook()
+        wb.import_excel_file(book)
+        repeats = "the text '%s…' (32000 characters) is in 100000 cells." % ("line " * 10)[:48]
+        string = "characters, more than the 1073741791 characters a string holds: "
+        for name, export, least in (
+                ("JSON", wb.export_to_json, "3200200000 " + string),
+                ("html", lambda: wb.save_to_html(self.path("repeat.html")), "3200900000 " + string),
+                ("pdf", lambda: wb.save_to_pdf(self.path("repeat.pdf")),
+                 "%d bytes, more than the 2147483591 bytes an array holds: " % (100000 * (25600 + 9 * 6401)))):
+            with self.subTest(name):
+                with self.assertRaises(RuntimeError) as cm:
+                    export()
+                self.assertEqual(str(cm.exception), "Proxy error(System.InvalidOperationException): The workbook's %s "
+                                                    "would take at least %s%s" % (name, least, repeats))
+        self.assertEqual(os.listdir(self.tmp), ["repeat.xlsx"])
+        # Saved, the text is one shared string, and the file reads back as it was saved.
+        wb.save_to_xlsx(self.path("saved.xlsx"))
+        self.assertLess(os.path.getsize(self.path("saved.xlsx")), 2 * os.path.getsize(book))
+        with zipfile.ZipFile(self.path("saved.xlsx")) as z:
+            self.assertEqual(z.read("xl/sharedStrings.xml").count(b"<si>"), 1)
+            self.assertEqual(z.read("xl/worksheets/sheet1.xml").count(b'<c r="A100000" t="s"><v>0</v></c>'), 1)
+        back = sv.VellumWorkbook()
+        back.import_excel_file(self.path("saved.xlsx"))
+        back.save_to_xlsx(self.path("again.xlsx"))
+        with open(self.path("saved.xlsx"), "rb") as a, open(self.path("again.xlsx"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
     class Unseekable(io.RawIOBase):
         def __init__(self, data):

@@ -215,6 +215,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static string Write(Sheet sheet, char separator)
         {
+            ExportSize.CheckString("CSV", Least(sheet, null), tally => Least(sheet, tally));
             var sb = new StringBuilder();
             foreach (List<object?> row in sheet.ToRows())
             {
@@ -228,6 +229,20 @@ namespace Orlask.SheetVellum.Formats
                 sb.Append("\r\n");
             }
             return sb.ToString();
+        }
+
+        /// <summary>The characters the text takes at least: each text of a cell in full (see
+        /// <see cref="ExportSize"/>).</summary>
+        private static long Least(Sheet sheet, Repeats? tally)
+        {
+            long n = 0;
+            foreach (object v in sheet.Cells.Values)
+                if (v is string s)
+                {
+                    n += s.Length;
+                    tally?.Text(s, "text", s.Length);
+                }
+            return n;
         }
 
         private static void AppendText(StringBuilder sb, string s, char separator)

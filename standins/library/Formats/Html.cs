@@ -17,6 +17,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static string Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, bool date1904)
         {
+            ExportSize.CheckString("html", Least(sheets, null), tally => Least(sheets, tally));
             var sb = new StringBuilder();
             string title = source.Title;
             sb.Append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");
@@ -57,6 +58,27 @@ namespace Orlask.SheetVellum.Formats
             }
             sb.Append("</body>\n</html>\n");
             return sb.ToString();
+        }
+
+        /// <summary>The characters the page takes at least: a cell's tags, and a text shown
+        /// as it is (one without a number format) in full (see <see cref="ExportSize"/>).</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, Repeats? tally)
+        {
+            long n = 0;
+            foreach (Sheet sheet in sheets)
+            {
+                IReadOnlyDictionary<(int Row, int Col), string> formats = sheet.Formats;
+                foreach (var kv in sheet.Cells)
+                {
+                    n += "<td></td>".Length;
+                    if (kv.Value is string s && (formats.Count == 0 || !formats.ContainsKey(kv.Key)))
+                    {
+                        n += s.Length;
+                        tally?.Text(s, "text", s.Length);
+                    }
+                }
+            }
+            return n;
         }
     }
 }

@@ -37,6 +37,7 @@ namespace Orlask.SheetVellum.Formats
         public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
                                       IReadOnlyList<OleObject> oles, bool lazy, bool date1904)
         {
+            ExportSize.CheckString("JSON", Least(sheets, images, oles, lazy, null), tally => Least(sheets, images, oles, lazy, tally));
             return Build(w =>
             {
                 w.WriteStartObject();
@@ -75,14 +76,64 @@ namespace Orlask.SheetVellum.Formats
             });
         }
 
-        public static string OneSheet(WorkbookSource source, Sheet sheet) => Build(w =>
+        public static string OneSheet(WorkbookSource source, Sheet sheet)
         {
+            ExportSize.CheckString("JSON", Least(sheet, null), tally => Least(sheet, tally));
+            return Build(w =>
+            {
             w.WriteStartObject();
             Source(w, source);
-            w.WritePropertyName("sheet");
-            Sheet(w, sheet, lazy: false);
-            w.WriteEndObject();
-        });
+                w.WritePropertyName("sheet");
+                Sheet(w, sheet, lazy: false);
+                w.WriteEndObject();
+            });
+        }
+
+        /// <summary>The characters the JSON takes at least: each text, formula and number
+        /// format with its quotes, any other cell one, pictures and embedded objects as base64
+        /// (see <see cref="ExportSize"/>); told to <paramref name="tally"/> when given.</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, bool lazy,
+                                  Repeats? tally)
+        {
+            long n = 0;
+            for (int i = 0; i < sheets.Count; i++)
+                if (!lazy || i == 0) n += Least(sheets[i], tally);
+            foreach (WorkbookImage img in images)
+            {
+                long size = ExportSize.Base64(img.Data.Length) + (img.Svg is null ? 0 : ExportSize.Base64(img.Svg.Length));
+                n += size;
+                tally?.Picture(img, size);
+            }
+            foreach (OleObject o in oles)
+            {
+                long size = ExportSize.Base64(o.Data.Length);
+                n += size;
+                tally?.Object(o, size);
+            }
+            return n;
+        }
+
+        private static long Least(Sheet sheet, Repeats? tally)
+        {
+            long n = 0;
+            foreach (var kv in sheet.Cells)
+            {
+                if (kv.Value is not string s)
+                {
+                    n++;
+                    continue;
+                }
+                n += s.Length + 2;
+                tally?.Text(s, "text", s.Length + 2);
+            }
+            foreach (var (map, kind) in new[] { (sheet.Formulas, "formula"), (sheet.Formats, "number format") })
+                foreach (string t in map.Values)
+                {
+                    n += t.Length + 2;
+                    tally?.Text(t, kind, t.Length + 2);
+                }
+            return n;
+        }
 
         /// <summary>Any JSON object of properties (null values kept); a value may be an object
         /// of properties again, or an array (<c>object?[]</c>) of values.</summary>

@@ -25,6 +25,7 @@ namespace Orlask.SheetVellum.Formats
 
         public static byte[] Write(WorkbookSource source, IReadOnlyList<Sheet> sheets, string? author, bool date1904)
         {
+            ExportSize.Check("pdf", Least(sheets, null), ExportSize.MaxArrayBytes, "bytes", "bytes an array holds", tally => Least(sheets, tally));
             string title = source.Title;
             var pages = new List<List<string>>();
             var first = new List<string> { title, "" };
@@ -164,6 +165,40 @@ namespace Orlask.SheetVellum.Formats
                 }
                 pages.Add(page);
             }
+        }
+
+        /// <summary>The bytes the file takes at least: the characters a text shown as it is
+        /// (one without a number format) prints, and per row the lines its most broken text
+        /// makes, each at least "() Tj T*\n" (see <see cref="ExportSize"/>). A long text is
+        /// counted once however many cells show it.</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, Repeats? tally)
+        {
+            const int lineBytes = 9;
+            var counted = new Dictionary<string, (long Printed, long Lines)>(ReferenceEqualityComparer.Instance);
+            long n = 0;
+            foreach (Sheet sheet in sheets)
+            {
+                IReadOnlyDictionary<(int Row, int Col), string> formats = sheet.Formats;
+                int row = -1;
+                long lines = 0;
+                foreach (var kv in sheet.Cells)
+                {
+                    if (kv.Key.Row != row)
+                    {
+                        n += lineBytes * lines;
+                        (row, lines) = (kv.Key.Row, 1);
+                    }
+                    if (kv.Value is not string s || (formats.Count > 0 && formats.ContainsKey(kv.Key))) continue;
+                    (long Printed, long Lines) p;
+                    if (s.Length < 256) p = ExportSize.Printed(s);
+                    else if (!counted.TryGetValue(s, out p)) counted.Add(s, p = ExportSize.Printed(s));
+                    n += p.Printed;
+                    lines = Math.Max(lines, p.Lines);
+                    tally?.Text(s, "text", p.Printed + lineBytes * p.Lines);
+                }
+                n += lineBytes * lines;
+            }
+            return n;
         }
 
         private static string Row(int label, string num, List<int> cols, SortedDictionary<int, int> widths, Func<int, string> text)

@@ -21,7 +21,7 @@ namespace Orlask.SheetVellum.Formats
     /// objects (xl/embeddings) as bytes. Worksheets are parsed only when a sheet is first
     /// used; the sheet's default row height and column width, its columns' widths and its
     /// rows' heights (with whether they are hidden) are read with its cells. The writer makes
-    /// a minimal package with inline strings, numbers, booleans, error values and formulas
+    /// a minimal package with shared strings, numbers, booleans, error values and formulas
     /// (array formulas over their range) with their cached values, in the sheet's layout.
     /// </summary>
     internal static class Xlsx
@@ -103,6 +103,7 @@ namespace Orlask.SheetVellum.Formats
 
             XElement? sheets = workbook.Root?.Elements().FirstOrDefault(e => e.Name.LocalName == "sheets");
             var sheetParts = new List<string>();
+            var source = new SheetSource(package, inflated);
             foreach (XElement s in sheets?.Elements().Where(e => e.Name.LocalName == "sheet") ?? Enumerable.Empty<XElement>())
             {
                 string name = s.Attributes().FirstOrDefault(a => a.Name.LocalName == "name")?.Value
@@ -112,7 +113,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{Formulas.Head(name)}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{Formulas.Head(name)}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(package, inflated, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(source, part, ctx, sheet)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -623,26 +624,59 @@ namespace Orlask.SheetVellum.Formats
         /// gives the cells that follow it is counted in the package's inflated bytes, as the
         /// text of a formula written out in its cell is (a character as a byte): a package
         /// that copies a long formula to many cells is refused once it passes its limit.</summary>
-        private static void LoadSheet(byte[] package, Inflation inflated, string part, SheetContext ctx, Sheet sheet) =>
+        private static void LoadSheet(SheetSource source, string part, SheetContext ctx, Sheet sheet) =>
             Parse(part, () =>
             {
-                using var zip = new Package(package, inflated);
-                ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                using PartStream data = zip.Open(entry, part);
-                long copied = 0;
+                Package zip = source.Borrow();
+                Inflation inflated = zip.Inflated;
                 try
                 {
-                    using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                        ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
-                    data.ReadToEnd();
+                    ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
+                    using PartStream data = zip.Open(entry, part);
+                    long copied = 0;
+                    try
+                    {
+                        using (XmlReader r = XmlReader.Create(data, ReaderSettings))
+                            ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
+                        data.ReadToEnd();
+                    }
+                    catch
+                    {
+                        inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
+                        throw;
+                    }
                 }
-                catch
+                finally
                 {
-                    inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
-                    throw;
+                    source.Return(zip);
                 }
                 return 0;
             });
+
+        /// <summary>The package its sheets are parsed from after the import, kept open between
+        /// them: a sheet borrows it and so costs its own part, not a new reading of the
+        /// package's directory (which made loading every sheet cost the square of their number);
+        /// a sheet parsed meanwhile on another thread opens one of its own, given up when the
+        /// kept one is back. Only the sheets still to load hold it, so it goes with the last.</summary>
+        private sealed class SheetSource
+        {
+            private readonly byte[] _package;
+            private readonly Inflation _inflated;
+            private Package? _idle;
+
+            public SheetSource(byte[] package, Inflation inflated)
+            {
+                _package = package;
+                _inflated = inflated;
+            }
+
+            public Package Borrow() => Interlocked.Exchange(ref _idle, null) ?? new Package(_package, _inflated);
+
+            public void Return(Package zip)
+            {
+                if (Interlocked.CompareExchange(ref _idle, zip, null) != null) zip.Dispose();
+            }
+        }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void ReadSheetData(XmlReader r, string part, SheetContext ctx, Sheet sheet, Inflation inflated, ref long copied)
@@ -1325,13 +1359,10 @@ namespace Orlask.SheetVellum.Formats
         private static (SheetParts[] Sheets, List<(string Name, byte[] Data)> Media) Embedded(
             IReadOnlyList<Sheet> sheets, int n, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, IList<string>? leftOut)
         {
-            int SheetIndex(string? name)
-            {
-                if (name is null) return 0;
-                for (int i = 0; i < sheets.Count; i++)
-                    if (string.Equals(sheets[i].Name, name, StringComparison.Ordinal)) return i;
-                return -1;
-            }
+            // The first sheet of each name, looked up once per picture or object.
+            var indexOf = new Dictionary<string, int>(StringComparer.Ordinal);
+            for (int i = 0; i < sheets.Count; i++) indexOf.TryAdd(sheets[i].Name, i);
+            int SheetIndex(string? name) => name is null ? 0 : indexOf.TryGetValue(name, out int i) ? i : -1;
             var parts = new SheetParts[n];
             for (int i = 0; i < n; i++) parts[i] = new SheetParts();
             var media = new List<(string, byte[])>();
@@ -1454,10 +1485,14 @@ namespace Orlask.SheetVellum.Formats
             var workbook = new BookParts(book?.DefaultFont ?? WorkbookFont.Default, SavedNames(sheets, book?.Names, leftOut));
             if (book?.Tables.Count > 0)
                 leftOut?.Add($"the tables {string.Join(", ", book.Tables.Select(t => "'" + Formulas.Head(t) + "'"))} (the library keeps their cells, not the tables)");
+            var texts = new SharedTexts();
+            long least = Least(sheets, texts, null) + media.Sum(m => (long)m.Data.Length) + parts.Sum(p => p.Oles.Sum(o => (long)o.Object.Data.Length));
+            ExportSize.Check("xlsx package", least, MaxTotalBytes, "bytes", "bytes any package may expand to and read back",
+                             tally => Least(sheets, texts, tally));
             var stored = new HashSet<string>(StringComparer.Ordinal);
             while (true)
             {
-                byte[] package = Write(sheets, settings, names, n, parts, media, stored, workbook);
+                byte[] package = Write(sheets, settings, names, n, parts, media, texts, stored, workbook);
                 List<(string Name, long Length, long Compressed)> written;
                 using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
                     written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
@@ -1480,7 +1515,7 @@ namespace Orlask.SheetVellum.Formats
         private sealed record BookParts(WorkbookFont Font, List<(DefinedName Name, int Sheet)> Names);
 
         private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
-                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, IReadOnlySet<string> stored, BookParts book)
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, SharedTexts texts, IReadOnlySet<string> stored, BookParts book)
         {
             var ms = new MemoryStream();
             using (var zip = new PartWriter(ms, stored))
@@ -1505,6 +1540,7 @@ namespace Orlask.SheetVellum.Formats
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
                     Override(w, ct, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
                     if (dynamicArrays) Override(w, ct, "/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
+                    if (texts.Count > 0) Override(w, ct, "/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
                     for (int i = 1; i <= n; i++)
                     {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
@@ -1537,6 +1573,7 @@ namespace Orlask.SheetVellum.Formats
                         Rel(w, "rId" + i, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet", $"worksheets/sheet{i}.xml");
                     Rel(w, "rId" + (n + 1), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml");
                     if (dynamicArrays) Rel(w, "rId" + (n + 2), RelNs + "/sheetMetadata", "metadata.xml");
+                    if (texts.Count > 0) Rel(w, "rId" + (n + 3), RelNs + "/sharedStrings", "sharedStrings.xml");
                     w.WriteEndElement();
                 });
                 Part(zip, "xl/workbook.xml", w =>
@@ -1587,7 +1624,7 @@ namespace Orlask.SheetVellum.Formats
                     Sheet? sheet = i < sheets.Count ? sheets[i] : null;
                     SheetParts own = parts[i];
                     bool drawing = own.Pictures.Count > 0;
-                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, drawing, own.Background != null));
+                    Part(zip, $"xl/worksheets/sheet{i + 1}.xml", w => WriteSheet(w, sheet, rename, styles, texts, drawing, own.Background != null));
                     if (drawing || own.Background != null || own.Oles.Count > 0)
                         Part(zip, $"xl/worksheets/_rels/sheet{i + 1}.xml.rels", w =>
                         {
@@ -1604,6 +1641,7 @@ namespace Orlask.SheetVellum.Formats
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles, book.Font));
+                if (texts.Count > 0) Part(zip, "xl/sharedStrings.xml", texts.Write);
                 if (dynamicArrays) Blob(zip, "xl/metadata.xml", Encoding.UTF8.GetBytes(DynamicArrayMetadataPart));
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
@@ -1810,8 +1848,8 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string? Code, int Id), int> styles, bool drawing,
-                                       bool background)
+        private static void WriteSheet(XmlWriter w, Sheet? sheet, Func<string, string?>? rename, Dictionary<(string? Code, int Id), int> styles,
+                                       SharedTexts texts, bool drawing, bool background)
         {
             w.WriteStartElement("worksheet", MainNs);
             if (drawing || background) w.WriteAttributeString("xmlns", "r", null, RelNs);
@@ -1864,7 +1902,7 @@ namespace Orlask.SheetVellum.Formats
                         if (!styles.TryGetValue(format, out style)) styles.Add(format, style = styles.Count + 1);
                     }
                     ArrayRange? array = f != null && sheet.Arrays.Count > 0 && sheet.Arrays.TryGetValue(key, out ArrayRange? a) ? a : null;
-                    WriteCell(w, key.Row, key.Col, value, f, style, array);
+                    WriteCell(w, key.Row, key.Col, value, f, style, array, texts);
                 }
                 if (openRow >= 0) w.WriteEndElement();
                 for (; moreRows; moreRows = rows.MoveNext())
@@ -1950,20 +1988,15 @@ namespace Orlask.SheetVellum.Formats
         }
 
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style, ArrayRange? array)
+        private static void WriteCell(XmlWriter w, int row, int col, object? value, string? formula, int style, ArrayRange? array, SharedTexts texts)
         {
             w.WriteStartElement("c", MainNs);
             w.WriteAttributeString("r", CellRef.ToA1(row, col));
             if (style > 0) w.WriteAttributeString("s", style.ToString(CultureInfo.InvariantCulture));
             if (formula is null && value is string s)
             {
-                w.WriteAttributeString("t", "inlineStr");
-                w.WriteStartElement("is", MainNs);
-                w.WriteStartElement("t", MainNs);
-                w.WriteAttributeString("xml", "space", null, "preserve");
-                w.WriteString(Escape(s));
-                w.WriteEndElement();
-                w.WriteEndElement();
+                w.WriteAttributeString("t", "s");
+                w.WriteElementString("v", MainNs, texts.IndexOf(s).ToString(CultureInfo.InvariantCulture));
                 w.WriteEndElement();
                 return;
             }
@@ -1999,6 +2032,83 @@ namespace Orlask.SheetVellum.Formats
                     break;
             }
             w.WriteEndElement();
+        }
+
+        /// <summary>The bytes the package's parts take at least, uncompressed: each text of a
+        /// cell once (gathered into <paramref name="texts"/>, its shared strings) and each
+        /// formula in every cell holding it (see <see cref="ExportSize"/>); the formulas told to
+        /// <paramref name="tally"/> when given.</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, SharedTexts texts, Repeats? tally)
+        {
+            long n = 0;
+            foreach (Sheet sheet in sheets)
+            {
+                IReadOnlyDictionary<(int Row, int Col), string> formulas = sheet.Formulas;
+                foreach (var kv in sheet.Cells)
+                {
+                    n += "<c r=\"A1\"/>".Length;
+                    if (kv.Value is string s && (formulas.Count == 0 || !formulas.ContainsKey(kv.Key)) && texts.Add(s, tally is null)) n += s.Length;
+                }
+                foreach (string f in formulas.Values)
+                {
+                    n += f.Length - 1;
+                    tally?.Text(f, "formula", f.Length - 1);
+                }
+            }
+            return n;
+        }
+
+        /// <summary>The texts of the package's cells, each once, in the order first met, as the
+        /// shared strings part holds them; a cell of text refers to its text by index (t="s"),
+        /// as spreadsheet applications save them, so a text in many cells is written once.</summary>
+        private sealed class SharedTexts
+        {
+            // A long text is found by its object first: the cells read from one shared string
+            // hold the same one, which is then hashed once however many cells show it.
+            private const int ByObjectFrom = 64;
+            private readonly Dictionary<string, int> _byObject = new Dictionary<string, int>(ReferenceEqualityComparer.Instance);
+            private readonly Dictionary<string, int> _byText = new Dictionary<string, int>(StringComparer.Ordinal);
+            private readonly List<string> _texts = new List<string>();
+            private long _uses;
+
+            public int Count => _texts.Count;
+
+            /// <summary>Counts a use of <paramref name="s"/> (when <paramref name="use"/>); true
+            /// when it is a text not met before.</summary>
+            public bool Add(string s, bool use = true)
+            {
+                if (use) _uses++;
+                bool byObject = s.Length >= ByObjectFrom;
+                if (byObject && _byObject.ContainsKey(s)) return false;
+                bool added = !_byText.TryGetValue(s, out int i);
+                if (added)
+                {
+                    _byText.Add(s, i = _texts.Count);
+                    _texts.Add(s);
+                }
+                if (byObject) _byObject.Add(s, i);
+                return added;
+            }
+
+            public int IndexOf(string s) =>
+                s.Length >= ByObjectFrom && _byObject.TryGetValue(s, out int i) ? i : _byText[s];
+
+            public void Write(XmlWriter w)
+            {
+                w.WriteStartElement("sst", MainNs);
+                w.WriteAttributeString("count", _uses.ToString(CultureInfo.InvariantCulture));
+                w.WriteAttributeString("uniqueCount", _texts.Count.ToString(CultureInfo.InvariantCulture));
+                foreach (string t in _texts)
+                {
+                    w.WriteStartElement("si", MainNs);
+                    w.WriteStartElement("t", MainNs);
+                    w.WriteAttributeString("xml", "space", null, "preserve");
+                    w.WriteString(Escape(t));
+                    w.WriteEndElement();
+                    w.WriteEndElement();
+                }
+                w.WriteEndElement();
+            }
         }
 
         /// <summary>The cm attribute of a dynamic array's cell: the one record of the metadata part.</summary>
