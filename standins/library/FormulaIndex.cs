@@ -32,6 +32,15 @@ namespace Orlask.SheetVellum
         // The ranges of the formulas, by the sheet they name ("" for the formula's own).
         private readonly Dictionary<string, Grid> _grids = new Dictionary<string, Grid>(StringComparer.OrdinalIgnoreCase);
 
+        // The formula cells whose text names anything that may be a defined name. What such a
+        // name reads is the workbook's to say and may change apart from the formula, so it is
+        // not filed in the grids: a lookup resolves these formulas' names again, which costs
+        // the formulas naming names, not the workbook.
+        private readonly HashSet<long> _naming = new HashSet<long>();
+
+        // The names of the formula being filed (the index is used under its sheet's lock).
+        private readonly List<(string? Sheet, string Name)> _names = new List<(string?, string)>();
+
         private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
 
         public static (int Row, int Col) Cell(long key) => ((int)(key >> 14), (int)(key & 0x3FFF));
@@ -48,7 +57,8 @@ namespace Orlask.SheetVellum
             long cell = Key(row, col);
             if (!string.IsNullOrEmpty(old)) Remove(cell, old);
             if (string.IsNullOrEmpty(formula)) return;
-            foreach (var r in Formulas.References(formula))
+            _names.Clear();
+            foreach (var r in Formulas.References(formula, _names))
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
@@ -61,10 +71,12 @@ namespace Orlask.SheetVellum
                         block.Add(new Entry(r.Row1, r.Col1, r.Row2, r.Col2, cell));
                     }
             }
+            if (_names.Count > 0) _naming.Add(cell);
         }
 
         private void Remove(long cell, string formula)
         {
+            _naming.Remove(cell);
             foreach (var r in Formulas.References(formula))
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
@@ -89,6 +101,45 @@ namespace Orlask.SheetVellum
         {
             if (own && _grids.TryGetValue("", out Grid? mine)) Find(mine, row, col, into);
             if (_grids.TryGetValue(sheet, out Grid? named)) Find(named, row, col, into);
+        }
+
+        /// <summary>Adds to <paramref name="into"/> the formula cells of <paramref name="own"/>
+        /// (the sheet of this index, whose formulas are <paramref name="formulas"/>) that read
+        /// (row, col) of <paramref name="sheet"/> through the defined names of <paramref name="book"/>,
+        /// resolved as the engine resolves them: on the formula's sheet, names naming names
+        /// followed at most <see cref="WeftCalculationData.MaxNameDepth"/> deep; a name the
+        /// workbook does not define reads nothing.</summary>
+        public void FindThroughNames(WorkbookData book, Sheet own, IReadOnlyDictionary<(int Row, int Col), string> formulas,
+                                     Sheet sheet, int row, int col, List<(int Row, int Col)> into)
+        {
+            if (_naming.Count == 0 || book.Names.Count == 0) return;
+            foreach (long key in _naming)
+            {
+                var cell = Cell(key);
+                if (formulas.TryGetValue(cell, out string? formula) && ReadsThroughNames(book, own, formula, sheet, row, col)) into.Add(cell);
+            }
+        }
+
+        private static bool ReadsThroughNames(WorkbookData book, Sheet own, string formula, Sheet sheet, int row, int col)
+        {
+            var names = new List<(string? Sheet, string Name)>();
+            Formulas.References(formula, names);
+            var seen = new HashSet<DefinedName>();
+            for (int depth = 0; depth < WeftCalculationData.MaxNameDepth && names.Count > 0; depth++)
+            {
+                var next = new List<(string? Sheet, string Name)>();
+                foreach (var (scope, name) in names)
+                {
+                    DefinedName? named = book.FindName(scope, name, own);
+                    if (named is null || !seen.Add(named)) continue;
+                    foreach (var r in Formulas.References(named.Text, next))
+                        if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
+                            row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
+                            return true;
+                }
+                names = next;
+            }
+            return false;
         }
 
         private static void Find(Grid grid, int row, int col, List<(int Row, int Col)> into)
