@@ -409,6 +409,19 @@ namespace Orlask.SheetVellum.Tests
                 (r.Row1 == r.Row2 && r.Col1 == r.Col2 ? "" : ":" + CellRef.ToA1(r.Row2, r.Col2)))));
         }
 
+        /// <summary>What a formula names that may be a defined name: bare names and names a
+        /// sheet qualifies; not functions called, references, TRUE/FALSE, numbers, texts,
+        /// quoted sheet names or another workbook's names.</summary>
+        [Theory]
+        [InlineData("=SUM(Sales, 'it''s'!Rate, T!_x.y, \\Back) + LOG10 (A1) * XFE1", "Sales it's!Rate T!_x.y \\Back XFE1")]
+        [InlineData("=IF(TRUE, \"Name\", 'Name 2'!A1) + 1.5E3 + false + [1]Book!Far + 'x'", "")]
+        public void WhatAFormulaNames(string formula, string expected)
+        {
+            var names = new List<(string? Sheet, string Name)>();
+            Formulas.References(formula, names);
+            Assert.Equal(expected, string.Join(" ", names.Select(n => (n.Sheet is null ? "" : n.Sheet + "!") + n.Name)));
+        }
+
         private static JsonElement Edit(VellumWorkbook wb, string sheet, string cell, object value) =>
             JsonDocument.Parse(wb.UpdateCell(JsonSerializer.Serialize(new { sheet, cell, value }), null)).RootElement;
 
@@ -534,6 +547,23 @@ namespace Orlask.SheetVellum.Tests
             ack = Edit(wb, "S", "C2", 1);
             Assert.Equal(("", "S!C3"), (Listed(ack, "changed"), Listed(ack, "notCalculated")));
             Assert.Contains("fullCalcOnLoad", WorkbookXml(Xlsx(wb)));
+        }
+
+        /// <summary>Through names too: a formula the engine cannot calculate keeps its value, is
+        /// named, and a saved file asks applications to calculate; a formula naming a name
+        /// that names itself is named once the lookup ends; one naming no defined name reads
+        /// nothing through it and keeps its value.</summary>
+        [Fact]
+        public void FormulasThroughNamesTheEngineCannotCalculateKeepTheirValue()
+        {
+            VellumWorkbook wb = NamedChains(("E10", "=Sales*2", 10), ("E11", "=SUM(Loop, Alias)", 5), ("E12", "=SUM(Nope)", 4));
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            JsonElement ack = Edit(wb, "S", "B6", 1);
+            Assert.Equal("S!E10 S!E11", Sorted(Listed(ack, "notCalculated")));
+            Assert.Equal("S!E5=3 S!E6=1 S!E7=4 T!D6=7", Sorted(Listed(ack, "changed")));
+            JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
+            Assert.Equal((10.0, 5.0, 4.0), (rows[9][4].GetDouble(), rows[10][4].GetDouble(), rows[11][4].GetDouble()));
+            Assert.Contains("<calcPr fullCalcOnLoad=\"1\" />", WorkbookXml(Xlsx(wb)));
         }
 
         /// <summary>Circular references end: their formulas get 0, as applications show them

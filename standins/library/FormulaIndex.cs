@@ -12,7 +12,9 @@ namespace Orlask.SheetVellum
     /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
     /// holds elsewhere. What a formula reads is not kept beside it: it is read again from the
-    /// formula's text when the formula changes. Kept by its sheet while its contents are loaded.
+    /// formula's text when the formula changes. The formulas naming what may be defined names
+    /// are kept apart, their names resolved through the workbook at each lookup. Kept by its
+    /// sheet while its contents are loaded.
     /// </summary>
     internal sealed class FormulaIndex
     {
