@@ -564,6 +564,12 @@ namespace Orlask.SheetVellum.Tests
             JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
             Assert.Equal((10.0, 5.0, 4.0), (rows[9][4].GetDouble(), rows[10][4].GetDouble(), rows[11][4].GetDouble()));
             Assert.Contains("<calcPr fullCalcOnLoad=\"1\" />", WorkbookXml(Xlsx(wb)));
+
+            // What reads through a name follows the formulas as they change.
+            Edit(wb, "S", "E5", "=SUM(B1)");
+            Edit(wb, "S", "E10", 1);
+            ack = Edit(wb, "S", "B6", 18);
+            Assert.Equal(("S!E6=18 S!E7=21 T!D6=21", "S!E11"), (Sorted(Listed(ack, "changed")), Listed(ack, "notCalculated")));
         }
 
         /// <summary>Circular references end: their formulas get 0, as applications show them

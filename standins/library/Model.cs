@@ -254,7 +254,7 @@ namespace Orlask.SheetVellum
                 EnsureLoaded();
                 _index ??= new FormulaIndex(_formulas!);
                 _index.Find(sheet.Name, ReferenceEquals(sheet, this), row, col, into);
-                _index.FindThroughNames(book, this, _formulas!, sheet, row, col, into);
+                _index.FindThroughNames(book, this, sheet, row, col, into);
             }
         }
 
