@@ -14,8 +14,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       kept, each measured in a child process of its own (resident memory every 1,000);
   (f) memory: a 70 KB CSV imported through a BufferedReader subclass that keeps every view
       it is lent, before, at its end and once the views are dropped (a child process);
-  (g) an edit that one formula reads, on a sheet of 100,000 other formulas against the same
-      edit on a sheet of that formula alone;
+  (g) an edit that one formula reads, on a sheet of 100,000 other formulas (or of 100,000
+      formulas each naming a defined name) against the same edit on a sheet of that formula
+      alone;
   (h) a save into a folder of many files against the same save into an empty folder.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
@@ -36,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import orlask.sheetvellum as sv
 import _svbench
@@ -53,6 +55,23 @@ CHUNK = 81920          # the buffer size of .NET Stream.CopyTo
 # ---------------------------------------------------------------------------------------
 # Timing
 # ---------------------------------------------------------------------------------------
+
+def with_names(wb, names):
+    """The workbook saved as xlsx and read back with the defined names `names` (XML)."""
+    folder = tempfile.mkdtemp()
+    plain, named = os.path.join(folder, "plain.xlsx"), os.path.join(folder, "named.xlsx")
+    wb.save_to_xlsx(plain)
+    with zipfile.ZipFile(plain) as src, zipfile.ZipFile(named, "w", zipfile.ZIP_DEFLATED) as dst:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == "xl/workbook.xml":
+                data = data.replace(b"</sheets>", b"</sheets><definedNames>" + names.encode() + b"</definedNames>")
+            dst.writestr(item, data)
+    back = sv.VellumWorkbook()
+    back.import_excel_file(named)
+    shutil.rmtree(folder)
+    return back
+
 
 def python_loop(stmt, **names):
     """A function f(n) running `stmt` n times, with `names` as fast locals."""
@@ -227,17 +246,21 @@ def build(tmp):
     b.add("d.clr.ctor_free", lambda n: _svbench.clr_ctor_free(n))
     b.add("d.wrap_free", lambda n: _svbench.wrap_free(VellumWorkbook, n))
 
-    # (g) an edit read by one formula (B1), beside 100,000 formulas reading other cells
-    for key, others in (("g.edit.big", RECALC_FORMULAS), ("g.edit.one", 0)):
+    # (g) an edit read by one formula (B1), beside 100,000 formulas reading other cells, or
+    # other cells and a defined name (Rate, Z1), which names come with: read from an xlsx
+    for key, others, second in (("g.edit.big", RECALC_FORMULAS, "1"), ("g.edit.one", 0, "1"),
+                                ("g.edit.named", RECALC_FORMULAS, "Rate")):
         edited = sv.VellumWorkbook()
-        cells = {"A1": 1, "B1": 1}
+        cells = {"A1": 1, "B1": 1, "Z1": 1}
         formulas = {"B1": "=SUM(A1)"}
         for i in range(1, others + 1):
             cells["C%d" % i] = i
             cells["D%d" % i] = i
-            formulas["D%d" % i] = "=SUM(C%d, 1)" % i
+            formulas["D%d" % i] = "=SUM(C%d, %s)" % (i, second)
         edited.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "cells": cells,
                                                                     "formulas": formulas}]}))
+        if second == "Rate":
+            edited = with_names(edited, '<definedName name="Rate">S!$Z$1</definedName>')
         keep.append(edited)
         b.add(key, python_loop("w.update_cell(p, None)", w=edited, p='{"cell": "A1", "value": 2}'), True)
 
@@ -563,6 +586,8 @@ def rows_of(r, spread):
     out.append(("(g) formulas calculated again after an edit, ns per update_cell; floor = the same "
                 "edit beside the one formula reading it alone", [
         call_row("g1", "update_cell beside {:,} formulas".format(RECALC_FORMULAS), "g.edit.big",
+                 [("one formula", "g.edit.one")]),
+        call_row("g2", "... each naming a defined name", "g.edit.named",
                  [("one formula", "g.edit.one")]),
     ]))
     out.append(("(h) saves, ns; floor = the same save_to_xlsx of a 2-row workbook into an empty folder", [

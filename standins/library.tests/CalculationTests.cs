@@ -356,22 +356,43 @@ namespace Orlask.SheetVellum.Tests
 
         /// <summary>Sheet S: A1 1, A2 2, A3 =SUM(A1:A2), A4 =SUM(A3, A1) (a chain), C1 =SUM(A1),
         /// C2 =SUM(A1, 1), C3 =SUM(C1, C2) (a diamond); sheet T reads S by cell, column, row and
-        /// quoted name. Cached values as calculated, plus <paramref name="more"/> formulas on S
-        /// with their cached values.</summary>
-        private static VellumWorkbook Chains(params (string Cell, string Formula, object Value)[] more)
+        /// quoted name. Cached values as calculated, plus <paramref name="more"/> formulas (or,
+        /// formula null, values) on S, or on T for a cell "T!…", with their cached values.</summary>
+        private static VellumWorkbook Chains(params (string Cell, string? Formula, object Value)[] more)
         {
             var s = new Dictionary<string, object> { ["A1"] = 1, ["A2"] = 2, ["A3"] = 3, ["A4"] = 4, ["C1"] = 1, ["C2"] = 2, ["C3"] = 3 };
             var f = new Dictionary<string, string> { ["A3"] = "=SUM(A1:A2)", ["A4"] = "=SUM(A3, A1)", ["C1"] = "=SUM(A1)", ["C2"] = "=SUM(A1, 1)", ["C3"] = "=SUM(C1, C2)" };
-            foreach (var (cell, formula, value) in more)
-            {
-                s[cell] = value;
-                f[cell] = formula;
-            }
             var t = new Dictionary<string, object> { ["A1"] = 4, ["B1"] = 10, ["B2"] = 2 };
             var g = new Dictionary<string, string> { ["A1"] = "=SUM(S!A3, 'S'!A1)", ["B1"] = "=SUM(S!A:A)", ["B2"] = "=SUM(S!1:1)" };
+            foreach (var (cell, formula, value) in more)
+            {
+                bool onT = cell.StartsWith("T!");
+                (onT ? t : s)[cell.Substring(onT ? 2 : 0)] = value;
+                if (formula != null) (onT ? g : f)[cell.Substring(onT ? 2 : 0)] = formula;
+            }
             var wb = new VellumWorkbook();
             wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = s, formulas = f }, new { name = "T", cells = t, formulas = g } } }));
             return wb;
+        }
+
+        /// <summary><see cref="Chains"/> with formulas reading S!B5 (2), S!B6 (3) and T!B5 (7)
+        /// through defined names, read from an xlsx as names come: the workbook's Sales
+        /// (S!B5:B6) and Rate (S!B6), T's own Rate (S!B5), Alias naming Sales, There (T!B5),
+        /// Totals (S!E5, a formula) and Loop naming itself; plus <paramref name="more"/>.</summary>
+        private static VellumWorkbook NamedChains(params (string Cell, string? Formula, object Value)[] more)
+        {
+            var named = new (string, string?, object)[]
+            {
+                ("B5", null, 2), ("B6", null, 3), ("T!B5", null, 7),
+                ("E5", "=SUM(Sales)", 5), ("E6", "=SUM(Rate)", 3), ("E7", "=SUM(Alias, 1)", 6), ("E8", "=SUM(There)", 7),
+                ("E9", "=MAX(T!Rate)", 2), ("T!D5", "=SUM(Rate, 1)", 3), ("T!D6", "=SUM(Totals, S!E7)", 11),
+            };
+            byte[] xlsx = Xlsx(Chains(named.Concat(more).ToArray()));
+            string names = "<definedNames><definedName name=\"Sales\">S!$B$5:$B$6</definedName><definedName name=\"Rate\">S!$B$6</definedName>" +
+                           "<definedName name=\"Rate\" localSheetId=\"1\">S!$B$5</definedName><definedName name=\"Alias\">Sales</definedName>" +
+                           "<definedName name=\"There\">T!$B$5</definedName><definedName name=\"Totals\">S!$E$5</definedName>" +
+                           "<definedName name=\"Loop\">Loop</definedName></definedNames>";
+            return Package.Load(CellFidelityTests.WithParts(xlsx, ("xl/workbook.xml", WorkbookXml(xlsx).Replace("</sheets>", "</sheets>" + names))));
         }
 
         /// <summary>What formulas read, as the index of readers files it: cells, ranges,
@@ -386,6 +407,19 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(expected, string.Join(" ", Formulas.References(formula).Select(r =>
                 (r.Sheet is null ? "" : r.Sheet + "!") + CellRef.ToA1(r.Row1, r.Col1) +
                 (r.Row1 == r.Row2 && r.Col1 == r.Col2 ? "" : ":" + CellRef.ToA1(r.Row2, r.Col2)))));
+        }
+
+        /// <summary>What a formula names that may be a defined name: bare names and names a
+        /// sheet qualifies; not functions called, references, TRUE/FALSE, numbers, texts,
+        /// quoted sheet names or another workbook's names.</summary>
+        [Theory]
+        [InlineData("=SUM(Sales, 'it''s'!Rate, T!_x.y, \\Back) + LOG10 (A1) * XFE1", "Sales it's!Rate T!_x.y \\Back XFE1")]
+        [InlineData("=IF(TRUE, \"Name\", 'Name 2'!A1) + 1.5E3 + false + [1]Book!Far + 'x'", "")]
+        public void WhatAFormulaNames(string formula, string expected)
+        {
+            var names = new List<(string? Sheet, string Name)>();
+            Formulas.References(formula, names);
+            Assert.Equal(expected, string.Join(" ", names.Select(n => (n.Sheet is null ? "" : n.Sheet + "!") + n.Name)));
         }
 
         private static JsonElement Edit(VellumWorkbook wb, string sheet, string cell, object value) =>
@@ -442,15 +476,20 @@ namespace Orlask.SheetVellum.Tests
             new object[] { "S", "A4", "=SUM(A1)", "T!B1=7", 2 },
             new object[] { "T", "A2", 1, "", 0 },
             new object[] { "T", "A1", "x", "", 0 },
+            // Through names: the workbook's, T's own (by T's formulas and as T!Rate), one naming
+            // a name, one over another sheet, one over a formula that changes.
+            new object[] { "S", "B5", 10, "S!E5=13 S!E7=14 S!E9=10 T!D5=11 T!D6=27", 5 },
+            new object[] { "S", "B6", 1, "S!E5=3 S!E6=1 S!E7=4 T!D6=7", 4 },
+            new object[] { "T", "B5", 1, "S!E8=1", 1 },
         };
 
         [Theory]
         [MemberData(nameof(Edits))]
         public void FormulasReadingAnEditAreCalculatedAgainInOrder(string sheet, string cell, object value, string changed, int calculations)
         {
+            VellumWorkbook wb = NamedChains();
             var engine = new BasicCalculationEngine();
             VellumWorkbook.CalculateEngine = engine;
-            VellumWorkbook wb = Chains();
             JsonElement ack = Edit(wb, sheet, cell, value);
 
             Assert.Equal(Sorted(changed), Sorted(Listed(ack, "changed")));
@@ -508,6 +547,29 @@ namespace Orlask.SheetVellum.Tests
             ack = Edit(wb, "S", "C2", 1);
             Assert.Equal(("", "S!C3"), (Listed(ack, "changed"), Listed(ack, "notCalculated")));
             Assert.Contains("fullCalcOnLoad", WorkbookXml(Xlsx(wb)));
+        }
+
+        /// <summary>Through names too: a formula the engine cannot calculate keeps its value, is
+        /// named, and a saved file asks applications to calculate; a formula naming a name
+        /// that names itself is named once the lookup ends; one naming no defined name reads
+        /// nothing through it and keeps its value.</summary>
+        [Fact]
+        public void FormulasThroughNamesTheEngineCannotCalculateKeepTheirValue()
+        {
+            VellumWorkbook wb = NamedChains(("E10", "=Sales*2", 10), ("E11", "=SUM(Loop, Alias)", 5), ("E12", "=SUM(Nope)", 4));
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            JsonElement ack = Edit(wb, "S", "B6", 1);
+            Assert.Equal("S!E10 S!E11", Sorted(Listed(ack, "notCalculated")));
+            Assert.Equal("S!E5=3 S!E6=1 S!E7=4 T!D6=7", Sorted(Listed(ack, "changed")));
+            JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
+            Assert.Equal((10.0, 5.0, 4.0), (rows[9][4].GetDouble(), rows[10][4].GetDouble(), rows[11][4].GetDouble()));
+            Assert.Contains("<calcPr fullCalcOnLoad=\"1\" />", WorkbookXml(Xlsx(wb)));
+
+            // What reads through a name follows the formulas as they change.
+            Edit(wb, "S", "E5", "=SUM(B1)");
+            Edit(wb, "S", "E10", 1);
+            ack = Edit(wb, "S", "B6", 18);
+            Assert.Equal(("S!E6=18 S!E7=21 T!D6=21", "S!E11"), (Sorted(Listed(ack, "changed")), Listed(ack, "notCalculated")));
         }
 
         /// <summary>Circular references end: their formulas get 0, as applications show them

@@ -140,7 +140,7 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>How deep names naming names are followed (a name naming itself is refused there).</summary>
-        private const int MaxNameDepth = 16;
+        internal const int MaxNameDepth = 16;
 
         private static readonly Regex NamePattern = new Regex(@"^[\p{L}_\\][\p{L}\p{N}_.\\]*$", RegexOptions.CultureInvariant);
 
@@ -153,9 +153,7 @@ namespace Orlask.SheetVellum
             int bang = a.LastIndexOf('!');
             string name = a.Substring(bang + 1);
             if (!NamePattern.IsMatch(name) || CellRef.TryParse(name, out _, out _)) return null;
-            if (bang < 0) return book.FindName(name, sheet)?.Text;
-            string scope = a.Substring(0, bang).Trim('\'');
-            return book.Names.Find(n => n.Scope?.Name == scope && string.Equals(n.Name, name, StringComparison.OrdinalIgnoreCase))?.Text;
+            return book.FindName(bang < 0 ? null : a.Substring(0, bang).Trim('\''), name, sheet)?.Text;
         }
 
         /// <summary>Copies, sheet by sheet, the stored cells of the ranges (a range named again

@@ -12,7 +12,9 @@ namespace Orlask.SheetVellum
     /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
     /// holds elsewhere. What a formula reads is not kept beside it: it is read again from the
-    /// formula's text when the formula changes. Kept by its sheet while its contents are loaded.
+    /// formula's text when the formula changes. The formulas naming what may be defined names
+    /// are kept apart, their names resolved through the workbook at each lookup. Kept by its
+    /// sheet while its contents are loaded.
     /// </summary>
     internal sealed class FormulaIndex
     {
@@ -32,6 +34,20 @@ namespace Orlask.SheetVellum
         // The ranges of the formulas, by the sheet they name ("" for the formula's own).
         private readonly Dictionary<string, Grid> _grids = new Dictionary<string, Grid>(StringComparer.OrdinalIgnoreCase);
 
+        /// <summary>The formula cells naming one name that may be a defined name, as they spell
+        /// it: the sheet qualifying it (null: none) and the name.</summary>
+        private sealed record Named(string? Scope, string Name, HashSet<long> Cells);
+
+        // The formulas naming what may be defined names, by the name ("Sheet!NAME", the name in
+        // capitals, as names compare regardless of case). What a name reads is the workbook's
+        // to say and may change apart from the formulas, so it is not filed in the grids: a
+        // lookup resolves each name named here once, which costs the names the sheet's
+        // formulas use, not the formulas or the workbook.
+        private readonly Dictionary<string, Named> _named = new Dictionary<string, Named>(StringComparer.Ordinal);
+
+        // The names of the formula being filed or removed (the index is used under its sheet's lock).
+        private readonly List<(string? Sheet, string Name)> _names = new List<(string?, string)>();
+
         private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
 
         public static (int Row, int Col) Cell(long key) => ((int)(key >> 14), (int)(key & 0x3FFF));
@@ -48,7 +64,7 @@ namespace Orlask.SheetVellum
             long cell = Key(row, col);
             if (!string.IsNullOrEmpty(old)) Remove(cell, old);
             if (string.IsNullOrEmpty(formula)) return;
-            foreach (var r in Formulas.References(formula))
+            foreach (var r in References(formula))
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
@@ -61,11 +77,26 @@ namespace Orlask.SheetVellum
                         block.Add(new Entry(r.Row1, r.Col1, r.Row2, r.Col2, cell));
                     }
             }
+            foreach (var (scope, name) in _names)
+            {
+                string key = NameKey(scope, name);
+                if (!_named.TryGetValue(key, out Named? named)) _named.Add(key, named = new Named(scope, name, new HashSet<long>()));
+                named.Cells.Add(cell);
+            }
         }
+
+        /// <summary>What a formula reads by reference, its names left in <see cref="_names"/>.</summary>
+        private List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(string formula)
+        {
+            _names.Clear();
+            return Formulas.References(formula, _names);
+        }
+
+        private static string NameKey(string? scope, string name) => (scope is null ? "" : scope + "!") + name.ToUpperInvariant();
 
         private void Remove(long cell, string formula)
         {
-            foreach (var r in Formulas.References(formula))
+            foreach (var r in References(formula))
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
@@ -80,6 +111,11 @@ namespace Orlask.SheetVellum
                     }
                 if (grid.Blocks.Count == 0) _grids.Remove(r.Sheet ?? "");
             }
+            foreach (var (scope, name) in _names)
+            {
+                string key = NameKey(scope, name);
+                if (_named.TryGetValue(key, out Named? named) && named.Cells.Remove(cell) && named.Cells.Count == 0) _named.Remove(key);
+            }
         }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells that read (row, col) of the
@@ -89,6 +125,41 @@ namespace Orlask.SheetVellum
         {
             if (own && _grids.TryGetValue("", out Grid? mine)) Find(mine, row, col, into);
             if (_grids.TryGetValue(sheet, out Grid? named)) Find(named, row, col, into);
+        }
+
+        /// <summary>Adds to <paramref name="into"/> the formula cells of <paramref name="own"/>
+        /// (the sheet of this index) that read (row, col) of <paramref name="sheet"/> through the
+        /// defined names of <paramref name="book"/>, resolved as the engine resolves them: on the
+        /// formula's sheet, names naming names followed at most
+        /// <see cref="WeftCalculationData.MaxNameDepth"/> deep; a name the workbook does not
+        /// define reads nothing.</summary>
+        public void FindThroughNames(WorkbookData book, Sheet own, Sheet sheet, int row, int col, List<(int Row, int Col)> into)
+        {
+            if (_named.Count == 0 || book.Names.Count == 0) return;
+            foreach (Named named in _named.Values)
+                if (ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col))
+                    foreach (long cell in named.Cells) into.Add(Cell(cell));
+        }
+
+        private static bool ReadsThroughName(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet, int row, int col)
+        {
+            var names = new List<(string? Sheet, string Name)> { (scope, name) };
+            var seen = new HashSet<DefinedName>();
+            for (int depth = 0; depth < WeftCalculationData.MaxNameDepth && names.Count > 0; depth++)
+            {
+                var next = new List<(string? Sheet, string Name)>();
+                foreach (var n in names)
+                {
+                    DefinedName? defined = book.FindName(n.Sheet, n.Name, own);
+                    if (defined is null || !seen.Add(defined)) continue;
+                    foreach (var r in Formulas.References(defined.Text, next))
+                        if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
+                            row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
+                            return true;
+                }
+                names = next;
+            }
+            return false;
         }
 
         private static void Find(Grid grid, int row, int col, List<(int Row, int Col)> into)

@@ -244,15 +244,17 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells of this sheet that read
-        /// (row, col) of <paramref name="sheet"/>, through the sheet's <see cref="FormulaIndex"/>,
+        /// (row, col) of <paramref name="sheet"/>, directly or through the defined names of
+        /// <paramref name="book"/>, through the sheet's <see cref="FormulaIndex"/>,
         /// which the first lookup builds and every change of a formula keeps.</summary>
-        internal void FindReaders(Sheet sheet, int row, int col, List<(int Row, int Col)> into)
+        internal void FindReaders(WorkbookData book, Sheet sheet, int row, int col, List<(int Row, int Col)> into)
         {
             lock (_gate)
             {
                 EnsureLoaded();
                 _index ??= new FormulaIndex(_formulas!);
                 _index.Find(sheet.Name, ReferenceEquals(sheet, this), row, col, into);
+                _index.FindThroughNames(book, this, sheet, row, col, into);
             }
         }
 
@@ -824,6 +826,13 @@ namespace Orlask.SheetVellum
             }
             return global;
         }
+
+        /// <summary>The defined name a formula on <paramref name="sheet"/> means by
+        /// "<paramref name="scope"/>!<paramref name="name"/>": the one scoped to the sheet named
+        /// <paramref name="scope"/>; without a scope, as <see cref="FindName(string, Sheet)"/>.</summary>
+        public DefinedName? FindName(string? scope, string name, Sheet sheet) =>
+            scope is null ? FindName(name, sheet)
+                          : Names.Find(n => n.Scope?.Name == scope && string.Equals(n.Name, name, StringComparison.OrdinalIgnoreCase));
 
         public Sheet? FindSheet(string name)
         {

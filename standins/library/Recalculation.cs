@@ -49,7 +49,7 @@ namespace Orlask.SheetVellum
                     found.Clear();
                     try
                     {
-                        reader.FindReaders(sheet, row, col, found);
+                        reader.FindReaders(book, sheet, row, col, found);
                     }
                     catch (Exception) when (!reader.IsLoaded)
                     {

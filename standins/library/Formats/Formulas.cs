@@ -117,8 +117,12 @@ namespace Orlask.SheetVellum.Formats
         /// the formula's own), corners in order: cells (A1, $A$1), ranges of cells (A1:B2),
         /// columns (A:C) and rows (1:3). Texts and bracketed parts name none; a name that only
         /// looks like a reference (past the last column or row) is none either, nor is one of
-        /// another workbook ([1]Sheet1!A1).</summary>
-        public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(string formula)
+        /// another workbook ([1]Sheet1!A1). <paramref name="names"/>, if given, gets the names
+        /// that may be defined names, each with the sheet it is qualified by (null: none): bare
+        /// names that are no function called, reference, TRUE or FALSE (S!Name too; texts,
+        /// quoted sheet names, brackets and another workbook's names are none).</summary>
+        public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(
+            string formula, List<(string? Sheet, string Name)>? names = null)
         {
             var found = new List<(string?, int, int, int, int)>();
             string? sheet = null;   // the sheet named just before, for the reference after its '!'
@@ -161,6 +165,7 @@ namespace Orlask.SheetVellum.Formats
                     int j = i;
                     while (j < formula.Length && IsNameChar(formula[j])) j++;
                     bool named = j < formula.Length && formula[j] == '!';
+                    if (!named && names != null && !external && MayBeName(formula, i, j)) names.Add((sheet, formula.Substring(i, j - i)));
                     sheet = named ? formula.Substring(i, j - i) : null;
                     external &= named;
                     i = named ? j + 1 : j;
@@ -171,6 +176,18 @@ namespace Orlask.SheetVellum.Formats
                 i++;
             }
             return found;
+        }
+
+        /// <summary>Whether the name from <paramref name="i"/> to <paramref name="j"/> may be a
+        /// defined name: it starts as names do (not a number), is not TRUE or FALSE, and no
+        /// parenthesis follows it (white space between, as the engine reads calls).</summary>
+        private static bool MayBeName(string f, int i, int j)
+        {
+            if (!(char.IsLetter(f[i]) || f[i] == '_' || f[i] == '\\')) return false;
+            ReadOnlySpan<char> word = f.AsSpan(i, j - i);
+            if (word.Equals("TRUE", StringComparison.OrdinalIgnoreCase) || word.Equals("FALSE", StringComparison.OrdinalIgnoreCase)) return false;
+            while (j < f.Length && char.IsWhiteSpace(f[j])) j++;
+            return j == f.Length || f[j] != '(';
         }
 
         /// <summary>The 0-based corners of <paramref name="text"/> when it is one reference
