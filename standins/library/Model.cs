@@ -748,6 +748,15 @@ namespace Orlask.SheetVellum
         /// <summary>The size of the package the sheets not yet read are read from (0: none).</summary>
         internal long PackageBytes { get; set; }
 
+        /// <summary>What the pictures and embedded objects take in memory.</summary>
+        internal long AttachedBytes()
+        {
+            long n = 0;
+            foreach (WorkbookImage image in Images) n += image.Data.Length + (image.Svg?.Length ?? 0);
+            foreach (OleObject ole in Oles) n += ole.Data.Length;
+            return n;
+        }
+
         public Sheet? FindSheet(string name)
         {
             foreach (Sheet s in Sheets)

@@ -36,8 +36,9 @@ namespace Orlask.SheetVellum
         internal static byte[] Write(Sheet sheet)
         {
             var buffer = new MemoryStream();
+            // Buffered, so that the compressor is handed large pieces, not each field.
             using (var z = new DeflateStream(buffer, CompressionLevel.Fastest, leaveOpen: true))
-            using (var w = new BinaryWriter(z))
+            using (var w = new BinaryWriter(new BufferedStream(z, 1 << 16)))
             {
                 var texts = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
                 w.Write7BitEncodedInt(sheet.Cells.Count);
@@ -88,7 +89,7 @@ namespace Orlask.SheetVellum
 
         private static void Read(Sheet sheet, byte[] packed)
         {
-            using var r = new BinaryReader(new DeflateStream(new MemoryStream(packed, writable: false), CompressionMode.Decompress));
+            using var r = new BinaryReader(new BufferedStream(new DeflateStream(new MemoryStream(packed, writable: false), CompressionMode.Decompress), 1 << 16));
             var texts = new List<string>();
             for (int n = r.Read7BitEncodedInt(); n > 0; n--)
             {

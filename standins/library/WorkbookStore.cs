@@ -101,39 +101,7 @@ namespace Orlask.SheetVellum
                     else waiting = true;
                 }
                 if (waiting) n += Data.PackageBytes;
-                foreach (WorkbookImage image in Data.Images) n += image.Data.Length + (image.Svg?.Length ?? 0);
-                foreach (OleObject ole in Data.Oles) n += ole.Data.Length;
-                return n;
-            }
-
-            /// <summary>Whether every sheet is packed (or cannot be) and no sheet waits for its file.</summary>
-            public bool IsPacked
-            {
-                get
-                {
-                    lock (_object)
-                    {
-                        foreach (Sheet sheet in Data.Sheets)
-                            if ((sheet.IsLoaded || _packed is null || !_packed.ContainsKey(sheet)) && _unpackable?.Contains(sheet) != true)
-                                return false;
-                        return true;
-                    }
-                }
-            }
-
-            /// <summary>Whether nothing packed is left in memory to write.</summary>
-            public bool IsWritten
-            {
-                get
-                {
-                    lock (_object)
-                    {
-                        if (_unwritable || _packed is null) return true;
-                        foreach (PackedPlace place in _packed.Values)
-                            if (place.InMemory != null) return false;
-                        return true;
-                    }
-                }
+                return n + Data.AttachedBytes();
             }
 
             /// <summary>Packs the sheets while no object is over them, a sheet still waiting for
@@ -268,8 +236,12 @@ namespace Orlask.SheetVellum
 
             private static readonly ConcurrentQueue<OpenEntry> Handed = new ConcurrentQueue<OpenEntry>();
             private static readonly object WorkGate = new object();   // one pass over the store at a time
-            private static readonly object Gate = new object();       // the list and the total
-            private static readonly LinkedList<OpenEntry> Dropped = new LinkedList<OpenEntry>();
+            private static readonly object Gate = new object();       // the lists and the counts
+            // The dropped entries by what is left to do, each least recently used first: sheets
+            // to pack; packed sheets to write; nothing (written, or a write failed).
+            private static readonly LinkedList<OpenEntry> Loaded = new LinkedList<OpenEntry>();
+            private static readonly LinkedList<OpenEntry> Packed = new LinkedList<OpenEntry>();
+            private static readonly LinkedList<OpenEntry> Settled = new LinkedList<OpenEntry>();
             private static long _total;
             private static OpenEntry? _lastReached;
             private static int _scheduled;
@@ -331,10 +303,19 @@ namespace Orlask.SheetVellum
             private static void Remove(OpenEntry entry)
             {
                 if (entry.Node is null) return;
-                Dropped.Remove(entry.Node);
+                entry.Node.List!.Remove(entry.Node);
                 entry.Node = null;
                 _total -= entry.Charge;
                 entry.Charge = 0;
+            }
+
+            /// <summary>Puts the entry, weighing so much, at the end of the list of what is left to do for it.</summary>
+            private static void Place(OpenEntry entry, long weight, LinkedList<OpenEntry> list)
+            {
+                if (entry.Node != null) entry.Node.List!.Remove(entry.Node);
+                entry.Node = list.AddLast(entry);
+                _total += weight - entry.Charge;
+                entry.Charge = weight;
             }
 
             /// <summary>Weighs every entry handed in so far, most recently dropped last, and
@@ -350,47 +331,42 @@ namespace Orlask.SheetVellum
                         lock (Gate)
                         {
                             Remove(entry);
-                            if (weight < 0) continue;
-                            entry.Node = Dropped.AddLast(entry);
-                            entry.Charge = weight;
-                            _total += weight;
+                            if (weight >= 0) Place(entry, weight, Loaded);
                         }
                     }
-                    if (Total > Budget && !Shrink(write: false)) Shrink(write: true);
+                    if (Shrink(Loaded, Packed, e => e.Pack())) Shrink(Packed, Settled, e => e.Write());
                 }
             }
 
-            /// <summary>Packs (or writes) the dropped entries, least recently used first, until
-            /// the total is within the budget; whether it is.</summary>
-            private static bool Shrink(bool write)
+            /// <summary>Takes the entries of the list, least recently used first, while the total
+            /// is past the budget, packing (or writing) each and putting it in the next list;
+            /// whether the total is still past the budget.</summary>
+            private static bool Shrink(LinkedList<OpenEntry> list, LinkedList<OpenEntry> next, Func<OpenEntry, long> shrink)
             {
-                OpenEntry[] order;
-                lock (Gate)
+                LinkedListNode<OpenEntry>? node;
+                lock (Gate) node = list.First;
+                while (true)
                 {
-                    order = new OpenEntry[Dropped.Count];
-                    Dropped.CopyTo(order, 0);
-                }
-                foreach (OpenEntry entry in order)
-                {
+                    OpenEntry entry;
                     lock (Gate)
                     {
-                        if (_total <= Budget) return true;
-                        if (entry.Node is null || entry == _lastReached) continue;
+                        if (_total <= Budget) return false;
+                        // The last reached keeps its place; from an entry that left the list
+                        // meanwhile, the walk starts again at the list's first.
+                        if (node != null && node.List != list) node = list.First;
+                        while (node != null && node.Value == _lastReached) node = node.Next;
+                        if (node is null) return true;
+                        entry = node.Value;
+                        node = node.Next;
                     }
-                    if (write ? entry.IsWritten : entry.IsPacked) continue;
-                    long weight = write ? entry.Write() : entry.Pack();
+                    long weight = shrink(entry);
                     lock (Gate)
                     {
-                        if (entry.Node is null) continue;
+                        if (entry.Node is null || entry.Node.List != list) continue;
                         if (weight < 0) Remove(entry);
-                        else
-                        {
-                            _total += weight - entry.Charge;
-                            entry.Charge = weight;
-                        }
+                        else Place(entry, weight, next);
                     }
                 }
-                lock (Gate) return _total <= Budget;
             }
         }
 
@@ -412,7 +388,7 @@ namespace Orlask.SheetVellum
             private static readonly Dictionary<string, (string Folder, FileStream Lock)> Folders =
                 new Dictionary<string, (string, FileStream)>(StringComparer.Ordinal);
             private static long _fileNumber;
-            private static int _warned;
+            private static int _warned, _swept;
             private static bool _exitHooked;
 
             /// <summary>Where write failures are told (null: standard error).</summary>
@@ -551,6 +527,15 @@ namespace Orlask.SheetVellum
                 }
             }
 
+            /// <summary>Once per process, when the store first opens a workbook: removes, on a pool
+            /// thread, the folders under the current root that processes now gone left behind.</summary>
+            public static void RemoveStaleOnce()
+            {
+                if (Interlocked.Exchange(ref _swept, 1) != 0) return;
+                string root = Root;
+                ThreadPool.UnsafeQueueUserWorkItem(_ => RemoveStale(root), null);
+            }
+
             /// <summary>Says once per process that a dropped workbook could not be written, and why.</summary>
             public static void WarnOnce(Exception e)
             {
@@ -652,6 +637,7 @@ namespace Orlask.SheetVellum
                     _entry = new OpenEntry(this);
                     OpenWorkbooks[_source.Uid] = _entry;
                 }
+                if (_entry != null) StoreFiles.RemoveStaleOnce();
                 // The object's one watch follows it to its new entry, or hands on nothing.
                 if (_entry != null) _dropWatch ??= new DropWatch();
                 if (_dropWatch != null) _dropWatch.Entry = _entry;
