@@ -458,7 +458,8 @@ namespace Orlask.SheetVellum
                 }
             }
 
-            /// <summary>Removes the process's folders with what they hold (best effort).</summary>
+            /// <summary>Removes the process's folders with what they hold (best effort), the lock
+            /// last: a removal cut short leaves a folder whose lock says its owner is gone.</summary>
             internal static void RemoveOwn()
             {
                 lock (Gate)
@@ -467,8 +468,10 @@ namespace Orlask.SheetVellum
                     {
                         try
                         {
-                            foreach (string file in Directory.EnumerateFiles(folder)) Delete(file);
+                            foreach (string file in Directory.GetFiles(folder))
+                                if (Path.GetFileName(file) != LockName) Delete(file);
                             owner.Dispose();
+                            Delete(Path.Combine(folder, LockName));
                             Directory.Delete(folder, recursive: true);
                         }
                         catch (Exception e) when (e is IOException or UnauthorizedAccessException)
