@@ -11,7 +11,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       the cache against the same save from a managed stream (at the median round);
   (d) creating and freeing wrapper objects;
   (e) memory: what 1,000 imports of a 200-row CSV, each edited, leave behind, dropped and
-      kept, each measured in a child process of its own (resident memory every 1,000);
+      kept, each measured in a child process of its own (resident memory every 1,000); the
+      memory after 1,000, 5,000 and 10,000 such dropped imports; and the slowest and median
+      of 1,000 calls by the uid of a dropped large workbook, small imports between them;
   (f) memory: a 70 KB CSV imported through a BufferedReader subclass that keeps every view
       it is lent, before, at its end and once the views are dropped (a child process);
   (g) an edit that one formula reads, on a sheet of 100,000 other formulas (or of 100,000
@@ -404,6 +406,83 @@ print(" ".join(map(str, sizes)))
 """
 
 
+# Run in a child process: IMPORTS_AT[-1] imports of a 200-row CSV, each edited, into workbooks
+# that are dropped (their uids stay open); prints the resident memory before them and after
+# each count in IMPORTS_AT, in bytes.
+IMPORTS_AT = (1000, 5000, 10000)
+STORE_CHILD = r"""
+import gc, io, os, sys
+import orlask.sheetvellum as sv
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+CSV = "".join("%d,row %d,%d.5,item-%d\n" % (i, i, i * 7, i) for i in range(200)).encode()
+marks = [int(x) for x in sys.argv[1:]]
+wb = sv.VellumWorkbook()
+wb.import_excel_file(io.BytesIO(CSV), sv.WeftLoadFormat.CSV)
+del wb
+gc.collect()
+sizes = [rss()]
+for i in range(1, marks[-1] + 1):
+    wb = sv.VellumWorkbook()
+    wb.import_excel_file(io.BytesIO(CSV), sv.WeftLoadFormat.CSV)
+    wb.update_cell('{"cell": "B2", "value": %d}' % i, None)
+    del wb
+    if i in marks:
+        gc.collect()
+        sizes.append(rss())
+print(" ".join(map(str, sizes)))
+"""
+
+# Run in a child process: a CSV of BIG_ROWS x 5 imported under the uid "big" into an object
+# that is dropped, then (after a first call) CALLS calls of update_cell by that uid on another
+# object, SMALL imports of a 200-row CSV (dropped) before each; prints the seconds of each call.
+BIG_ROWS, CALLS, SMALL = 50000, 1000, 10
+BY_UID_CHILD = r"""
+import io, sys, time
+import orlask.sheetvellum as sv
+
+rows, calls, small = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+big = "".join("%d,%d.25,name %d,%d,x%d\n" % (i, i, i, i * 3, i) for i in range(rows)).encode()
+sv.VellumWorkbook().import_excel_file("big", io.BytesIO(big), sv.WeftLoadFormat.CSV)
+small_csv = "".join("%d,row %d,%d.5,item-%d\n" % (i, i, i * 7, i) for i in range(200)).encode()
+other = sv.VellumWorkbook()
+other.update_cell('{"cell": "F2", "value": 0}', "big")   # the first call, which compiles its path
+times = []
+for i in range(calls):
+    for _ in range(small):
+        sv.VellumWorkbook().import_excel_file(io.BytesIO(small_csv), sv.WeftLoadFormat.CSV)
+    t0 = time.perf_counter()
+    other.update_cell('{"cell": "F2", "value": %d}' % i, "big")
+    times.append(time.perf_counter() - t0)
+print(" ".join(repr(t) for t in times))
+"""
+
+
+def store_memory():
+    """Bytes of resident memory above the start after each count of IMPORTS_AT dropped,
+    edited imports, in a child process with the store's default budget."""
+    out = subprocess.run([sys.executable, "-c", STORE_CHILD] + [str(n) for n in IMPORTS_AT],
+                         check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+    sizes = [float(x) for x in out.split()]
+    return [s - sizes[0] for s in sizes[1:]]
+
+
+def calls_by_uid(budget_mb):
+    """(slowest, median) seconds of the calls by uid of BY_UID_CHILD, in a child process with
+    the store's budget (MiB; None: the default)."""
+    env = dict(os.environ)
+    env.pop("SHEETVELLUM_STORE_BUDGET_MB", None)
+    if budget_mb is not None:
+        env["SHEETVELLUM_STORE_BUDGET_MB"] = str(budget_mb)
+    out = subprocess.run([sys.executable, "-c", BY_UID_CHILD, str(BIG_ROWS), str(CALLS), str(SMALL)],
+                         check=True, stdout=subprocess.PIPE, universal_newlines=True, env=env).stdout
+    times = sorted(float(x) for x in out.split())
+    return times[-1], times[len(times) // 2]
+
+
 def import_growth(mode):
     """Bytes of resident memory that IMPORTS edited imports add, in a child process: the
     slope (least squares) over ROUNDS rounds, so that when the managed collector happens
@@ -576,6 +655,24 @@ def rows_of(r, spread):
         memory_row("e1", "workbooks dropped", "e.dropped"),
         memory_row("e2", "workbooks kept (the whole models)", "e.kept"),
     ]))
+    out.append(("(e) the store of open workbooks: MB of resident memory above the start after "
+                "N dropped imports of that CSV, each edited (within the store's default budget "
+                "of 256 MiB)", [
+        memory_row("e%d" % (3 + i), "after {:,} dropped imports".format(n), "e.store.%d" % n)
+        for i, n in enumerate(IMPORTS_AT)
+    ]))
+
+    def ms_row(rid, what, key):
+        return {"id": rid, "what": what, "unit": "ms", "value": r[key] * 1e3, "spread": None,
+                "parts": [], "floor": None, "ratio": None, "added": None}
+
+    out.append(("(e) calls by uid, ms: update_cell by the uid of a dropped {:,} x 5 CSV, {:,} "
+                "calls, {} small dropped imports before each".format(BIG_ROWS, CALLS, SMALL), [
+        ms_row("e6", "slowest call, default budget", "e.by_uid.default.max"),
+        ms_row("e7", "median call, default budget", "e.by_uid.default.median"),
+        ms_row("e8", "slowest call, budget 16 MiB (the big one past it)", "e.by_uid.16.max"),
+        ms_row("e9", "median call, budget 16 MiB", "e.by_uid.16.median"),
+    ]))
     out.append(("(f) memory, MB of resident memory of a child process around an import of a 70 KB "
                 "CSV through a BufferedReader subclass whose readinto keeps its argument and "
                 "answers one byte a call", [
@@ -604,6 +701,8 @@ def fmt(v, unit):
         return "%.0f" % v
     if unit == "MB":
         return "%.1f" % v
+    if unit == "ms":
+        return "%.2f" % v
     return "%.1f" % v if abs(v) < 1000 else "%.0f" % v
 
 
@@ -657,6 +756,12 @@ def main(argv):
         results["e.dropped"] = import_growth("drop")
         results["e.kept"] = import_growth("keep")
         results["f.before"], results["f.peak"], results["f.after"] = kept_views_memory()
+        for n, grown in zip(IMPORTS_AT, store_memory()):
+            results["e.store.%d" % n] = grown
+        for tag, budget_mb in (("default", None), ("16", 16)):
+            slowest, median = calls_by_uid(budget_mb)
+            results["e.by_uid.%s.max" % tag] = slowest
+            results["e.by_uid.%s.median" % tag] = median
     finally:
         shutil.rmtree(tmp)
     sections = rows_of(results, spread)

@@ -401,6 +401,7 @@ namespace Orlask.SheetVellum.Tests
         /// <summary>Collects the workbook objects nobody holds and packs their contents.</summary>
         private static void CollectAndPack()
         {
+            StoreScope.ReachAnother();
             GC.Collect();
             GC.WaitForPendingFinalizers();
             VellumWorkbook.PackDropped();
@@ -431,6 +432,7 @@ namespace Orlask.SheetVellum.Tests
         {
             var csv = new StringBuilder("dropped,edited\n");
             for (int i = 0; i < 200; i++) csv.Append(i).Append(",row ").Append(i).Append('\n');
+            using var budget = new StoreScope(0);
             (string uid, WeakReference cells) = ImportEditAndDrop(Encoding.UTF8.GetBytes(csv.ToString()));
             CollectAndPack();
             Assert.False(cells.IsAlive, "the cells of a workbook nobody holds stay in memory");
@@ -488,6 +490,9 @@ namespace Orlask.SheetVellum.Tests
             s.Layout = new SheetLayout { DefaultRowHeight = 20.25, DefaultColumnWidth = 11.5, ZeroHeight = true };
             s.AddColumns(new ColumnLayout(2, 4) { Width = 12.5, Hidden = true });
             s.SetRowLayout(5, new RowLayout { Height = 30, CustomHeight = true, OutlineLevel = 2 });
+            for (int r = 6; r < 9; r++) s.SetRowLayout(r, new RowLayout { Hidden = true, ThickBottom = true });
+            s.SetRowLayout(9, new RowLayout { Height = 0, Collapsed = true, ThickTop = true });
+            s.AddColumns(new ColumnLayout(5, 5) { BestFit = true, Collapsed = true, OutlineLevel = 7 });
             wb.Sheets[1].SetCell(0, 0, "second");
             return wb.Sheets.Select(Contents).ToList();
         }
@@ -495,6 +500,7 @@ namespace Orlask.SheetVellum.Tests
         [Fact]
         public void APackedSheetComesBackAsItWasHeld()
         {
+            using var budget = new StoreScope(0);
             List<List<string>> before = FillAndDrop("packed");
             CollectAndPack();
             VellumWorkbook wb = VellumWorkbook.FindOpen("packed")!;

@@ -12,9 +12,10 @@ namespace Orlask.SheetVellum.Tests
     /// <summary>
     /// The store of open workbooks under load: threads importing, editing, saving, closing and
     /// replacing uids while the collector runs and the store packs the workbooks nobody holds.
-    /// Every acknowledged edit is kept, and a uid answers what was last written under it.
+    /// Every acknowledged edit is kept, and a uid answers what was last written under it. The
+    /// store's budget is none, so that every workbook nobody holds is packed and written out.
     /// </summary>
-    public class StoreStressTests
+    public class StoreStressTests : IDisposable
     {
         /// <summary>These tests run on the build the module loads (Release): unoptimized code
         /// keeps every local alive to the end of its method, so a missing GC.KeepAlive could
@@ -32,8 +33,13 @@ namespace Orlask.SheetVellum.Tests
 
         private static readonly byte[] Csv = Encoding.UTF8.GetBytes("name,amount,note\nrent,1200,x\nfood,300,y\nfuel,80,z\n");
 
+        private readonly StoreScope _budget = new StoreScope(0);
+
+        public void Dispose() => _budget.Dispose();
+
         private static void CollectAndPack()
         {
+            StoreScope.ReachAnother();
             GC.Collect();
             GC.WaitForPendingFinalizers();
             VellumWorkbook.PackDropped();

@@ -17,6 +17,7 @@ namespace Orlask.SheetVellum
         private int _count;
         private Dictionary<long, T>? _pending;
         private int _version;
+        private long _valueBytes;   // what the values themselves take, about (see Weigh)
 
         private static long Key((int Row, int Col) k) => ((long)k.Row << 14) | (uint)k.Col;
 
@@ -26,8 +27,10 @@ namespace Orlask.SheetVellum
         {
             long key = Key(cell);
             _version++;
-            if (_pending != null && _pending.ContainsKey(key))
+            _valueBytes += Weigh(value);
+            if (_pending != null && _pending.TryGetValue(key, out T? was))
             {
+                _valueBytes -= Weigh(was);
                 _pending[key] = value;
                 return;
             }
@@ -44,21 +47,27 @@ namespace Orlask.SheetVellum
                 return;
             }
             int i = Array.BinarySearch(_keys, 0, _count, key);
-            if (i >= 0) _values[i] = value;
+            if (i >= 0)
+            {
+                _valueBytes -= Weigh(_values[i]);
+                _values[i] = value;
+            }
             else (_pending ??= new Dictionary<long, T>())[key] = value;
         }
 
         public bool Remove((int Row, int Col) cell)
         {
             long key = Key(cell);
-            if (_pending != null && _pending.Remove(key))
+            if (_pending != null && _pending.Remove(key, out T? was))
             {
                 _version++;
+                _valueBytes -= Weigh(was);
                 return true;
             }
             int i = Array.BinarySearch(_keys, 0, _count, key);
             if (i < 0) return false;
             _version++;
+            _valueBytes -= Weigh(_values[i]);
             Array.Copy(_keys, i + 1, _keys, i, _count - i - 1);
             Array.Copy(_values, i + 1, _values, i, _count - i - 1);
             _values[--_count] = null!;
@@ -78,7 +87,11 @@ namespace Orlask.SheetVellum
             for (; i < _count && _keys[i] <= last; i++)
             {
                 var (_, col) = Cell(_keys[i]);
-                if (col >= col1 && col <= col2 && _keys[i] != kept) continue;
+                if (col >= col1 && col <= col2 && _keys[i] != kept)
+                {
+                    _valueBytes -= Weigh(_values[i]);
+                    continue;
+                }
                 _keys[to] = _keys[i];
                 _values[to++] = _values[i];
             }
@@ -91,6 +104,14 @@ namespace Orlask.SheetVellum
             _version++;
             return removed;
         }
+
+        /// <summary>About what the map takes in memory: its arrays as allocated, the cells
+        /// waiting to be merged, and its values, each counted as if no other cell shared it
+        /// (a text as its characters), so that it errs on the high side.</summary>
+        public long Bytes => (long)_keys.Length * 16 + (_pending?.Count ?? 0) * 48L + _valueBytes;
+
+        /// <summary>A value's own size: a text's object with its characters, any other object's header and fields.</summary>
+        private static long Weigh(T value) => value is string s ? 22 + 2L * s.Length : 32;
 
         /// <summary>Merges the cells that arrived out of order into the sorted arrays.</summary>
         internal void Merge()

@@ -413,6 +413,21 @@ namespace Orlask.SheetVellum
             }
         }
 
+        /// <summary>About what the loaded contents take in memory (0 for a sheet not loaded),
+        /// erring on the high side: how the store of open workbooks weighs a workbook nobody holds.</summary>
+        internal long LoadedBytes
+        {
+            get
+            {
+                lock (_gate)
+                {
+                    if (_loader != null) return 0;
+                    return _cells!.Bytes + _formulas!.Bytes + _formats!.Bytes + _arrays!.Bytes + (_formatIds?.Bytes ?? 0) +
+                           _rows!.Bytes + _columns!.Count * 80L + 256;
+                }
+            }
+        }
+
         /// <summary>What every use of the contents holds; whoever packs the contents holds it
         /// from reading them to <see cref="Unload"/>, so that no edit falls in between.</summary>
         internal object Gate => _gate;
@@ -833,6 +848,18 @@ namespace Orlask.SheetVellum
         public DefinedName? FindName(string? scope, string name, Sheet sheet) =>
             scope is null ? FindName(name, sheet)
                           : Names.Find(n => n.Scope?.Name == scope && string.Equals(n.Name, name, StringComparison.OrdinalIgnoreCase));
+
+        /// <summary>The size of the package the sheets not yet read are read from (0: none).</summary>
+        internal long PackageBytes { get; set; }
+
+        /// <summary>What the pictures and embedded objects take in memory.</summary>
+        internal long AttachedBytes()
+        {
+            long n = 0;
+            foreach (WorkbookImage image in Images) n += image.Data.Length + (image.Svg?.Length ?? 0);
+            foreach (OleObject ole in Oles) n += ole.Data.Length;
+            return n;
+        }
 
         public Sheet? FindSheet(string name)
         {

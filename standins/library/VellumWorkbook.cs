@@ -19,14 +19,13 @@ namespace Orlask.SheetVellum
     /// xlsx, csv, html and pdf. Workbooks with a unique id are kept in a process-wide store of
     /// open workbooks, through which the methods taking a uid reach them (a null uid means
     /// this workbook). The store holds a workbook's contents, not the object: once nobody else
-    /// holds the object, the contents are packed into compressed bytes, and the uid reaches
-    /// them through a new object, which unpacks each sheet at its first use. Instances are not
-    /// thread-safe; the store is.
+    /// holds the object, the contents count against the store's budget, past which they are
+    /// packed into compressed bytes and written to a file, and the uid reaches them through a
+    /// new object, which unpacks each sheet at its first use. Instances are not thread-safe;
+    /// the store is.
     /// </summary>
-    public class VellumWorkbook
+    public partial class VellumWorkbook
     {
-        private static readonly object StoreGate = new object();
-        private static readonly Dictionary<string, OpenEntry> OpenWorkbooks = new Dictionary<string, OpenEntry>(StringComparer.Ordinal);
         private static long _uidSequence;
         private static string _imageUrlBase = "/vellum/image/";
 
@@ -34,7 +33,7 @@ namespace Orlask.SheetVellum
         private WorkbookSource _source;
         private WeftWorkbookSettings? _settings;
         private OpenEntry? _entry;     // the store's entry whose object this is, if any
-        private DropWatch? _dropWatch; // hands that entry to the packer when this object is gone
+        private DropWatch? _dropWatch; // hands that entry to the store's budget when this object is gone
 
         public VellumWorkbook()
         {
@@ -86,207 +85,7 @@ namespace Orlask.SheetVellum
         public override string ToString() =>
             $"VellumWorkbook(uid={_source.Uid ?? "null"}, file={_source.FileName ?? "null"}, sheets={_data.Sheets.Count})";
 
-        // ---- the store of open workbooks ---------------------------------------------------
-
-        /// <summary>A uid's place in the store: the contents of its workbook (sheets, pictures and
-        /// objects, source, settings), held until the uid is closed or replaced, and the object
-        /// over them, held only weakly, so that its owners decide how long it lives. When the
-        /// object is gone, the loaded sheets are packed (<see cref="PackedSheet"/>); a lookup
-        /// makes a new object over the same contents.</summary>
-        private sealed class OpenEntry
-        {
-            private readonly WeakReference<VellumWorkbook> _object;  // also the lock of the entry
-            private volatile bool _closed;
-
-            public OpenEntry(VellumWorkbook wb)
-            {
-                Data = wb._data;
-                Source = wb._source;
-                Settings = wb._settings;
-                _object = new WeakReference<VellumWorkbook>(wb);
-            }
-
-            public WorkbookData Data { get; }
-            public WorkbookSource Source { get; }
-            public WeftWorkbookSettings? Settings { get; set; }
-
-            /// <summary>Out of the store: no longer packed.</summary>
-            public void Close() => _closed = true;
-
-            public bool IsClosed => _closed;
-
-            /// <summary>The object over the contents: the one that is alive, else a new one.</summary>
-            public VellumWorkbook Workbook()
-            {
-                lock (_object)
-                {
-                    if (_object.TryGetTarget(out VellumWorkbook? wb)) return wb;
-                    wb = new VellumWorkbook(this);
-                    _object.SetTarget(wb);
-                    return wb;
-                }
-            }
-
-            /// <summary>Packs the loaded sheets while no object is over them. A sheet that cannot
-            /// be packed stays as it is.</summary>
-            public void Pack()
-            {
-                lock (_object)
-                {
-                    if (_closed || _object.TryGetTarget(out _)) return;
-                    foreach (Sheet sheet in Data.Sheets)
-                    {
-                        try
-                        {
-                            PackedSheet.Pack(sheet);
-                        }
-                        catch (Exception)
-                        {
-                            // Kept loaded: it costs memory, but nothing is lost.
-                        }
-                    }
-                }
-            }
-        }
-
-        /// <summary>Held by a workbook object alone, so it is finalized once the object is
-        /// collected; it only hands the object's entry, while open, to <see cref="Packer"/>,
-        /// which packs it on a pool thread.</summary>
-        private sealed class DropWatch
-        {
-            public OpenEntry? Entry;
-
-            ~DropWatch()
-            {
-                if (Entry is { IsClosed: false } entry) Packer.Add(entry);
-            }
-        }
-
-        private static class Packer
-        {
-            private static readonly ConcurrentQueue<OpenEntry> Dropped = new ConcurrentQueue<OpenEntry>();
-            private static readonly object Gate = new object();
-            private static int _scheduled;
-
-            public static void Add(OpenEntry entry)
-            {
-                Dropped.Enqueue(entry);
-                if (Interlocked.Exchange(ref _scheduled, 1) == 0)
-                    ThreadPool.UnsafeQueueUserWorkItem(_ =>
-                    {
-                        Volatile.Write(ref _scheduled, 0);
-                        PackAll();
-                    }, null);
-            }
-
-            /// <summary>Packs every entry handed in so far; when it returns, those handed in
-            /// before the call are packed.</summary>
-            public static void PackAll()
-            {
-                lock (Gate)
-                {
-                    while (Dropped.TryDequeue(out OpenEntry? entry)) entry.Pack();
-                }
-            }
-        }
-
-        /// <summary>Packs now the contents of every workbook whose object was collected (the
-        /// finalizers having run), as the pool thread does anyway.</summary>
-        internal static void PackDropped() => Packer.PackAll();
-
-        public static VellumWorkbook? FindOpen(string uid)
-        {
-            if (uid is null) throw new ArgumentNullException(nameof(uid));
-            OpenEntry? entry;
-            lock (StoreGate)
-            {
-                if (!OpenWorkbooks.TryGetValue(uid, out entry)) return null;
-            }
-            return entry.Workbook();
-        }
-
-        /// <summary>Removes a workbook from the store; true when one was open under the id.</summary>
-        public static bool CloseWorkbook(string uid)
-        {
-            if (uid is null) throw new ArgumentNullException(nameof(uid));
-            lock (StoreGate)
-            {
-                if (!OpenWorkbooks.Remove(uid, out OpenEntry? entry)) return false;
-                entry.Close();
-                return true;
-            }
-        }
-
-        public static IReadOnlyList<string> OpenUids
-        {
-            get { lock (StoreGate) return new List<string>(OpenWorkbooks.Keys); }
-        }
-
-        /// <summary>Opens this workbook under its uid, in place of the one it had before (when that
-        /// still names this workbook). The store holds the contents of every workbook it opens,
-        /// whoever made its uid, until it is closed or replaced: whether a uid names a workbook
-        /// never depends on when the garbage collector runs.</summary>
-        private void Register(string? previousUid)
-        {
-            lock (StoreGate)
-            {
-                if (previousUid != null && previousUid != _source.Uid && _entry != null &&
-                    OpenWorkbooks.TryGetValue(previousUid, out OpenEntry? old) && old == _entry)
-                {
-                    OpenWorkbooks.Remove(previousUid);
-                    old.Close();
-                }
-                _entry = null;
-                if (_source.Uid != null)
-                {
-                    if (OpenWorkbooks.TryGetValue(_source.Uid, out OpenEntry? replaced)) replaced.Close();
-                    _entry = new OpenEntry(this);
-                    OpenWorkbooks[_source.Uid] = _entry;
-                }
-                // The object's one watch follows it to its new entry, or hands on nothing.
-                if (_entry != null) _dropWatch ??= new DropWatch();
-                if (_dropWatch != null) _dropWatch.Entry = _entry;
-            }
-        }
-
-        /// <summary>How every method taking a uid finds its workbook: <paramref name="own"/> (the
-        /// workbook called, or a service's home) for its own uid, which another workbook may have
-        /// been given too; else the open workbook with the uid; else null.</summary>
-        internal static VellumWorkbook? Lookup(VellumWorkbook? own, string uid)
-        {
-            if (uid is null) throw new ArgumentNullException(nameof(uid));
-            return own != null && uid == own._source.Uid ? own : FindOpen(uid);
-        }
-
-        /// <summary><see cref="Lookup"/>'s workbook, else the one the cache holds under the uid,
-        /// opened under it; null when there is neither.</summary>
-        internal static VellumWorkbook? LookupOrCached(VellumWorkbook? own, string uid)
-        {
-            VellumWorkbook? wb = Lookup(own, uid);
-            if (wb != null) return wb;
-            byte[] bytes;
-            using (Stream? cached = CacheImp?.LoadStream(uid))
-            {
-                if (cached is null) return null;
-                bytes = StreamBytes.ReadToEnd(cached);
-            }
-            (WorkbookData data, WorkbookSource source) = Read(bytes, WeftLoadFormat.Auto, uid, null, null, "Sheet1");
-            return OpenUnlessOpen(data, source);
-        }
-
-        /// <summary>A new object over what was read, opened under its uid; but when another
-        /// caller opened the uid while this one read it (and perhaps edited it since), the
-        /// workbook open under it, so that opening a uid not open never replaces one that is.</summary>
-        private static VellumWorkbook OpenUnlessOpen(WorkbookData data, WorkbookSource source)
-        {
-            var wb = new VellumWorkbook();
-            OpenEntry? open;
-            lock (StoreGate)
-            {
-                if (!OpenWorkbooks.TryGetValue(source.Uid!, out open)) wb.Adopt(data, source);
-            }
-            return open?.Workbook() ?? wb;
-        }
+        // The store of open workbooks (FindOpen, CloseWorkbook, OpenUids, Register, Lookup) is in WorkbookStore.cs.
 
         /// <summary>This workbook for a null uid, else <see cref="Lookup"/>'s workbook.</summary>
         private VellumWorkbook Resolve(string? uid) =>
@@ -405,6 +204,7 @@ namespace Orlask.SheetVellum
                     break;
                 default:
                     data = ReadPackage(bytes, fileName);
+                    data.PackageBytes = bytes.Length;   // held by the sheets not read yet
                     // The first sheet is shown at once: parse it now, so a broken one fails the import.
                     _ = data.Sheets[0].Cells;
                     break;

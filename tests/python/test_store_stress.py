@@ -3,17 +3,25 @@ new and reused workbooks, re-importing over their uids, editing by object and by
 and formulas the engine calculates from the cells they refer to), reading back by uid and
 saving as xlsx and JSON, while Python's and the runtime's collectors run and the store packs
 the workbooks nobody holds. Every acknowledged edit is kept, and what a uid answers is what
-was last written under it."""
+was last written under it. With a budget of none (in a child process, as the variable is read
+once), every workbook nobody holds is packed and written to a private folder under the file
+cache folder, read back at its next use, and the folder goes when the process ends."""
 import gc
 import io
 import json
+import os
 import random
+import shutil
+import stat
+import sys
+import tempfile
 import threading
 import unittest
 import uuid
 
 import orlask.sheetvellum as sv
 from generated_support import collect_managed_garbage
+from support import HERE, run_python, tests_env
 
 VW = sv.VellumWorkbook
 CSV = sv.WeftLoadFormat.CSV
@@ -125,6 +133,77 @@ class StoreStressTest(unittest.TestCase):
                 if got != cells:
                     failures.append((uid, "at the end", got, cells))
         self.assertEqual(failures, [])
+
+
+BUDGET = "SHEETVELLUM_STORE_BUDGET_MB"
+
+# Run in a child with a budget of none: imports under uids that hold path text, each edited by
+# uid and dropped, until the store has written them to the file cache folder; then reads them
+# back by uid, edits again, and reports what it saw.
+WRITTEN_CHILD = r"""
+import glob, io, json, os, stat, sys
+import orlask.sheetvellum as sv
+from generated_support import collect_managed_garbage
+
+cache = sys.argv[1]
+sv.Config.set_file_cache_directory(cache)
+uids = ["../../escape/a", "b/../../c", "plain d"]
+for n, uid in enumerate(uids):
+    sv.VellumWorkbook().import_excel_file(uid, io.BytesIO(b"a,b\n1,2\n3,4\n"), sv.WeftLoadFormat.CSV)
+    sv.VellumWorkbook().update_cell(json.dumps({"cell": "C2", "value": "first %d" % n}), uid)
+    sv.VellumWorkbook().update_cell(json.dumps({"cell": "A1", "value": n}), uid)
+# The workbook reached last by uid is left as it is: another one is.
+sv.VellumWorkbook().import_excel_file("bystander", io.BytesIO(b"x\n"), sv.WeftLoadFormat.CSV)
+sv.VellumWorkbook().update_cell('{"cell": "A2", "value": 1}', "bystander")
+written = []
+for _ in range(200):   # until the pool thread has written the three, each round more garbage
+    collect_managed_garbage(1 << 18, 8)
+    written = glob.glob(os.path.join(cache, "sheetvellum-store-*", "*.packed"))
+    if len(written) >= len(uids):
+        break
+folders = glob.glob(os.path.join(cache, "sheetvellum-store-*"))
+out = {"files": sorted(os.path.relpath(f, cache) for f in written),
+       "modes": sorted(set(oct(stat.S_IMODE(os.stat(f).st_mode)) for f in folders)),
+       "outside": sorted(set(os.listdir(cache)) - set(os.path.basename(f) for f in folders))}
+for n, uid in enumerate(uids):
+    sv.VellumWorkbook().update_cell(json.dumps({"cell": "C3", "value": "second %d" % n}), uid)
+out["rows"] = [json.loads(sv.VellumWorkbook().get_json_str_by_uid(uid, None))["sheets"][0]["rows"] for uid in uids]
+print(json.dumps(out))
+"""
+
+
+class StoreBudgetTest(unittest.TestCase):
+    def test_past_the_budget_workbooks_go_to_a_private_folder_that_goes_with_the_process(self):
+        cache = tempfile.mkdtemp(prefix="svcache-")
+        self.addCleanup(shutil.rmtree, cache, True)
+        status, out, err = run_python(WRITTEN_CHILD.replace("sys.argv[1]", repr(cache)),
+                                      tests_env(**{BUDGET: "0"}), timeout=600)
+        self.assertEqual(status, 0, err)
+        seen = json.loads(out.strip().splitlines()[-1])
+        self.assertGreaterEqual(len(seen["files"]), 3, seen)
+        # Named by the store alone, in a folder of the process's own, private to its user.
+        for f in seen["files"]:
+            folder, name = f.split(os.sep)
+            self.assertRegex(folder, r"^sheetvellum-store-[0-9]+-[0-9a-f]{16}$")
+            self.assertRegex(name, r"^[0-9]+\.packed$")
+        self.assertEqual(seen["modes"], ["0o700"])
+        self.assertEqual(seen["outside"], [])
+        for n, rows in enumerate(seen["rows"]):
+            self.assertEqual(rows, [[n, "b"], [1, 2, "first %d" % n], [3, 4, "second %d" % n]])
+        # The process ended: its folder went with it.
+        self.assertEqual(os.listdir(cache), [])
+
+    @unittest.skipIf(os.environ.get(BUDGET) == "0", "this is the child")
+    def test_the_stress_with_every_dropped_workbook_written(self):
+        cache = tempfile.mkdtemp(prefix="svcache-")
+        self.addCleanup(shutil.rmtree, cache, True)
+        code = ("import sys, unittest; sys.path.insert(0, %r); import orlask.sheetvellum as sv; "
+                "sv.Config.set_file_cache_directory(%r); "
+                "sys.exit(not unittest.main(module='test_store_stress', argv=['x', 'StoreStressTest'], "
+                "exit=False).result.wasSuccessful())") % (HERE, cache)
+        status, out, err = run_python(code, tests_env(**{BUDGET: "0"}), timeout=900)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(os.listdir(cache), [])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,265 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Runtime.CompilerServices;
+using System.Text;
+using Orlask.SheetVellum;
+using Xunit;
+
+namespace Orlask.SheetVellum.Tests
+{
+    /// <summary>The store's budget and where its files go, set for one test and put back after it.</summary>
+    internal sealed class StoreScope : IDisposable
+    {
+        private const string Bystander = "store-scope-bystander";
+        private readonly long _budget = VellumWorkbook.StoreBudget;
+        private readonly string? _cache = Config.FileCacheDirectory;
+
+        public StoreScope(long budget, string? root = null)
+        {
+            VellumWorkbook.StoreBudget = budget;
+            if (root != null) Config.FileCacheDirectory = root;
+        }
+
+        public void Dispose()
+        {
+            VellumWorkbook.StoreBudget = _budget;
+            Config.FileCacheDirectory = _cache;
+            // The test's folder goes: what other tests' workbooks left there comes back first.
+            VellumWorkbook.ReadBackAll();
+        }
+
+        /// <summary>Reaches a workbook of its own by uid, so that the one a test reached last is
+        /// no longer the store's last reached (which it leaves as it is, whatever the budget).</summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void ReachAnother()
+        {
+            if (VellumWorkbook.FindOpen(Bystander) is null)
+                new VellumWorkbook().ImportExcelFile(Bystander, new MemoryStream(Encoding.UTF8.GetBytes("x\n")), WeftLoadFormat.Csv);
+            _ = VellumWorkbook.FindOpen(Bystander)!.Uid;
+        }
+
+        /// <summary>Collects the workbook objects nobody holds and fits them into the budget.</summary>
+        public static void CollectAndSettle()
+        {
+            ReachAnother();
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            VellumWorkbook.PackDropped();
+            GC.Collect();
+        }
+    }
+
+    /// <summary>
+    /// The budget of the workbooks the store holds for uids whose objects are gone: within it
+    /// nothing is packed or written; past it they are packed, then written to files of the
+    /// process's own, read back at their next use with every edit; the files go with their
+    /// uids, a failed write keeps the workbook in memory, and a folder whose owner died is
+    /// removed by the next process.
+    /// </summary>
+    public class StoreBudgetTests
+    {
+        private static byte[] CsvOf(int rows)
+        {
+            var csv = new StringBuilder("n,text\n");
+            for (int i = 0; i < rows; i++) csv.Append(i).Append(",row ").Append(i).Append('\n');
+            return Encoding.UTF8.GetBytes(csv.ToString());
+        }
+
+        /// <summary>Imports under the uid into an object nobody keeps, and edits it by uid through another.</summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void ImportEditAndDrop(string uid, int rows)
+        {
+            new VellumWorkbook().ImportExcelFile(uid, new MemoryStream(CsvOf(rows)), WeftLoadFormat.Csv);
+            EditByUid(uid, "C2", "first");
+        }
+
+        // Each reaches the uid's workbook in a frame of its own, so that the object it makes
+        // is dropped when it returns.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static bool IsLoaded(string uid) => VellumWorkbook.FindOpen(uid)!.Sheets[0].IsLoaded;
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static object? CellByUid(string uid, int row, int col) => VellumWorkbook.FindOpen(uid)!.Sheets[0][row, col];
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void MoveByUid(string uid, string to) => VellumWorkbook.FindOpen(uid)!.SaveToCacheWithFileName(to, null, null);
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static string SheetStreamByUid(string uid)
+        {
+            var sink = new MemoryStream();
+            new VellumService().LazyLoadingStreamJson(sink, "Sheet1", uid);
+            return Encoding.UTF8.GetString(sink.ToArray());
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static string? JsonByUid(string uid) => new VellumWorkbook().GetJsonStrByUid(uid, null);
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void EditByUid(string uid, string cell, string value) =>
+            new VellumWorkbook().UpdateCell($"{{\"cell\":\"{cell}\",\"value\":\"{value}\"}}", uid);
+
+        [Fact]
+        public void WithinTheBudgetNothingIsPackedOrWritten()
+        {
+            using var scope = new StoreScope(256L << 20);
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            var uids = Enumerable.Range(0, 20).Select(i => $"within-{run}-{i}").ToList();
+            StoreScope.CollectAndSettle();
+            var before = VellumWorkbook.StoreCounts;
+            foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+            StoreScope.CollectAndSettle();
+            var after = VellumWorkbook.StoreCounts;
+            Assert.Equal((before.SheetsPacked, before.FilesWritten), (after.SheetsPacked, after.FilesWritten));
+            Assert.InRange(after.Total - before.Total, 20 * 200 * 50, 20 * 200 * 400);   // counted, each about its cells
+            Assert.All(uids, uid => Assert.True(IsLoaded(uid)));
+            foreach (string uid in uids) Assert.True(VellumWorkbook.CloseWorkbook(uid));
+        }
+
+        /// <summary>The store's files under the root: their names.</summary>
+        private static List<string> FilesUnder(string root) =>
+            Directory.EnumerateFiles(root, "*", SearchOption.AllDirectories).Select(f => Path.GetRelativePath(root, f)).ToList();
+
+        [Fact]
+        public void PastTheBudgetDroppedWorkbooksGoToPrivateFilesAndComeBackWithEveryEdit()
+        {
+            using var folder = new TempFolder();
+            // A folder of a process that died, its lock left behind: removed by the first write.
+            string stale = Directory.CreateDirectory(folder.PathOf("sheetvellum-store-1-dead")).FullName;
+            File.WriteAllText(Path.Combine(stale, "owner.lock"), "");
+            File.WriteAllText(Path.Combine(stale, "3.packed"), "old");
+            using var scope = new StoreScope(0, folder.Dir);
+            // Uids may hold anything; the files are named by the store alone.
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            string[] uids = { $"../../{run}/a", $"{run} b", $"{run}\\c\0" };
+            foreach (string uid in uids) ImportEditAndDrop(uid, 300);
+            StoreScope.CollectAndSettle();
+            Assert.False(Directory.Exists(stale));
+            string? own = VellumWorkbook.StoreFiles.FolderUnder(folder.Dir);
+            Assert.NotNull(own);
+            Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.UserExecute, File.GetUnixFileMode(own!));
+            var files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
+            Assert.All(files, f => Assert.Equal(own, Path.GetDirectoryName(f)));
+            Assert.All(files, f => Assert.Matches(@"^[0-9]+\.packed$", Path.GetFileName(f)));
+            Assert.All(files, f => Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite, File.GetUnixFileMode(f!)));
+            Assert.DoesNotContain(FilesUnder(folder.Dir), f => f.Contains(run));
+
+            // Each method by uid reads its workbook back, with the edit, and the file goes.
+            Assert.Contains("\"first\"", JsonByUid(uids[0]));
+            EditByUid(uids[1], "C3", "second");
+            Assert.Contains("row 299", new VellumWorkbook().LazyLoadingJsonStr(uids[2], "Sheet1"));
+            Assert.All(files, f => Assert.False(File.Exists(f)));
+            Assert.All(uids, uid => Assert.Null(VellumWorkbook.StoreFileOf(uid)));
+
+            // Dropped again, written again; read back again with both edits.
+            StoreScope.CollectAndSettle();
+            files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
+            Assert.All(files, f => Assert.True(File.Exists(f)));
+            string json = SheetStreamByUid(uids[1]);
+            Assert.Contains("\"first\"", json);
+            Assert.Contains("\"second\"", json);
+            Assert.Equal("row 299", CellByUid(uids[2], 300, 1));
+            StoreScope.CollectAndSettle();
+
+            // A file goes with its uid: closed, replaced by another import, or the uid left for another.
+            files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
+            Assert.All(files, f => Assert.True(File.Exists(f)));
+            Assert.True(VellumWorkbook.CloseWorkbook(uids[0]));
+            new VellumWorkbook().ImportExcelFile(uids[1], new MemoryStream(CsvOf(1)), WeftLoadFormat.Csv);
+            MoveByUid(uids[2], uids[2] + "-moved");
+            Assert.All(files, f => Assert.False(File.Exists(f)));
+            VellumWorkbook.CloseWorkbook(uids[1]);
+            VellumWorkbook.CloseWorkbook(uids[2] + "-moved");
+        }
+
+        [Fact]
+        public void AWriteThatFailsKeepsTheWorkbookInMemoryAndSaysSoOnce()
+        {
+            using var folder = new TempFolder();
+            // A root the store cannot make its folder in (a file stands where a folder should be),
+            // which fails as a read-only folder does, for root too.
+            File.WriteAllText(folder.PathOf("taken"), "");
+            var said = new StringWriter();
+            VellumWorkbook.StoreFiles.WarningsTo = said;
+            VellumWorkbook.StoreFiles.ResetWarning();
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            var uids = Enumerable.Range(0, 3).Select(i => $"unwritable-{run}-{i}").ToList();
+            try
+            {
+                using var scope = new StoreScope(0, folder.PathOf("taken/below"));
+                long written = VellumWorkbook.StoreCounts.FilesWritten;
+                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+                StoreScope.CollectAndSettle();
+                Assert.Equal(written, VellumWorkbook.StoreCounts.FilesWritten);
+                Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
+                Assert.Contains("stays in memory", said.ToString());
+                foreach (string uid in uids)
+                {
+                    Assert.Null(VellumWorkbook.StoreFileOf(uid));
+                    Assert.Contains("\"first\"", JsonByUid(uid));
+                }
+            }
+            finally
+            {
+                VellumWorkbook.StoreFiles.WarningsTo = null;
+                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+            }
+        }
+
+        [Fact]
+        public void AStaleFolderIsRemovedOnlyOnceItsOwnerIsGone()
+        {
+            using var folder = new TempFolder();
+            string Make(string name, bool withLock)
+            {
+                string dir = Directory.CreateDirectory(folder.PathOf(name)).FullName;
+                File.WriteAllText(Path.Combine(dir, "1.packed"), "kept sheets");
+                if (withLock) File.WriteAllText(Path.Combine(dir, "owner.lock"), "");
+                return dir;
+            }
+            string dead = Make("sheetvellum-store-10-dead", withLock: true);
+            string live = Make("sheetvellum-store-11-live", withLock: true);
+            string making = Make("sheetvellum-store-12-making", withLock: false);   // its owner may be making it
+            string other = Make("other-folder", withLock: true);
+            string target = Make("target-of-a-link", withLock: true);
+            string link = folder.PathOf("sheetvellum-store-13-link");
+            Directory.CreateSymbolicLink(link, target);
+            // The owner of the live one holds its lock, as a running process does.
+            using (new FileStream(Path.Combine(live, "owner.lock"), FileMode.Open, FileAccess.ReadWrite, FileShare.None))
+                VellumWorkbook.StoreFiles.RemoveStale(folder.Dir);
+            Assert.False(Directory.Exists(dead));
+            Assert.All(new[] { live, making, other, target }, d => Assert.True(File.Exists(Path.Combine(d, "1.packed")), d));
+            Assert.True(Directory.Exists(link));
+            // Once its owner is gone, the next process removes it.
+            VellumWorkbook.StoreFiles.RemoveStale(folder.Dir);
+            Assert.False(Directory.Exists(live));
+        }
+
+        [Fact]
+        public void ALayoutPacksWithItsSheetRunsOfEqualRowsAsOneRecord()
+        {
+            var sheet = new Sheet("Rows");
+            sheet.SetCell(0, 0, "top");
+            // A layout per row, as a reader makes them: equal, each its own object.
+            for (int r = 0; r < CellRef.MaxRows; r++) sheet.SetRowLayout(r, new RowLayout { Height = 21.75, CustomHeight = true });
+            sheet.SetRowLayout(500_000, new RowLayout { Hidden = true });
+            sheet.AddColumns(new ColumnLayout(0, 16383) { Width = 3.5, CustomWidth = true });
+            sheet.Layout = new SheetLayout { DefaultRowHeight = 21.75, CustomHeight = true, OutlineLevelRow = 1 };
+            WeakReference one = RowLayoutOf(sheet, 7);
+            PackedPlace place = PackedSheet.Pack(sheet)!;
+            GC.Collect();
+            Assert.False(one.IsAlive, "the packed sheet keeps a layout per row");
+            Assert.InRange(place.Length, 1, 512);   // three runs of rows, one column range, the cell
+            Assert.Equal(CellRef.MaxRows, sheet.RowLayouts.Count);
+            Assert.Equal(new RowLayout { Height = 21.75, CustomHeight = true }, sheet.RowLayoutOf(CellRef.MaxRows - 1));
+            Assert.Equal(new RowLayout { Hidden = true }, sheet.RowLayoutOf(500_000));
+            Assert.Equal((16383, 3.5, 1), (sheet.Columns.Single().Last, sheet.Columns[0].Width, sheet.Layout.OutlineLevelRow));
+            Assert.Equal("top", sheet[0, 0]);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static WeakReference RowLayoutOf(Sheet sheet, int row) => new WeakReference(sheet.RowLayoutOf(row));
+    }
+}
