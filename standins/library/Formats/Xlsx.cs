@@ -8,8 +8,8 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.IO.Compression;
+using System.IO.Hashing;
 using System.Linq;
-using System.Runtime.CompilerServices;
 using System.Text;
 using System.Text.RegularExpressions;
 using System.Threading;
@@ -239,7 +239,8 @@ namespace Orlask.SheetVellum.Formats
             private readonly long _length;
             private readonly uint _crc;
             private readonly Inflation _inflated;
-            private uint _state = 0xFFFFFFFF;
+            // The CRC-32 of the data read so far, which zip records for each part.
+            private readonly Crc32 _checksum = new Crc32();
             private long _read;
             private bool _checked;
 
@@ -274,12 +275,12 @@ namespace Orlask.SheetVellum.Formats
                     _inflated.Add(n, _part);
                     if (_read > _length)
                         throw new InvalidDataException($"The part '{_part}' is damaged: it expands to more than the {_length} bytes the package records.");
-                    _state = Crc32.Update(_state, buffer.Slice(0, n));
+                    _checksum.Append(buffer.Slice(0, n));
                 }
                 else if (buffer.Length > 0 && !_checked)
                 {
                     _checked = true;
-                    if (_read != _length || ~_state != _crc)
+                    if (_read != _length || _checksum.GetCurrentHashAsUInt32() != _crc)
                         throw new InvalidDataException($"The part '{_part}' is damaged: its data does not match the size and checksum the package records.");
                 }
                 return n;
@@ -306,43 +307,6 @@ namespace Orlask.SheetVellum.Formats
             {
                 if (disposing) _inner.Dispose();
                 base.Dispose(disposing);
-            }
-        }
-
-        /// <summary>The checksum of zip parts (CRC-32, reflected polynomial 0xEDB88320), eight bytes a step.</summary>
-        private static class Crc32
-        {
-            private static readonly uint[] Table = Build();
-
-            private static uint[] Build()
-            {
-                var t = new uint[8 * 256];
-                for (uint i = 0; i < 256; i++)
-                {
-                    uint c = i;
-                    for (int k = 0; k < 8; k++) c = (c & 1) != 0 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
-                    t[i] = c;
-                }
-                for (int i = 0; i < 256; i++)
-                    for (int s = 1; s < 8; s++)
-                        t[s * 256 + i] = (t[(s - 1) * 256 + i] >> 8) ^ t[t[(s - 1) * 256 + i] & 0xFF];
-                return t;
-            }
-
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-            public static uint Update(uint crc, ReadOnlySpan<byte> data)
-            {
-                uint[] t = Table;
-                int i = 0;
-                for (; i + 8 <= data.Length; i += 8)
-                {
-                    uint a = crc ^ System.Buffers.Binary.BinaryPrimitives.ReadUInt32LittleEndian(data.Slice(i));
-                    uint b = System.Buffers.Binary.BinaryPrimitives.ReadUInt32LittleEndian(data.Slice(i + 4));
-                    crc = t[7 * 256 + (a & 0xFF)] ^ t[6 * 256 + ((a >> 8) & 0xFF)] ^ t[5 * 256 + ((a >> 16) & 0xFF)] ^ t[4 * 256 + (a >> 24)] ^
-                          t[3 * 256 + (b & 0xFF)] ^ t[2 * 256 + ((b >> 8) & 0xFF)] ^ t[256 + ((b >> 16) & 0xFF)] ^ t[b >> 24];
-                }
-                for (; i < data.Length; i++) crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-                return crc;
             }
         }
 
