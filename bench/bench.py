@@ -19,7 +19,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (g) an edit that one formula reads, on a sheet of 100,000 other formulas (or of 100,000
       formulas each naming a defined name) against the same edit on a sheet of that formula
       alone;
-  (h) a save into a folder of many files against the same save into an empty folder.
+  (h) a save into a folder of many files against the same save into an empty folder;
+  (i) an import of an xlsx holding one large stored part, whose checksum the reader
+      compares, against zlib.crc32 of the same bytes.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -40,6 +42,7 @@ import sys
 import tempfile
 import time
 import zipfile
+import zlib
 
 import orlask.sheetvellum as sv
 import _svbench
@@ -317,7 +320,45 @@ def build(tmp):
         for i in range(files):
             open(os.path.join(folder, "report%05d.xlsx" % i), "w").close()
         bulk.add(key, python_loop("w.save_to_xlsx(p)", w=saved, p=os.path.join(folder, "saved.xlsx")), True)
+
+    # (i) An xlsx whose one large part (an embedded object of random bytes) is stored, not
+    # deflated: its import reads the part whole and checks its CRC-32, which the floor
+    # computes alone with zlib.
+    part = os.urandom(LARGE_PART)
+    package = stored_package(part)
+    keep.extend((part, package))
+    bulk.add("i.import", python_loop("w.import_excel_file(io.BytesIO(d), F)", w=sv.VellumWorkbook(), d=package,
+                                     io=io, F=sv.WeftLoadFormat.XLSX), True)
+    bulk.add("i.crc32", python_loop("c(d)", c=zlib.crc32, d=part), True)
     return (b, bulk), keep
+
+
+LARGE_PART = 32 * MIB
+
+
+def stored_package(part):
+    """A one-sheet xlsx package holding `part` as an embedded object, every part stored."""
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rels = "http://schemas.openxmlformats.org/package/2006/relationships"
+    office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("[Content_Types].xml",
+                   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>'
+                   '</Types>')
+        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                   'Target="xl/workbook.xml"/></Relationships>' % (rels, office))
+        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" '
+                   'r:id="rId1"/></sheets></workbook>' % (main, office))
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" '
+                   'Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % (rels, office))
+        z.writestr("xl/worksheets/sheet1.xml", '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1">'
+                   '<v>1</v></c></row></sheetData></worksheet>' % main)
+        z.writestr("xl/embeddings/oleObject1.bin", part)
+    return out.getvalue()
 
 
 SAVE_FOLDER_FILES = 10000
@@ -690,6 +731,14 @@ def rows_of(r, spread):
     out.append(("(h) saves, ns; floor = the same save_to_xlsx of a 2-row workbook into an empty folder", [
         call_row("h1", "save_to_xlsx into a folder of {:,} files".format(SAVE_FOLDER_FILES), "h.save.full",
                  [("empty folder", "h.save.empty")]),
+    ]))
+    rate = LARGE_PART / r["i.import"] / 1e6
+    floor = LARGE_PART / r["i.crc32"] / 1e6
+    out.append(("(i) xlsx import, MB/s of its one large part; floor = zlib.crc32 of the same part "
+                "(the checksum the reader compares, alone); ratio = the floor's speed over the row's", [
+        {"id": "i1", "what": "import of an xlsx, one stored part of 32MiB", "unit": "MB/s",
+         "value": rate, "spread": spread["i.import"], "parts": [("zlib.crc32", floor)],
+         "floor": floor, "ratio": floor / rate, "added": None},
     ]))
     return out
 
