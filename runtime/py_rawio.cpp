@@ -398,36 +398,38 @@ int readinto_count(PyObject* result, int32_t count, int32_t* got) {
 // kCopyBytes (see Lend).
 int write_from(PyObject* file, const void* data, int32_t count, int32_t* written) {
     PyShRef result;
+    int32_t lent = count;  // what the file was handed: it cannot have written more
     switch (how_to_lend(file, PyWrpIdRawIo_Write)) {
         case Lend::direct:
             result = PyShRef::steal(call_with_view(file, PyWrpIdRawIo_Write, const_cast<void*>(data), count, 1));
             break;
         case Lend::scratch: {
-            const int32_t n = bounded(count, kScratchBytes);
-            ScratchLease lease(n);
+            lent = bounded(count, kScratchBytes);
+            ScratchLease lease(lent);
             char* scratch = lease.data();
             if (scratch == nullptr) {
                 return 0;
             }
-            std::memcpy(scratch, data, static_cast<size_t>(n));
-            result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_Write, scratch, n, PyBUF_READ));
+            std::memcpy(scratch, data, static_cast<size_t>(lent));
+            result = PyShRef::steal(call_with_bare_view(file, PyWrpIdRawIo_Write, scratch, lent, PyBUF_READ));
             break;
         }
         case Lend::owned_scratch: {
-            PyShRef owner = PyShRef::steal(new_scratch_owner(data, owned_size(file, count), 1));
+            lent = owned_size(file, count);
+            PyShRef owner = PyShRef::steal(new_scratch_owner(data, lent, 1));
             if (!owner) {
                 return 0;
             }
             result = PyShRef::steal(call_with_memoryview(file, PyWrpIdRawIo_Write, owner.get()));
-            if (!result || !write_count(result.get(), count, written)) {
+            if (!result || !write_count(result.get(), lent, written)) {
                 return 0;
             }
             note_keeping(file, owner.get(), *written);
             return 1;
         }
         case Lend::copy: {
-            PyShRef copy =
-                PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), bounded(count, kCopyBytes)));
+            lent = bounded(count, kCopyBytes);
+            PyShRef copy = PyShRef::steal(PyBytes_FromStringAndSize(static_cast<const char*>(data), lent));
             if (!copy) {
                 return 0;
             }
@@ -435,7 +437,7 @@ int write_from(PyObject* file, const void* data, int32_t count, int32_t* written
             break;
         }
     }
-    return result && write_count(result.get(), count, written);
+    return result && write_count(result.get(), lent, written);
 }
 
 // file.readinto(b) over (buffer, count): 1 with *got the bytes read, 0 with the error set.

@@ -613,6 +613,20 @@ class RowCodesTests(unittest.TestCase):
         f = Odd(write=lambda b: None)
         self.assertEqual(t.raw_row(f, t.ROW_WRITE, 4, 0, buf), (0, None))
 
+    def test_a_write_claiming_more_than_it_was_handed_is_refused(self):
+        # A file handed part of a large request (a copy, or a buffered subclass's block) that
+        # answers the whole request would have the rest taken as written and lost.
+        class Claiming(io.BufferedWriter):
+            def write(self, b):
+                return 100000
+
+        big = ctypes.create_string_buffer(100000)
+        for f in (Odd(write=lambda b: 100000), Claiming(io.BytesIO())):
+            code, error = t.raw_row(f, t.ROW_WRITE, 100000, 0, big)
+            self.assertEqual(code, -1, type(f).__name__)
+            self.assertIsInstance(error, OSError)
+            self.assertIn("write() returned invalid length 100000 (should have been between 0 and ", str(error))
+
     def test_method_errors_are_left_pending(self):
         f = Odd(seek=fail(ValueError("no seek")), tell=fail(ValueError("no tell")),
                 flush=fail(ValueError("no flush")), truncate=fail(ValueError("no truncate")),
