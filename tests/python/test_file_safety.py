@@ -94,7 +94,11 @@ class FileSafetyTest(unittest.TestCase):
                 "wb = sv.VellumWorkbook()\n"
                 "wb.import_excel_file_from_json('{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"a\"]]}]}')\n"
                 "wb.save_to_xlsx(%r)\n" % earlier)
-        status, out, err = run_python(code, child_env(SVSTUB_SAVE_KILL_AFTER="20"), timeout=120)
+        # The killed process cannot remove the runtime's own pipes and socket: it gets a
+        # temporary folder of its own, removed with the test.
+        scratch = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, scratch, True)
+        status, out, err = run_python(code, child_env(SVSTUB_SAVE_KILL_AFTER="20", TMPDIR=scratch), timeout=120)
         self.assertEqual(status, -signal.SIGKILL, err)
         dead = int(out.split()[0])
         left = [n for n in os.listdir(self.tmp) if n != "report.xlsx"]
