@@ -490,11 +490,19 @@ big = "".join("%d,%d.25,name %d,%d,x%d\n" % (i, i, i, i * 3, i) for i in range(r
 sv.VellumWorkbook().import_excel_file("big", io.BytesIO(big), sv.WeftLoadFormat.CSV)
 small_csv = "".join("%d,row %d,%d.5,item-%d\n" % (i, i, i * 7, i) for i in range(200)).encode()
 other = sv.VellumWorkbook()
-other.update_cell('{"cell": "F2", "value": 0}', "big")   # the first call, which compiles its path
-times = []
-for i in range(calls):
+
+def smalls():
     for _ in range(small):
         sv.VellumWorkbook().import_excel_file(io.BytesIO(small_csv), sv.WeftLoadFormat.CSV)
+
+# The first calls, which compile their paths once per process: one on the object the import
+# made, one on the object the uid gets once that one was dropped.
+other.update_cell('{"cell": "F2", "value": 0}', "big")
+smalls()
+other.update_cell('{"cell": "F2", "value": 0}', "big")
+times = []
+for i in range(calls):
+    smalls()
     t0 = time.perf_counter()
     other.update_cell('{"cell": "F2", "value": %d}' % i, "big")
     times.append(time.perf_counter() - t0)
