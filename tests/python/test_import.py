@@ -173,7 +173,8 @@ class LayoutWithoutVariablesTest(unittest.TestCase):
         self.assertIn("NETCORE_DIR: '%s'\n" % bindir, out)
         self.assertIn("PRODUCT_ASSEMBLY_DIR: '%s'\n" % bindir, out)
         self.assertIn("Default AppDomain ready.\n", out)
-        self.assertEqual(err, "25.6.0.0\n")
+        # Its last line: a sanitizer build may say something of its own there first.
+        self.assertEqual(err.splitlines()[-1:], ["25.6.0.0"], err)
 
 
 if __name__ == "__main__":
