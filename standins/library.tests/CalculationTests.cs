@@ -637,6 +637,113 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal("S!C3=22", Listed(ack, "changed"));
         }
 
+        /// <summary>Sheet S: A1:A3 = 1..3 and <paramref name="readers"/> formulas from E5 down
+        /// (their values as calculated: <paramref name="value"/>); sheet T: the formulas
+        /// <paramref name="onT"/> from A1 down, with value 0.</summary>
+        private static VellumWorkbook Readers(int readers, Func<int, string> formula, double value, params string[] onT)
+        {
+            var s = new Dictionary<string, object> { ["A1"] = 1, ["A2"] = 2, ["A3"] = 3 };
+            var f = new Dictionary<string, string>();
+            for (int r = 5; r < 5 + readers; r++)
+            {
+                s["E" + r] = value;
+                f["E" + r] = formula(r);
+            }
+            var t = onT.Select((_, i) => "A" + (i + 1)).ToDictionary(c => c, c => (object)0);
+            var g = onT.Select((text, i) => ("A" + (i + 1), text)).ToDictionary(c => c.Item1, c => c.text);
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = new[] { new { name = "S", cells = s, formulas = f }, new { name = "T", cells = t, formulas = g } } }));
+            return wb;
+        }
+
+        /// <summary>What an edit of A1 costs beside formulas reading it in ranges, as the work
+        /// is counted: the stored cells the ranges visit and the ranges the lookups of readers
+        /// look at. A range costs the cells it holds: readers of whole columns or rows cost
+        /// about what readers of the same cells named exactly do, whatever else the sheet holds
+        /// (here the readers themselves), and twice the readers twice as much.</summary>
+        [Theory]
+        [InlineData("=SUM($A:$A)", 15.0)]
+        [InlineData("=SUM($A:$C, 1)", 16.0)]
+        [InlineData("=SUM($1:$3)", 15.0)]
+        [InlineData("=MAX($A$1:$A$3, $A:$A)", 10.0)]
+        public void RangesCostTheCellsTheyHold(string formula, double after)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            long Cost(int readers, string text, double value)
+            {
+                VellumWorkbook wb = Readers(readers, _ => text, 6);
+                Edit(wb, "S", "A1", 1);   // builds the index of readers
+                long before = Costs.CellsVisited + Costs.RangesExamined;
+                JsonElement ack = Edit(wb, "S", "A1", 10);
+                long cost = Costs.CellsVisited + Costs.RangesExamined - before;
+                Assert.Equal(readers, ack.GetProperty("changed").EnumerateArray().Count(c => c.GetProperty("value").GetDouble() == value));
+                return cost;
+            }
+            long exact = Cost(2_000, "=SUM($A$1:$A$3)", 15.0);
+            long whole = Cost(2_000, formula, after);
+            long twice = Cost(4_000, formula, after);
+            Assert.True(whole <= 3 * exact, $"{formula}: {whole} against {exact} for the cells named exactly");
+            Assert.True(twice <= 2.5 * whole, $"{formula}: {twice} for 4,000 readers against {whole} for 2,000");
+        }
+
+        /// <summary>Formulas are read once: an edit reads no formula again, beside readers of the
+        /// edited cell (one text filled down, read once for all), a chain, whole columns and
+        /// another sheet's formulas; the first reads each formula once for the index of readers
+        /// and once to calculate it. (Formula kind, formulas at most read at the first edit.)</summary>
+        [Theory]
+        [InlineData("readers", 2)]
+        [InlineData("chain", 2 * 1_000)]
+        [InlineData("columns", 2)]
+        [InlineData("other sheet", 2 * 3)]
+        public void FormulasAreReadOnce(string kind, int firstReads)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = kind switch
+            {
+                "readers" => Readers(1_000, _ => "=SUM($A$1, A2)", 3),
+                "chain" => Readers(1_000, r => r == 5 ? "=SUM(A1, 1)" : $"=SUM(E{r - 1}, 1)", 0),
+                "columns" => Readers(1_000, _ => "=SUM(A:A)", 6),
+                _ => Readers(0, _ => "", 0, "=SUM(S!A1:A3)", "=SUM(S!A1, A1)", "=MAX('S'!$A:$A)"),
+            };
+            long before = Costs.Parses;
+            Edit(wb, "S", "A1", 5);
+            Assert.InRange(Costs.Parses - before, 1, firstReads);
+            before = Costs.Parses;
+            JsonElement ack = Edit(wb, "S", "A1", 7);
+            Assert.Equal(0, Costs.Parses - before);
+            Assert.Equal(kind == "other sheet" ? 3 : 1_000, ack.GetProperty("changed").GetArrayLength());
+
+            // A formula an edit sets is read once too, and the next edit reads nothing.
+            before = Costs.Parses;
+            Edit(wb, "S", "B1", "=SUM(A1:A3, 1)");
+            Assert.Equal(2, Costs.Parses - before);
+            before = Costs.Parses;
+            Assert.Contains("S!B1=14", Listed(Edit(wb, "S", "A1", 8), "changed"));
+            Assert.Equal(0, Costs.Parses - before);
+        }
+
+        /// <summary>A range many formulas read is filed once for all of them; what reads it
+        /// follows them as they change: replaced, cleared, reading it twice, put back after a
+        /// refused edit.</summary>
+        [Fact]
+        public void ReadersOfOneRangeFollowFormulaChanges()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Readers(4, _ => "=SUM($A:$A)", 6);
+            Assert.Equal("S!E5=15 S!E6=15 S!E7=15 S!E8=15", Sorted(Listed(Edit(wb, "S", "A1", 10), "changed")));
+            Edit(wb, "S", "E6", 0);
+            Edit(wb, "S", "E7", "=SUM($A:$A, $A:$A)");
+            Assert.Throws<NotSupportedException>(() => Edit(wb, "S", "E8", "=NOPE($A:$A)"));
+            Assert.Equal("S!E5=16 S!E7=32 S!E8=16", Sorted(Listed(Edit(wb, "S", "A1", 11), "changed")));
+            Edit(wb, "S", "E5", "=SUM(A2)");
+            Edit(wb, "S", "E7", "=SUM($A:$A)");
+            Edit(wb, "S", "E8", "");
+            Assert.Equal("S!E7=17", Sorted(Listed(Edit(wb, "S", "A1", 12), "changed")));
+            Edit(wb, "S", "E7", 1);
+            Assert.Equal("", Listed(Edit(wb, "S", "A1", 13), "changed"));
+            Assert.Equal("S!E5=3", Listed(Edit(wb, "S", "A2", 3), "changed"));
+        }
+
         /// <summary>A merge calculates the formulas reading what it changes, merged formulas too.</summary>
         [Fact]
         public void MergesCalculateTheFormulasReadingThem()

@@ -20,8 +20,15 @@ namespace Orlask.SheetVellum
     /// </summary>
     public class WeftCalculationData
     {
-        private readonly List<object?> _params;
-        private readonly List<string> _paramTexts;
+        // The parameters; null until first asked for when the formula is read directly (below).
+        private object?[]? _params;
+        private readonly List<string>? _paramTexts;
+        // For a formula of a sheet: the form it was read into (the texts of its arguments lie
+        // in the formula), and, where its arguments are literals and references alone, the
+        // workbook and sheet they are read from when they are asked for.
+        private readonly ParsedFormula.CallForm? _call;
+        private readonly WorkbookData? _book;
+        private readonly Sheet? _sheet;
 
         public WeftCalculationData(string sheetName, int row, int column, string formula, object? value,
                                    string? functionName, IList<object?> parameters, IList<string> parameterTexts)
@@ -32,8 +39,23 @@ namespace Orlask.SheetVellum
             Formula = formula;
             Value = value;
             FunctionName = functionName;
-            _params = new List<object?>(parameters);
+            _params = new object?[parameters.Count];
+            parameters.CopyTo(_params, 0);
             _paramTexts = new List<string>(parameterTexts);
+        }
+
+        private WeftCalculationData(Sheet sheet, int row, int column, string formula, ParsedFormula.CallForm call,
+                                    object?[]? parameters, WorkbookData? book)
+        {
+            SheetName = sheet.Name;
+            Row = row;
+            Column = column;
+            Formula = formula;
+            Value = sheet[row, column];
+            FunctionName = call.Function;
+            _call = call;
+            _params = parameters;
+            if (parameters is null) (_book, _sheet) = (book, sheet);
         }
 
         public int Row { get; }
@@ -43,19 +65,25 @@ namespace Orlask.SheetVellum
         public string Formula { get; }
         public object? Value { get; }
         public string StringValue => CellValues.Text(Value);
-        public int ParamCount => _params.Count;
+        public int ParamCount => _call?.Arguments.Length ?? _params!.Length;
         public object? CalculatedValue { get; set; }
 
         public object? GetParamValue(int index)
         {
-            if (index < 0 || index >= _params.Count) throw new ArgumentOutOfRangeException(nameof(index));
-            return _params[index];
+            if (index < 0 || index >= ParamCount) throw new ArgumentOutOfRangeException(nameof(index));
+            return (_params ??= Values(_book!, _sheet!, _call!, Formula))[index];
         }
 
         public string GetParamText(int index)
         {
-            if (index < 0 || index >= _paramTexts.Count) throw new ArgumentOutOfRangeException(nameof(index));
-            return _paramTexts[index];
+            if (_call is null)
+            {
+                if (index < 0 || index >= _paramTexts!.Count) throw new ArgumentOutOfRangeException(nameof(index));
+                return _paramTexts[index];
+            }
+            if (index < 0 || index >= _call.Arguments.Length) throw new ArgumentOutOfRangeException(nameof(index));
+            ParsedFormula.Argument arg = _call.Arguments[index];
+            return Formula.Substring(arg.Start, arg.Length);
         }
 
         /// <summary>
@@ -63,33 +91,107 @@ namespace Orlask.SheetVellum
         /// a formula names on one sheet share one copy of the cells the sheet stores inside them,
         /// so a formula costs what its ranges hold, however large they are or however often it
         /// names them. A formula past the limits of <see cref="Formulas.CheckLimits"/> is refused
-        /// before it is read.
+        /// before it is read. The formula the cell holds, when it is this one, is read as it
+        /// was read before; another text is read now.
         /// </summary>
         public static WeftCalculationData ForFormula(WorkbookData book, Sheet sheet, int row, int col, string formula)
         {
-            Formulas.CheckLimits(formula);
-            var values = new List<object?>();
-            var texts = new List<string>();
-            string? name = null;
-            Match m = Regex.Match(formula, @"^=\s*([A-Za-z][A-Za-z0-9.]*)\s*\((.*)\)\s*$");
-            if (m.Success)
+            ParsedFormula? held = sheet.FormulaAt(row, col);
+            return ForFormula(book, sheet, row, col, held != null && held.Text == formula ? held : new ParsedFormula(formula));
+        }
+
+        /// <summary>Builds the data of a formula from the form it was read into. A formula whose
+        /// arguments are literals and references to sheets the workbook has gets its parameters
+        /// when they are first asked for, and the basic engine reads them from the sheets
+        /// without making them; any other has them now (and is refused now, as before, where one
+        /// cannot be read).</summary>
+        internal static WeftCalculationData ForFormula(WorkbookData book, Sheet sheet, int row, int col, ParsedFormula formula)
+        {
+            ParsedFormula.CallForm call = formula.Call;
+            bool direct = true;
+            foreach (ParsedFormula.Argument arg in call.Arguments)
+                direct &= arg.Kind == ParsedFormula.ArgumentKind.Literal ||
+                          (arg.Kind == ParsedFormula.ArgumentKind.Reference && (arg.Sheet is null || book.FindSheet(arg.Sheet) != null));
+            return new WeftCalculationData(sheet, row, col, formula.Text, call, direct ? null : Values(book, sheet, call, formula.Text), book);
+        }
+
+        /// <summary>The parameters of a call: literals, cells' values, and areas over a copy of
+        /// the cells of the ranges.</summary>
+        private static object?[] Values(WorkbookData book, Sheet sheet, ParsedFormula.CallForm call, string text)
+        {
+            var values = call.Arguments.Length == 0 ? Array.Empty<object?>() : new object?[call.Arguments.Length];
+            List<(int Index, Range Range)>? ranges = null;
+            for (int i = 0; i < values.Length; i++)
             {
-                name = m.Groups[1].Value.ToUpperInvariant();
-                string args = m.Groups[2].Value.Trim();
-                if (args.Length > 0)
+                ParsedFormula.Argument arg = call.Arguments[i];
+                object? v;
+                Range? range = null;
+                switch (arg.Kind)
                 {
-                    var ranges = new List<(int Index, Range Range)>();
-                    foreach (string a in Formulas.Arguments(args))
-                    {
-                        texts.Add(a);
-                        object? v = Argument(book, sheet, a, out Range? range);
-                        if (range is Range r) ranges.Add((values.Count, r));
-                        values.Add(v);
-                    }
-                    Snapshot(ranges, values);
+                    case ParsedFormula.ArgumentKind.Literal:
+                        v = arg.Value;
+                        break;
+                    case ParsedFormula.ArgumentKind.Reference:
+                        v = Area(Target(book, sheet, arg), arg.Row1, arg.Col1, arg.Row2, arg.Col2, out range);
+                        break;
+                    case ParsedFormula.ArgumentKind.Name when book.Names.Count > 0 &&
+                                                        book.FindName(arg.Sheet, ParsedFormula.CallForm.NameOf(text, arg), sheet) is DefinedName named:
+                        v = Argument(book, sheet, named.Text.Trim(), out range, 1);
+                        break;
+                    default:
+                        // Not a name the workbook defines, or no reference: read as text, which says why.
+                        v = Argument(book, sheet, text.Substring(arg.Start, arg.Length), out range);
+                        break;
                 }
+                if (range is Range r) (ranges ??= new List<(int, Range)>()).Add((i, r));
+                values[i] = v;
             }
-            return new WeftCalculationData(sheet.Name, row, col, formula, sheet[row, col], name, values, texts);
+            if (ranges != null) Snapshot(ranges, values);
+            return values;
+        }
+
+        private static Sheet Target(WorkbookData book, Sheet sheet, in ParsedFormula.Argument arg) =>
+            arg.Sheet is null ? sheet : book.FindSheet(arg.Sheet) ?? throw NoSheet(arg.Sheet);
+
+        /// <summary>Parameter <paramref name="index"/> as the basic engine reads it: false and
+        /// its value, or true and what tells the range it names apart from others,
+        /// <paramref name="range"/> (whose cells <see cref="RangeCells"/> gives). Read from the
+        /// sheets themselves where the parameters were not made.</summary>
+        internal bool IsRange(int index, out object? value, out (object Source, int, int, int, int) range)
+        {
+            range = default;
+            value = null;
+            if (_params is null)
+            {
+                ParsedFormula.Argument arg = _call!.Arguments[index];
+                if (arg.Kind == ParsedFormula.ArgumentKind.Literal) value = arg.Value;
+                else if (arg.Row1 == arg.Row2 && arg.Col1 == arg.Col2) value = Target(_book!, _sheet!, arg)[arg.Row1, arg.Col1];
+                else
+                {
+                    range = (Target(_book!, _sheet!, arg), arg.Row1, arg.Col1, arg.Row2, arg.Col2);
+                    return true;
+                }
+                return false;
+            }
+            value = _params[index];
+            if (value is not WeftReferredArea area) return false;
+            if (!area.IsArea)
+            {
+                // A single cell counts as its value.
+                value = area.GetValue(0, 0);
+                return false;
+            }
+            range = (area.Source, area.StartRow, area.StartColumn, area.EndRow, area.EndColumn);
+            value = null;
+            return true;
+        }
+
+        /// <summary>The stored values of the range parameter <paramref name="index"/> names, in row-major order.</summary>
+        internal IEnumerable<object> RangeCells(int index)
+        {
+            if (_params != null) return ((WeftReferredArea)_params[index]!).StoredValues();
+            ParsedFormula.Argument arg = _call!.Arguments[index];
+            return Target(_book!, _sheet!, arg).CellsIn(arg.Row1, arg.Col1, arg.Row2, arg.Col2);
         }
 
         /// <summary>A range of more than one cell, its corners in order.</summary>
@@ -120,7 +222,7 @@ namespace Orlask.SheetVellum
                 if (sheetName.Length >= 2 && sheetName[0] == '\'' && sheetName[^1] == '\'')
                     sheetName = sheetName.Substring(1, sheetName.Length - 2).Replace("''", "'");
                 else sheetName = sheetName.Trim('\'');
-                target = book.FindSheet(sheetName) ?? throw new ArgumentException($"The formula refers to a sheet '{Formulas.Head(sheetName)}' that does not exist.");
+                target = book.FindSheet(sheetName) ?? throw NoSheet(sheetName);
                 refText = a.Substring(bang + 1);
             }
             int r1, c1, r2, c2;
@@ -134,15 +236,25 @@ namespace Orlask.SheetVellum
                 if (r2 < r1) (r1, r2) = (r2, r1);
                 if (c2 < c1) (c1, c2) = (c2, c1);
             }
-            if (r1 == r2 && c1 == c2) return new WeftReferredArea(target.Name, r1, c1, r1, c1, new object?[,] { { target[r1, c1] } });
+            return Area(target, r1, c1, r2, c2, out range);
+        }
+
+        /// <summary>A single cell's value as an area, or null and the range.</summary>
+        private static object? Area(Sheet target, int r1, int c1, int r2, int c2, out Range? range)
+        {
+            range = null;
+            if (r1 == r2 && c1 == c2) return new WeftReferredArea(target.Name, r1, c1, target[r1, c1]);
             range = new Range(target, r1, c1, r2, c2);
             return null;
         }
 
+        private static ArgumentException NoSheet(string name) =>
+            new ArgumentException($"The formula refers to a sheet '{Formulas.Head(name)}' that does not exist.");
+
         /// <summary>How deep names naming names are followed (a name naming itself is refused there).</summary>
         internal const int MaxNameDepth = 16;
 
-        private static readonly Regex NamePattern = new Regex(@"^[\p{L}_\\][\p{L}\p{N}_.\\]*$", RegexOptions.CultureInvariant);
+        internal static readonly Regex NamePattern = new Regex(@"^[\p{L}_\\][\p{L}\p{N}_.\\]*$", RegexOptions.CultureInvariant);
 
         /// <summary>The text of the defined name an argument is, if it is one: a name alone is
         /// the one scoped to the formula's sheet, else the workbook's; "Sheet!Name" the one
@@ -158,7 +270,7 @@ namespace Orlask.SheetVellum
 
         /// <summary>Copies, sheet by sheet, the stored cells of the ranges (a range named again
         /// is copied once) and puts an area over that copy in place of each range.</summary>
-        private static void Snapshot(List<(int Index, Range Range)> ranges, List<object?> values)
+        private static void Snapshot(List<(int Index, Range Range)> ranges, IList<object?> values)
         {
             var copies = new Dictionary<Sheet, CellMap<object>>();
             var seen = new HashSet<Range>();
@@ -201,13 +313,11 @@ namespace Orlask.SheetVellum
             Dictionary<(object, int, int, int, int), Numbers>? ranges = null;
             for (int i = 0; i < data.ParamCount && (count || numbers.Error is null); i++)
             {
-                object? value = data.GetParamValue(i);
-                if (value is WeftReferredArea area && area.IsArea)
+                if (data.IsRange(i, out object? value, out var key))
                 {
-                    var key = (area.Source, area.StartRow, area.StartColumn, area.EndRow, area.EndColumn);
                     ranges ??= new Dictionary<(object, int, int, int, int), Numbers>();
                     if (ranges.TryGetValue(key, out Numbers seen)) numbers.Add(seen);
-                    else ranges.Add(key, Read(area, ref numbers, count));
+                    else ranges.Add(key, Read(data.RangeCells(i), ref numbers, count));
                 }
                 else Collect(value, ref numbers);
             }
@@ -263,20 +373,16 @@ namespace Orlask.SheetVellum
                 case CellError e:
                     into.Error ??= e;
                     break;
-                case WeftReferredArea area when !area.IsArea:
-                    // A single cell counts as its value.
-                    Collect(area.GetValue(0, 0), ref into);
-                    break;
             }
         }
 
         /// <summary>Adds the numbers and the first error of a range's cells, row by row, and
         /// answers what the range alone gave; unless <paramref name="pastErrors"/>, the reading
         /// stops at the first error.</summary>
-        private static Numbers Read(WeftReferredArea area, ref Numbers into, bool pastErrors)
+        private static Numbers Read(IEnumerable<object> cells, ref Numbers into, bool pastErrors)
         {
             var own = new Numbers();
-            foreach (object v in area.StoredValues())
+            foreach (object v in cells)
             {
                 if (v is double x)
                 {

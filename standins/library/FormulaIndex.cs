@@ -11,8 +11,12 @@ namespace Orlask.SheetVellum
     /// rows tall and as many columns wide, the finest in each direction in which the range
     /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
-    /// holds elsewhere. What a formula reads is not kept beside it: it is read again from the
-    /// formula's text when the formula changes. The formulas naming what may be defined names
+    /// holds elsewhere. What a formula reads comes from the formula's form as read
+    /// (<see cref="ParsedFormula.Reads"/>), filed when it is set and taken out by the same
+    /// form when it changes. A range many formulas read, filed for each one after another (a
+    /// formula filled down a column), is filed once with the set of its readers, so that a
+    /// lookup costs the ranges around its cell, not the formulas reading them. The formulas
+    /// naming what may be defined names
     /// are kept apart, their names resolved through the workbook at each lookup. Kept by its
     /// sheet while its contents are loaded.
     /// </summary>
@@ -20,15 +24,25 @@ namespace Orlask.SheetVellum
     {
         private static readonly int[] Shifts = { 4, 8, 12, 16, 20 };
 
-        /// <summary>One range a formula reads and the formula's cell.</summary>
-        private readonly record struct Entry(int Row1, int Col1, int Row2, int Col2, long Formula);
+        /// <summary>One range a formula reads and the formula's cell, or <see cref="Shared"/>:
+        /// the range's readers are <see cref="Grid.Readers"/> of it.</summary>
+        private readonly record struct Entry(int Row1, int Col1, int Row2, int Col2, long Formula)
+        {
+            public bool Holds(int row, int col) => row >= Row1 && row <= Row2 && col >= Col1 && col <= Col2;
+
+            public bool Is((int, int, int, int) range) => (Row1, Col1, Row2, Col2) == range;
+        }
+
+        private const long Shared = -1;
 
         /// <summary>The ranges naming one sheet: the blocks by (sizes, block row, block column),
-        /// and which of the 25 pairs of sizes hold any.</summary>
+        /// how many ranges of each of the 25 pairs of sizes are filed, and the readers of the
+        /// ranges several formulas read.</summary>
         private sealed class Grid
         {
             public readonly Dictionary<long, List<Entry>> Blocks = new Dictionary<long, List<Entry>>();
             public readonly int[] InUse = new int[Shifts.Length * Shifts.Length];
+            public Dictionary<(int, int, int, int), HashSet<long>>? Readers;
         }
 
         // The ranges of the formulas, by the sheet they name ("" for the formula's own).
@@ -45,29 +59,48 @@ namespace Orlask.SheetVellum
         // formulas use, not the formulas or the workbook.
         private readonly Dictionary<string, Named> _named = new Dictionary<string, Named>(StringComparer.Ordinal);
 
-        // The names of the formula being filed or removed (the index is used under its sheet's lock).
-        private readonly List<(string? Sheet, string Name)> _names = new List<(string?, string)>();
-
         private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
 
         public static (int Row, int Col) Cell(long key) => ((int)(key >> 14), (int)(key & 0x3FFF));
 
-        public FormulaIndex(IEnumerable<KeyValuePair<(int Row, int Col), string>> formulas)
+        public FormulaIndex(IEnumerable<KeyValuePair<(int Row, int Col), ParsedFormula>> formulas)
         {
             foreach (var kv in formulas) Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
         }
 
         /// <summary>Files the formula of a cell in place of the one it had, <paramref name="old"/>
         /// (null: none then; <paramref name="formula"/> null: none now).</summary>
-        public void Set(int row, int col, string? old, string? formula)
+        public void Set(int row, int col, ParsedFormula? old, ParsedFormula? formula)
         {
             long cell = Key(row, col);
-            if (!string.IsNullOrEmpty(old)) Remove(cell, old);
-            if (string.IsNullOrEmpty(formula)) return;
-            foreach (var r in References(formula))
+            if (old != null) Remove(cell, old.Reads);
+            if (formula is null) return;
+            ParsedFormula.ReadForm reads = formula.Reads;
+            foreach (var r in reads.References)
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
+                var range = (r.Row1, r.Col1, r.Row2, r.Col2);
+                if (grid.Readers != null && grid.Readers.TryGetValue(range, out HashSet<long>? readers))
+                {
+                    readers.Add(cell);
+                    continue;
+                }
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
+                // The range filed last in its first block, for another formula: both share it.
+                if (grid.Blocks.TryGetValue(BlockKey(sizes, rb1, cb1), out List<Entry>? first) &&
+                    first[^1].Is(range) && first[^1].Formula != cell)
+                {
+                    long other = first[^1].Formula;
+                    (grid.Readers ??= new Dictionary<(int, int, int, int), HashSet<long>>()).Add(range, new HashSet<long> { other, cell });
+                    for (int rb = rb1; rb <= rb2; rb++)
+                        for (int cb = cb1; cb <= cb2; cb++)
+                        {
+                            List<Entry> block = grid.Blocks[BlockKey(sizes, rb, cb)];
+                            int i = block.FindLastIndex(e => e.Formula == other && e.Is(range));
+                            block[i] = block[i] with { Formula = Shared };
+                        }
+                    continue;
+                }
                 grid.InUse[sizes]++;
                 for (int rb = rb1; rb <= rb2; rb++)
                     for (int cb = cb1; cb <= cb2; cb++)
@@ -77,7 +110,7 @@ namespace Orlask.SheetVellum
                         block.Add(new Entry(r.Row1, r.Col1, r.Row2, r.Col2, cell));
                     }
             }
-            foreach (var (scope, name) in _names)
+            foreach (var (scope, name) in reads.Names)
             {
                 string key = NameKey(scope, name);
                 if (!_named.TryGetValue(key, out Named? named)) _named.Add(key, named = new Named(scope, name, new HashSet<long>()));
@@ -85,33 +118,37 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>What a formula reads by reference, its names left in <see cref="_names"/>.</summary>
-        private List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(string formula)
-        {
-            _names.Clear();
-            return Formulas.References(formula, _names);
-        }
-
         private static string NameKey(string? scope, string name) => (scope is null ? "" : scope + "!") + name.ToUpperInvariant();
 
-        private void Remove(long cell, string formula)
+        private void Remove(long cell, ParsedFormula.ReadForm reads)
         {
-            foreach (var r in References(formula))
+            foreach (var r in reads.References)
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
+                var range = (r.Row1, r.Col1, r.Row2, r.Col2);
+                // A shared range goes once its last reader does.
+                long whose = cell;
+                if (grid.Readers != null && grid.Readers.TryGetValue(range, out HashSet<long>? readers) && readers.Remove(cell))
+                {
+                    if (readers.Count > 0) continue;
+                    grid.Readers.Remove(range);
+                    whose = Shared;
+                }
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
-                grid.InUse[sizes] = Math.Max(0, grid.InUse[sizes] - 1);
                 for (int rb = rb1; rb <= rb2; rb++)
                     for (int cb = cb1; cb <= cb2; cb++)
                     {
                         long key = BlockKey(sizes, rb, cb);
                         if (!grid.Blocks.TryGetValue(key, out List<Entry>? block)) continue;
-                        block.RemoveAll(e => e.Formula == cell);
+                        // Each range filed puts one entry in its first block (a range read
+                        // twice by the formula, two, both taken out at once).
+                        int removed = block.RemoveAll(e => e.Formula == whose && e.Is(range));
+                        if (rb == rb1 && cb == cb1) grid.InUse[sizes] = Math.Max(0, grid.InUse[sizes] - removed);
                         if (block.Count == 0) grid.Blocks.Remove(key);
                     }
                 if (grid.Blocks.Count == 0) _grids.Remove(r.Sheet ?? "");
             }
-            foreach (var (scope, name) in _names)
+            foreach (var (scope, name) in reads.Names)
             {
                 string key = NameKey(scope, name);
                 if (_named.TryGetValue(key, out Named? named) && named.Cells.Remove(cell) && named.Cells.Count == 0) _named.Remove(key);
@@ -120,7 +157,7 @@ namespace Orlask.SheetVellum
 
         /// <summary>Adds to <paramref name="into"/> the formula cells that read (row, col) of the
         /// sheet named <paramref name="sheet"/>; <paramref name="own"/>: that sheet is this one,
-        /// so references naming no sheet count too. A formula reading the cell twice is added twice.</summary>
+        /// so references naming no sheet count too. A formula reading the cell twice may be added twice.</summary>
         public void Find(string sheet, bool own, int row, int col, List<(int Row, int Col)> into)
         {
             if (own && _grids.TryGetValue("", out Grid? mine)) Find(mine, row, col, into);
@@ -169,8 +206,14 @@ namespace Orlask.SheetVellum
                 if (grid.InUse[sizes] == 0) continue;
                 int rs = Shifts[sizes / Shifts.Length], cs = Shifts[sizes % Shifts.Length];
                 if (!grid.Blocks.TryGetValue(BlockKey(sizes, row >> rs, col >> cs), out List<Entry>? block)) continue;
+                Costs.RangesExamined += block.Count;
                 foreach (Entry e in block)
-                    if (row >= e.Row1 && row <= e.Row2 && col >= e.Col1 && col <= e.Col2) into.Add(Cell(e.Formula));
+                {
+                    if (!e.Holds(row, col)) continue;
+                    if (e.Formula != Shared) into.Add(Cell(e.Formula));
+                    else
+                        foreach (long cell in grid.Readers![(e.Row1, e.Col1, e.Row2, e.Col2)]) into.Add(Cell(cell));
+                }
             }
         }
 

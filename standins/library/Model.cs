@@ -70,7 +70,11 @@ namespace Orlask.SheetVellum
     public sealed class Sheet
     {
         private CellMap<object>? _cells;
-        private CellMap<string>? _formulas;
+        private CellMap<ParsedFormula>? _formulas;
+        private FormulaTexts? _formulaTexts;
+        // The formula set last: a cell given the same text shares it, so a formula filled
+        // down a column is read once.
+        private ParsedFormula? _lastFormula;
         private CellMap<string>? _formats;
         private CellMap<ArrayRange>? _arrays;
         private CellMap<SavedFormatId>? _formatIds;
@@ -129,6 +133,8 @@ namespace Orlask.SheetVellum
         {
             _cells = null;
             _formulas = null;
+            _formulaTexts = null;
+            _lastFormula = null;
             _formats = null;
             _arrays = null;
             _formatIds = null;
@@ -141,7 +147,9 @@ namespace Orlask.SheetVellum
         private void NewMaps()
         {
             _cells = new CellMap<object>();
-            _formulas = new CellMap<string>();
+            _formulas = new CellMap<ParsedFormula>();
+            _formulaTexts = new FormulaTexts(_formulas);
+            _lastFormula = null;
             _formats = new CellMap<string>();
             _arrays = new CellMap<ArrayRange>();
             _formatIds = null;
@@ -165,6 +173,7 @@ namespace Orlask.SheetVellum
             }
         }
 
+        /// <summary>The texts of the formulas, by cell in row-major order.</summary>
         public IReadOnlyDictionary<(int Row, int Col), string> Formulas
         {
             get
@@ -172,8 +181,24 @@ namespace Orlask.SheetVellum
                 lock (_gate)
                 {
                     EnsureLoaded();
-                    return _formulas!;
+                    return _formulaTexts!;
                 }
+            }
+        }
+
+        /// <summary>The values of the cells stored in an area, in row-major order.</summary>
+        internal IEnumerable<object> CellsIn(int row1, int col1, int row2, int col2)
+        {
+            foreach (var kv in ((CellMap<object>)Cells).InArea(row1, col1, row2, col2)) yield return kv.Value;
+        }
+
+        /// <summary>The formula of a cell as read (null: none).</summary>
+        internal ParsedFormula? FormulaAt(int row, int col)
+        {
+            lock (_gate)
+            {
+                EnsureLoaded();
+                return _formulas!.TryGetValue((row, col), out ParsedFormula? formula) ? formula : null;
             }
         }
 
@@ -235,12 +260,20 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 EnsureLoaded();
-                bool had = _formulas!.TryGetValue((row, col), out string? old);
-                if (_arrays!.Count > 0 && (!had || old != formula)) _arrays.Remove((row, col));
-                if (string.IsNullOrEmpty(formula)) _formulas!.Remove((row, col));
-                else _formulas!.Set((row, col), formula);
-                _index?.Set(row, col, old, formula);
+                bool had = _formulas!.TryGetValue((row, col), out ParsedFormula? old);
+                if (_arrays!.Count > 0 && (!had || old!.Text != formula)) _arrays.Remove((row, col));
+                ParsedFormula? now = string.IsNullOrEmpty(formula) ? null : Read(formula);
+                if (now is null) _formulas!.Remove((row, col));
+                else _formulas!.Set((row, col), now);
+                _index?.Set(row, col, old, now);
             }
+        }
+
+        /// <summary>The formula of a text: the one set last when it has this text, else a new one.</summary>
+        private ParsedFormula Read(string formula)
+        {
+            if (_lastFormula is null || _lastFormula.Text != formula) _lastFormula = new ParsedFormula(formula);
+            return _lastFormula;
         }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells of this sheet that read
@@ -328,8 +361,11 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 EnsureLoaded();
+                var formulas = new List<KeyValuePair<(int Row, int Col), string>>();
+                foreach (var kv in _formulas!.InArea(row1, col1, row2, col2))
+                    formulas.Add(new KeyValuePair<(int Row, int Col), string>(kv.Key, kv.Value.Text));
                 return new AreaContent(row1, col1, row2, col2, new List<KeyValuePair<(int Row, int Col), object>>(_cells!.InArea(row1, col1, row2, col2)),
-                                       new List<KeyValuePair<(int Row, int Col), string>>(_formulas!.InArea(row1, col1, row2, col2)),
+                                       formulas,
                                        new List<KeyValuePair<(int Row, int Col), ArrayRange>>(_arrays!.InArea(row1, col1, row2, col2)));
             }
         }
@@ -348,8 +384,9 @@ namespace Orlask.SheetVellum
                 foreach (var kv in saved.Cells) _cells.Set(kv.Key, kv.Value);
                 foreach (var kv in saved.Formulas)
                 {
-                    _formulas.Set(kv.Key, kv.Value);
-                    _index?.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
+                    ParsedFormula formula = Read(kv.Value);
+                    _formulas.Set(kv.Key, formula);
+                    _index?.Set(kv.Key.Row, kv.Key.Col, null, formula);
                 }
                 foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
             }
@@ -656,11 +693,8 @@ namespace Orlask.SheetVellum
     {
         public static object? Normalize(object? value) => value switch
         {
-            null => null,
-            string s => s,
-            CellError e => e,
-            double d => d,
-            bool b => b,
+            // A value of a kind cells hold is kept as it is (a number stays the object it was).
+            null or string or CellError or double or bool => value,
             float f => (double)f,
             int i => (double)i,
             long l => (double)l,

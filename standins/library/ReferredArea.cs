@@ -31,6 +31,13 @@ namespace Orlask.SheetVellum
             _values = values;
         }
 
+        /// <summary>One cell's value.</summary>
+        internal WeftReferredArea(string sheetName, int row, int col, object? value)
+            : this(sheetName, row, col, row, col) => _one = value;
+
+        // The value of an area of one cell made by the constructor above.
+        private readonly object? _one;
+
         /// <summary>An area over a copy of the stored cells that holds at least the area's cells.</summary>
         internal WeftReferredArea(string sheetName, int startRow, int startColumn, int endRow, int endColumn, CellMap<object> cells)
             : this(sheetName, startRow, startColumn, endRow, endColumn) => _cells = cells;
@@ -63,7 +70,8 @@ namespace Orlask.SheetVellum
             if (colOffset < 0 || colOffset > EndColumn - StartColumn)
                 throw new ArgumentOutOfRangeException(nameof(colOffset), colOffset, "The column offset lies outside the area.");
             if (_values != null) return _values[rowOffset, colOffset];
-            return _cells!.TryGetValue((StartRow + rowOffset, StartColumn + colOffset), out object? v) ? v : null;
+            if (_cells is null) return _one;
+            return _cells.TryGetValue((StartRow + rowOffset, StartColumn + colOffset), out object? v) ? v : null;
         }
 
         /// <summary>The values, row by row; a single cell gives its value alone. An area of more
@@ -91,7 +99,7 @@ namespace Orlask.SheetVellum
 
         /// <summary>What holds the values: two areas of the same bounds over the same source
         /// hold the same values.</summary>
-        internal object Source => (object?)_cells ?? _values!;
+        internal object Source => (object?)_cells ?? _values ?? (object)this;
 
         /// <summary>The values of the cells that are not empty, in row-major order.</summary>
         internal IEnumerable<object> StoredValues()
@@ -99,6 +107,11 @@ namespace Orlask.SheetVellum
             if (_cells != null)
             {
                 foreach (var kv in _cells.InArea(StartRow, StartColumn, EndRow, EndColumn)) yield return kv.Value;
+                yield break;
+            }
+            if (_values is null)
+            {
+                if (_one != null) yield return _one;
                 yield break;
             }
             int rows = _values!.GetLength(0), cols = _values.GetLength(1);

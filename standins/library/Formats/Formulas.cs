@@ -124,6 +124,7 @@ namespace Orlask.SheetVellum.Formats
         public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(
             string formula, List<(string? Sheet, string Name)>? names = null)
         {
+            Costs.Parses++;
             var found = new List<(string?, int, int, int, int)>();
             string? sheet = null;   // the sheet named just before, for the reference after its '!'
             bool external = false;  // that sheet follows a bracket: it is another workbook's
@@ -325,9 +326,14 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>The arguments of a function, its text between the parentheses split at the
         /// commas outside texts, quoted sheet names, brackets, array constants and nested
         /// parentheses, each trimmed.</summary>
-        public static List<string> Arguments(string args)
+        public static List<string> Arguments(string args) =>
+            ArgumentSpans(args).ConvertAll(span => args.Substring(span.Start, span.Length));
+
+        /// <summary>Where the <see cref="Arguments"/> of <paramref name="args"/> lie in it.</summary>
+        public static List<(int Start, int Length)> ArgumentSpans(string args)
         {
-            var found = new List<string>();
+            Costs.Parses++;
+            var found = new List<(int Start, int Length)>();
             int depth = 0, from = 0;
             foreach (int i in Punctuation(args, 0))
             {
@@ -342,13 +348,20 @@ namespace Orlask.SheetVellum.Formats
                         if (depth > 0) depth--;
                         break;
                     case ',' when depth == 0:
-                        found.Add(args.Substring(from, i - from).Trim());
+                        found.Add(Trimmed(args, from, i));
                         from = i + 1;
                         break;
                 }
             }
-            found.Add(args.Substring(from).Trim());
+            found.Add(Trimmed(args, from, args.Length));
             return found;
+
+            static (int, int) Trimmed(string s, int from, int to)
+            {
+                while (from < to && char.IsWhiteSpace(s[from])) from++;
+                while (to > from && char.IsWhiteSpace(s[to - 1])) to--;
+                return (from, to - from);
+            }
         }
 
         /// <summary>The start of a formula for a message: at most <see cref="HeadLength"/>
