@@ -18,7 +18,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       it is lent, before, at its end and once the views are dropped (a child process);
   (g) an edit that one formula reads, on a sheet of 100,000 other formulas (or of 100,000
       formulas each naming a defined name) against the same edit on a sheet of that formula
-      alone;
+      alone; an edit read by 20,000 formulas summing a whole column against the same
+      formulas naming its three cells exactly; an edit read by 100,000 formulas, and one at
+      the head of a chain of 100,000, each against the workbook's own JSON export;
   (h) a save into a folder of many files against the same save into an empty folder;
   (i) an import of an xlsx holding one large stored part, whose checksum the reader
       compares, against zlib.crc32 of the same bytes.
@@ -269,6 +271,30 @@ def build(tmp):
         keep.append(edited)
         b.add(key, python_loop("w.update_cell(p, None)", w=edited, p='{"cell": "A1", "value": 2}'), True)
 
+    # (g) an edit that every formula reads and every formula's value follows (the values
+    # alternate): readers of a whole column or of its three cells named exactly; readers of
+    # the cell itself, and a chain from it, beside their workbook's JSON export
+    def reading(formula, count, value):
+        cells, formulas = {"A1": 1, "A2": 2, "A3": 3}, {}
+        for i in range(1, count + 1):
+            cells["B%d" % i] = value
+            formulas["B%d" % i] = formula(i)
+        w = sv.VellumWorkbook()
+        w.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "cells": cells, "formulas": formulas}]}))
+        keep.append(w)
+        return w
+
+    edits = ['{"cell": "A1", "value": 4}', '{"cell": "A1", "value": 5}']
+    for key, formula, count in (("column", lambda i: "=SUM($A:$A)", COLUMN_READERS),
+                                ("exact", lambda i: "=SUM($A$1:$A$3)", COLUMN_READERS),
+                                ("readers", lambda i: "=SUM($A$1, 1)", RECALC_FORMULAS),
+                                ("chain", lambda i: "=SUM(A1, 1)" if i == 1 else "=SUM(B%d, 1)" % (i - 1),
+                                 RECALC_FORMULAS)):
+        w = reading(formula, count, 0)
+        b.add("g.edit." + key, python_loop("w.update_cell(next(p), None)", w=w, p=itertools.cycle(edits)), True)
+        if count == RECALC_FORMULAS:
+            b.add("g.json." + key, python_loop("w.export_to_json()", w=w), True)
+
     # (c) bulk
     for size in BULK_SIZES:
         tag = "%dMiB" % (size // MIB)
@@ -364,6 +390,7 @@ def stored_package(part):
 SAVE_FOLDER_FILES = 10000
 SHORT_SIZE = 32 * MIB
 RECALC_FORMULAS = 100000
+COLUMN_READERS = 20000
 
 
 class ShortReader(io.RawIOBase):
@@ -735,6 +762,15 @@ def rows_of(r, spread):
                  [("one formula", "g.edit.one")]),
         call_row("g2", "... each naming a defined name", "g.edit.named",
                  [("one formula", "g.edit.one")]),
+    ]))
+    out.append(("(g) the same, every formula reading the edit; floor = the same edit beside formulas naming "
+                "the cells exactly, or the workbook's own export_to_json()", [
+        call_row("g3", "update_cell, {:,} x =SUM($A:$A)".format(COLUMN_READERS), "g.edit.column",
+                 [("$A$1:$A$3", "g.edit.exact")]),
+        call_row("g4", "update_cell, {:,} formulas reading it".format(RECALC_FORMULAS), "g.edit.readers",
+                 [("JSON export", "g.json.readers")]),
+        call_row("g5", "update_cell, a chain of {:,} from it".format(RECALC_FORMULAS), "g.edit.chain",
+                 [("JSON export", "g.json.chain")]),
     ]))
     out.append(("(h) saves, ns; floor = the same save_to_xlsx of a 2-row workbook into an empty folder", [
         call_row("h1", "save_to_xlsx into a folder of {:,} files".format(SAVE_FOLDER_FILES), "h.save.full",

@@ -20,9 +20,9 @@ namespace Orlask.SheetVellum
         private int _count;
         private Dictionary<long, T>? _pending;
         private int _version;
-        // Where the last cell looked up was found: calculating a formula reads its cell
-        // several times in a row, and formulas in order read cells in order.
-        private int _hint;
+        // Where the last two cells looked up were found: calculating a formula reads its cell
+        // and the cell it reads, each several times, and formulas in order read cells in order.
+        private int _hint, _hint2;
         private long _valueBytes;   // what the values themselves take, about (see Weigh)
         // The rows holding a cell, by column: null until an area is first read by columns,
         // then kept with every cell added or removed (RemoveArea drops it, to be built again).
@@ -383,15 +383,18 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>The index of a key in the sorted arrays (negative: none), looked for first
-        /// where the last one was found and just after it.</summary>
+        /// where the last two were found and just after them.</summary>
         private int IndexOf(long key)
         {
             long[] keys = _keys;
-            int count = Math.Min(_count, keys.Length), hint = _hint;
+            int count = Math.Min(_count, keys.Length), hint = _hint, hint2 = _hint2;
             if (hint < count && keys[hint] == key) return hint;
-            if (hint + 1 < count && keys[hint + 1] == key) return _hint = hint + 1;
-            int i = Array.BinarySearch(keys, 0, count, key);
-            if (i >= 0) _hint = i;
+            int i;
+            if (hint2 < count && keys[hint2] == key) i = hint2;
+            else if (hint + 1 < count && keys[hint + 1] == key) i = hint + 1;
+            else if (hint2 + 1 < count && keys[hint2 + 1] == key) i = hint2 + 1;
+            else if ((i = Array.BinarySearch(keys, 0, count, key)) < 0) return i;
+            (_hint, _hint2) = (i, hint);
             return i;
         }
 
