@@ -26,7 +26,7 @@ namespace Orlask.SheetVellum
         // For a formula of a sheet: the form it was read into (the texts of its arguments lie
         // in the formula), and, where its arguments are literals and references alone, the
         // workbook and sheet they are read from when they are asked for.
-        private readonly ParsedFormula.CallForm? _call;
+        private readonly ParsedFormula? _parsed;
         private readonly WorkbookData? _book;
         private readonly Sheet? _sheet;
 
@@ -44,16 +44,15 @@ namespace Orlask.SheetVellum
             _paramTexts = new List<string>(parameterTexts);
         }
 
-        private WeftCalculationData(Sheet sheet, int row, int column, string formula, ParsedFormula.CallForm call,
-                                    object?[]? parameters, WorkbookData? book)
+        private WeftCalculationData(Sheet sheet, int row, int column, ParsedFormula formula, object?[]? parameters, WorkbookData? book)
         {
             SheetName = sheet.Name;
             Row = row;
             Column = column;
-            Formula = formula;
+            Formula = formula.Text;
             Value = sheet[row, column];
-            FunctionName = call.Function;
-            _call = call;
+            FunctionName = formula.Function;
+            _parsed = formula;
             _params = parameters;
             if (parameters is null) (_book, _sheet) = (book, sheet);
         }
@@ -65,24 +64,24 @@ namespace Orlask.SheetVellum
         public string Formula { get; }
         public object? Value { get; }
         public string StringValue => CellValues.Text(Value);
-        public int ParamCount => _call?.Arguments.Length ?? _params!.Length;
+        public int ParamCount => _parsed?.Arguments.Length ?? _params!.Length;
         public object? CalculatedValue { get; set; }
 
         public object? GetParamValue(int index)
         {
             if (index < 0 || index >= ParamCount) throw new ArgumentOutOfRangeException(nameof(index));
-            return (_params ??= Values(_book!, _sheet!, _call!, Formula))[index];
+            return (_params ??= Values(_book!, _sheet!, _parsed!))[index];
         }
 
         public string GetParamText(int index)
         {
-            if (_call is null)
+            if (_parsed is null)
             {
                 if (index < 0 || index >= _paramTexts!.Count) throw new ArgumentOutOfRangeException(nameof(index));
                 return _paramTexts[index];
             }
-            if (index < 0 || index >= _call.Arguments.Length) throw new ArgumentOutOfRangeException(nameof(index));
-            ParsedFormula.Argument arg = _call.Arguments[index];
+            if (index < 0 || index >= _parsed.Arguments.Length) throw new ArgumentOutOfRangeException(nameof(index));
+            ParsedFormula.Argument arg = _parsed.Arguments[index];
             return Formula.Substring(arg.Start, arg.Length);
         }
 
@@ -107,23 +106,24 @@ namespace Orlask.SheetVellum
         /// cannot be read).</summary>
         internal static WeftCalculationData ForFormula(WorkbookData book, Sheet sheet, int row, int col, ParsedFormula formula)
         {
-            ParsedFormula.CallForm call = formula.Call;
             bool direct = true;
-            foreach (ParsedFormula.Argument arg in call.Arguments)
+            foreach (ParsedFormula.Argument arg in formula.Arguments)
                 direct &= arg.Kind == ParsedFormula.ArgumentKind.Literal ||
                           (arg.Kind == ParsedFormula.ArgumentKind.Reference && (arg.Sheet is null || book.FindSheet(arg.Sheet) != null));
-            return new WeftCalculationData(sheet, row, col, formula.Text, call, direct ? null : Values(book, sheet, call, formula.Text), book);
+            return new WeftCalculationData(sheet, row, col, formula, direct ? null : Values(book, sheet, formula), book);
         }
 
         /// <summary>The parameters of a call: literals, cells' values, and areas over a copy of
         /// the cells of the ranges.</summary>
-        private static object?[] Values(WorkbookData book, Sheet sheet, ParsedFormula.CallForm call, string text)
+        private static object?[] Values(WorkbookData book, Sheet sheet, ParsedFormula formula)
         {
-            var values = call.Arguments.Length == 0 ? Array.Empty<object?>() : new object?[call.Arguments.Length];
+            ParsedFormula.Argument[] arguments = formula.Arguments;
+            string text = formula.Text;
+            var values = arguments.Length == 0 ? Array.Empty<object?>() : new object?[arguments.Length];
             List<(int Index, Range Range)>? ranges = null;
             for (int i = 0; i < values.Length; i++)
             {
-                ParsedFormula.Argument arg = call.Arguments[i];
+                ParsedFormula.Argument arg = arguments[i];
                 object? v;
                 Range? range = null;
                 switch (arg.Kind)
@@ -135,7 +135,7 @@ namespace Orlask.SheetVellum
                         v = Area(Target(book, sheet, arg), arg.Row1, arg.Col1, arg.Row2, arg.Col2, out range);
                         break;
                     case ParsedFormula.ArgumentKind.Name when book.Names.Count > 0 &&
-                                                        book.FindName(arg.Sheet, ParsedFormula.CallForm.NameOf(text, arg), sheet) is DefinedName named:
+                                                        book.FindName(arg.Sheet, formula.NameOf(arg), sheet) is DefinedName named:
                         v = Argument(book, sheet, named.Text.Trim(), out range, 1);
                         break;
                     default:
@@ -163,7 +163,7 @@ namespace Orlask.SheetVellum
             value = null;
             if (_params is null)
             {
-                ParsedFormula.Argument arg = _call!.Arguments[index];
+                ParsedFormula.Argument arg = _parsed!.Arguments[index];
                 if (arg.Kind == ParsedFormula.ArgumentKind.Literal) value = arg.Value;
                 else if (arg.Row1 == arg.Row2 && arg.Col1 == arg.Col2) value = Target(_book!, _sheet!, arg)[arg.Row1, arg.Col1];
                 else
@@ -190,7 +190,7 @@ namespace Orlask.SheetVellum
         internal IEnumerable<object> RangeCells(int index)
         {
             if (_params != null) return ((WeftReferredArea)_params[index]!).StoredValues();
-            ParsedFormula.Argument arg = _call!.Arguments[index];
+            ParsedFormula.Argument arg = _parsed!.Arguments[index];
             return Target(_book!, _sheet!, arg).CellsIn(arg.Row1, arg.Col1, arg.Row2, arg.Col2);
         }
 

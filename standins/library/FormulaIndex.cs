@@ -12,7 +12,7 @@ namespace Orlask.SheetVellum
     /// spans at most two, so a range lies in at most four blocks, and a lookup reads only the
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
     /// holds elsewhere. What a formula reads comes from the formula's form as read
-    /// (<see cref="ParsedFormula.Reads"/>), filed when it is set and taken out by the same
+    /// (<see cref="ParsedFormula.References"/>), filed when it is set and taken out by the same
     /// form when it changes. A range many formulas read, filed for each one after another (a
     /// formula filled down a column), is filed once with the set of its readers, so that a
     /// lookup costs the ranges around its cell, not the formulas reading them. The formulas
@@ -73,10 +73,9 @@ namespace Orlask.SheetVellum
         public void Set(int row, int col, ParsedFormula? old, ParsedFormula? formula)
         {
             long cell = Key(row, col);
-            if (old != null) Remove(cell, old.Reads);
+            if (old != null) Remove(cell, old);
             if (formula is null) return;
-            ParsedFormula.ReadForm reads = formula.Reads;
-            foreach (var r in reads.References)
+            foreach (var r in formula.References)
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) _grids.Add(r.Sheet ?? "", grid = new Grid());
                 var range = (r.Row1, r.Col1, r.Row2, r.Col2);
@@ -110,7 +109,7 @@ namespace Orlask.SheetVellum
                         block.Add(new Entry(r.Row1, r.Col1, r.Row2, r.Col2, cell));
                     }
             }
-            foreach (var (scope, name) in reads.Names)
+            foreach (var (scope, name) in formula.Names)
             {
                 string key = NameKey(scope, name);
                 if (!_named.TryGetValue(key, out Named? named)) _named.Add(key, named = new Named(scope, name, new HashSet<long>()));
@@ -120,9 +119,9 @@ namespace Orlask.SheetVellum
 
         private static string NameKey(string? scope, string name) => (scope is null ? "" : scope + "!") + name.ToUpperInvariant();
 
-        private void Remove(long cell, ParsedFormula.ReadForm reads)
+        private void Remove(long cell, ParsedFormula formula)
         {
-            foreach (var r in reads.References)
+            foreach (var r in formula.References)
             {
                 if (!_grids.TryGetValue(r.Sheet ?? "", out Grid? grid)) continue;
                 var range = (r.Row1, r.Col1, r.Row2, r.Col2);
@@ -148,7 +147,7 @@ namespace Orlask.SheetVellum
                     }
                 if (grid.Blocks.Count == 0) _grids.Remove(r.Sheet ?? "");
             }
-            foreach (var (scope, name) in reads.Names)
+            foreach (var (scope, name) in formula.Names)
             {
                 string key = NameKey(scope, name);
                 if (_named.TryGetValue(key, out Named? named) && named.Cells.Remove(cell) && named.Cells.Count == 0) _named.Remove(key);

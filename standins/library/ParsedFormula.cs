@@ -11,75 +11,96 @@ namespace Orlask.SheetVellum
 {
     /// <summary>
     /// A formula as a cell holds it: its text and, each read from the text once at its first
-    /// use and kept, the call the basic engine calculates (<see cref="Call"/>) and what the
-    /// formula reads (<see cref="Reads"/>), which the index of readers files. Cells of a sheet
-    /// set one after another with the same text share one (see <see cref="Sheet.SetFormula"/>).
+    /// use and kept, the call the basic engine calculates (<see cref="Function"/>,
+    /// <see cref="Arguments"/>) and what the formula reads (<see cref="References"/>,
+    /// <see cref="Names"/>), which the index of readers files. Cells of a sheet set one after
+    /// another with the same text share one (see <see cref="Sheet.SetFormula"/>). What reading
+    /// keeps is about 60 bytes, 32 an argument and 24 a reference.
     /// </summary>
     internal sealed class ParsedFormula
     {
+        private static readonly Regex Call = new Regex(@"^=\s*([A-Za-z][A-Za-z0-9.]*)\s*\((.*)\)\s*$", RegexOptions.Compiled);
+        // Set as the arguments of a formula that is no call, and of one refused.
+        private static readonly Argument[] NoCall = Array.Empty<Argument>(), Refused = new Argument[0];
+        private static readonly (string?, string)[] NoNames = Array.Empty<(string?, string)>();
+        // The numbers 0..255 as objects, which literals share.
+        private static readonly object[] SmallNumbers = MakeSmallNumbers();
+
         public ParsedFormula(string text) => Text = text;
 
         public string Text { get; }
 
-        private CallForm? _call;
-        private ReadForm? _reads;
+        // The function called (null: none), or the refusal where _arguments is Refused; both
+        // set before _arguments, which is null until the formula is read.
+        private string? _function;
+        private Argument[]? _arguments;
+        // What it reads: the names set before the references, which are null until read.
+        private (string? Sheet, string Name)[] _names = NoNames;
+        private (string? Sheet, int Row1, int Col1, int Row2, int Col2)[]? _references;
 
         /// <summary>About what the formula takes in memory: its object and text, and what
-        /// reading it keeps (a few dozen bytes an argument or reference), by its length.</summary>
-        public long Bytes => 64 + 2L * Text.Length + 96 + 8L * Text.Length;
+        /// reading it keeps, by its length (an argument or reference takes at least two characters).</summary>
+        public long Bytes => 80 + 2L * Text.Length + 16L * Text.Length;
 
-        /// <summary>The formula as the engine calculates it; a formula past the limits of
-        /// <see cref="Formulas.CheckLimits"/> is refused (its text read no further).</summary>
-        public CallForm Call
+        /// <summary>The function called, in capitals; null when the formula is no call "=NAME(...)".</summary>
+        public string? Function
         {
             get
             {
-                CallForm? call = Volatile.Read(ref _call);
-                if (call is null)
-                {
-                    call = Interlocked.CompareExchange(ref _call, CallForm.Read(Text), null) ?? _call!;
-                }
-                if (call.Refusal != null) throw new NotSupportedException(call.Refusal);
-                return call;
+                _ = Arguments;
+                return _function;
             }
         }
 
-        /// <summary>What the formula reads by reference and the names it may read through.</summary>
-        public ReadForm Reads
+        /// <summary>The arguments of the call (none for a formula that is no call); a formula
+        /// past the limits of <see cref="Formulas.CheckLimits"/> is refused (its text read no further).</summary>
+        public Argument[] Arguments
         {
             get
             {
-                ReadForm? reads = Volatile.Read(ref _reads);
-                if (reads is null)
-                {
-                    reads = Interlocked.CompareExchange(ref _reads, ReadForm.Read(Text), null) ?? _reads!;
-                }
-                return reads;
+                Argument[]? arguments = Volatile.Read(ref _arguments);
+                if (arguments is null)
+                    lock (this)
+                    {
+                        if ((arguments = _arguments) is null)
+                        {
+                            arguments = ReadCall(Text, out _function);
+                            Volatile.Write(ref _arguments, arguments);
+                        }
+                    }
+                if (ReferenceEquals(arguments, Refused)) throw new NotSupportedException(_function);
+                return arguments;
             }
         }
 
-        /// <summary>The references (corners in order, the sheet named: null for the formula's
-        /// own) and the names that may be defined names (the sheet qualifying them: null for
-        /// none), as <see cref="Formulas.References"/> finds them.</summary>
-        internal sealed class ReadForm
+        /// <summary>The cells and ranges the formula reads, as <see cref="Formulas.References"/> finds them.</summary>
+        public (string? Sheet, int Row1, int Col1, int Row2, int Col2)[] References
         {
-            private static readonly ReadForm None = new ReadForm(
-                Array.Empty<(string?, int, int, int, int)>(), Array.Empty<(string?, string)>());
-
-            public readonly (string? Sheet, int Row1, int Col1, int Row2, int Col2)[] References;
-            public readonly (string? Sheet, string Name)[] Names;
-
-            private ReadForm((string?, int, int, int, int)[] references, (string?, string)[] names)
+            get
             {
-                References = references;
-                Names = names;
+                var references = Volatile.Read(ref _references);
+                if (references is null)
+                    lock (this)
+                    {
+                        if ((references = _references) is null)
+                        {
+                            var names = new List<(string? Sheet, string Name)>();
+                            references = Formulas.References(Text, names).ToArray();
+                            if (names.Count > 0) _names = names.ToArray();
+                            Volatile.Write(ref _references, references);
+                        }
+                    }
+                return references;
             }
+        }
 
-            public static ReadForm Read(string text)
+        /// <summary>The names the formula may read through, with the sheet qualifying them (null: none).</summary>
+        public (string? Sheet, string Name)[] Names
+        {
+            get
             {
-                var names = new List<(string? Sheet, string Name)>();
-                var references = Formulas.References(text, names);
-                return references.Count == 0 && names.Count == 0 ? None : new ReadForm(references.ToArray(), names.ToArray());
+                _ = References;
+                return _names;
             }
         }
 
@@ -96,104 +117,101 @@ namespace Orlask.SheetVellum
             Other,
         }
 
-        /// <summary>One argument of a call: where its text lies in the formula, and what it is.</summary>
+        /// <summary>One argument of a call: where its text lies in the formula (within the
+        /// limits, at most 8,192 characters), what it is, and its value or sheet and corners.</summary>
         internal readonly struct Argument
         {
-            public readonly int Start, Length;
+            private readonly object? _data;
+            public readonly int Start;
+            public readonly ushort Length;
             public readonly ArgumentKind Kind;
-            public readonly object? Value;
-            public readonly string? Sheet;
             public readonly int Row1, Col1, Row2, Col2;
 
-            public Argument(int start, int length, ArgumentKind kind, object? value = null, string? sheet = null,
+            public Argument(int start, int length, ArgumentKind kind, object? data = null,
                             int row1 = 0, int col1 = 0, int row2 = 0, int col2 = 0)
             {
-                (Start, Length, Kind, Value, Sheet) = (start, length, kind, value, sheet);
+                (Start, Length, Kind, _data) = (start, checked((ushort)length), kind, data);
                 (Row1, Col1, Row2, Col2) = (row1, col1, row2, col2);
             }
+
+            /// <summary>A literal's value.</summary>
+            public object? Value => _data;
+
+            /// <summary>The sheet a reference names, or the scope a name is written with (null: none).</summary>
+            public string? Sheet => (string?)_data;
         }
 
-        /// <summary>A formula of the form "=NAME(arg, ...)": the function's name in capitals and
-        /// its arguments; any other formula has no name and no arguments. A formula past the
-        /// limits has its refusal alone.</summary>
-        internal sealed class CallForm
+        private static Argument[] ReadCall(string text, out string? function)
         {
-            private static readonly Regex Pattern = new Regex(@"^=\s*([A-Za-z][A-Za-z0-9.]*)\s*\((.*)\)\s*$", RegexOptions.Compiled);
-                        private static readonly CallForm NoCall = new CallForm(null, null, Array.Empty<Argument>());
-            private static readonly object True = true, False = false;
-
-            public readonly string? Refusal;
-            public readonly string? Function;
-            public readonly Argument[] Arguments;
-
-            private CallForm(string? refusal, string? function, Argument[] arguments)
+            try
             {
-                Refusal = refusal;
-                Function = function;
-                Arguments = arguments;
+                Formulas.CheckLimits(text);
             }
-
-            public static CallForm Read(string text)
+            catch (NotSupportedException e)
             {
-                try
-                {
-                    Formulas.CheckLimits(text);
-                }
-                catch (NotSupportedException e)
-                {
-                    return new CallForm(e.Message, null, Array.Empty<Argument>());
-                }
-                Match m = Pattern.Match(text);
-                if (!m.Success) return NoCall;
-                string name = m.Groups[1].Value.ToUpperInvariant();
-                // The engine's own names are kept once, not once per formula.
-                name = name switch { "SUM" => "SUM", "AVERAGE" => "AVERAGE", "MIN" => "MIN", "MAX" => "MAX", "COUNT" => "COUNT", _ => name };
-                Group group = m.Groups[2];
-                int from = group.Index, to = group.Index + group.Length;
-                while (from < to && char.IsWhiteSpace(text[from])) from++;
-                while (to > from && char.IsWhiteSpace(text[to - 1])) to--;
-                if (from == to) return new CallForm(null, name, Array.Empty<Argument>());
-                List<(int Start, int Length)> spans = Formulas.ArgumentSpans(text.Substring(from, to - from));
-                var arguments = new Argument[spans.Count];
-                for (int i = 0; i < spans.Count; i++)
-                    arguments[i] = Classify(text.Substring(from + spans[i].Start, spans[i].Length), from + spans[i].Start);
-                return new CallForm(null, name, arguments);
+                function = e.Message;
+                return Refused;
             }
+            function = null;
+            Match m = Call.Match(text);
+            if (!m.Success) return NoCall;
+            string name = m.Groups[1].Value.ToUpperInvariant();
+            // The engine's own names are kept once, not once per formula.
+            function = name switch { "SUM" => "SUM", "AVERAGE" => "AVERAGE", "MIN" => "MIN", "MAX" => "MAX", "COUNT" => "COUNT", _ => name };
+            Group group = m.Groups[2];
+            int from = group.Index, to = group.Index + group.Length;
+            while (from < to && char.IsWhiteSpace(text[from])) from++;
+            while (to > from && char.IsWhiteSpace(text[to - 1])) to--;
+            if (from == to) return NoCall;
+            List<(int Start, int Length)> spans = Formulas.ArgumentSpans(text.Substring(from, to - from));
+            var arguments = new Argument[spans.Count];
+            for (int i = 0; i < spans.Count; i++)
+                arguments[i] = Classify(text.Substring(from + spans[i].Start, spans[i].Length), from + spans[i].Start);
+            return arguments;
+        }
 
-            /// <summary>What an argument is, tested in the order the engine reads it: a quoted
-            /// text, a number, TRUE or FALSE, what may be a defined name, a reference.</summary>
-            private static Argument Classify(string a, int start)
+        /// <summary>What an argument is, tested in the order the engine reads it: a quoted
+        /// text, a number, TRUE or FALSE, what may be a defined name, a reference.</summary>
+        private static Argument Classify(string a, int start)
+        {
+            if (a.Length >= 2 && a[0] == '"' && a[^1] == '"')
+                return new Argument(start, a.Length, ArgumentKind.Literal, a.Substring(1, a.Length - 2).Replace("\"\"", "\""));
+            if (double.TryParse(a, NumberStyles.Float, CultureInfo.InvariantCulture, out double d))
+                return new Argument(start, a.Length, ArgumentKind.Literal,
+                                    d >= 0 && d < SmallNumbers.Length && d == Math.Floor(d) && !double.IsNegative(d) ? SmallNumbers[(int)d] : d);
+            if (a.Equals("TRUE", StringComparison.OrdinalIgnoreCase)) return new Argument(start, a.Length, ArgumentKind.Literal, BoxedTrue);
+            if (a.Equals("FALSE", StringComparison.OrdinalIgnoreCase)) return new Argument(start, a.Length, ArgumentKind.Literal, BoxedFalse);
+            int bang = a.LastIndexOf('!');
+            string last = a.Substring(bang + 1);
+            if (WeftCalculationData.NamePattern.IsMatch(last) && !CellRef.TryParse(last, out _, out _))
+                return new Argument(start, a.Length, ArgumentKind.Name, bang < 0 ? null : a.Substring(0, bang).Trim('\''));
+            string? sheetName = null;
+            if (bang > 0)
             {
-                if (a.Length >= 2 && a[0] == '"' && a[^1] == '"')
-                    return new Argument(start, a.Length, ArgumentKind.Literal, a.Substring(1, a.Length - 2).Replace("\"\"", "\""));
-                if (double.TryParse(a, NumberStyles.Float, CultureInfo.InvariantCulture, out double d))
-                    return new Argument(start, a.Length, ArgumentKind.Literal, d);
-                if (a.Equals("TRUE", StringComparison.OrdinalIgnoreCase)) return new Argument(start, a.Length, ArgumentKind.Literal, True);
-                if (a.Equals("FALSE", StringComparison.OrdinalIgnoreCase)) return new Argument(start, a.Length, ArgumentKind.Literal, False);
-                int bang = a.LastIndexOf('!');
-                string last = a.Substring(bang + 1);
-                if (WeftCalculationData.NamePattern.IsMatch(last) && !CellRef.TryParse(last, out _, out _))
-                    return new Argument(start, a.Length, ArgumentKind.Name, sheet: bang < 0 ? null : a.Substring(0, bang).Trim('\''));
-                string? sheetName = null;
-                if (bang > 0)
-                {
-                    sheetName = a.Substring(0, bang);
-                    if (sheetName.Length >= 2 && sheetName[0] == '\'' && sheetName[^1] == '\'')
-                        sheetName = sheetName.Substring(1, sheetName.Length - 2).Replace("''", "'");
-                    else sheetName = sheetName.Trim('\'');
-                }
-                if (Formulas.Area(last) is not { } area) return new Argument(start, a.Length, ArgumentKind.Other);
-                return new Argument(start, a.Length, ArgumentKind.Reference, sheet: sheetName,
-                                    row1: area.Row1, col1: area.Col1, row2: area.Row2, col2: area.Col2);
+                sheetName = a.Substring(0, bang);
+                if (sheetName.Length >= 2 && sheetName[0] == '\'' && sheetName[^1] == '\'')
+                    sheetName = sheetName.Substring(1, sheetName.Length - 2).Replace("''", "'");
+                else sheetName = sheetName.Trim('\'');
             }
+            if (Formulas.Area(last) is not { } area) return new Argument(start, a.Length, ArgumentKind.Other);
+            return new Argument(start, a.Length, ArgumentKind.Reference, sheetName, area.Row1, area.Col1, area.Row2, area.Col2);
+        }
 
-            /// <summary>The name part of a <see cref="ArgumentKind.Name"/> argument of a formula.</summary>
-            public static string NameOf(string text, Argument arg)
-            {
-                int bang = text.LastIndexOf('!', arg.Start + arg.Length - 1, arg.Length);
-                int from = bang < 0 ? arg.Start : bang + 1;
-                return text.Substring(from, arg.Start + arg.Length - from);
-            }
+        private static readonly object BoxedTrue = true, BoxedFalse = false;
+
+        private static object[] MakeSmallNumbers()
+        {
+            var numbers = new object[256];
+            for (int i = 0; i < numbers.Length; i++) numbers[i] = (double)i;
+            return numbers;
+        }
+
+        /// <summary>The name part of a <see cref="ArgumentKind.Name"/> argument of the formula.</summary>
+        public string NameOf(in Argument arg)
+        {
+            int bang = Text.LastIndexOf('!', arg.Start + arg.Length - 1, arg.Length);
+            int from = bang < 0 ? arg.Start : bang + 1;
+            return Text.Substring(from, arg.Start + arg.Length - from);
         }
     }
 
