@@ -686,6 +686,33 @@ namespace Orlask.SheetVellum.Tests
             Assert.True(twice <= 2.5 * whole, $"{formula}: {twice} for 4,000 readers against {whole} for 2,000");
         }
 
+        /// <summary>An area gives the cells it holds in row-major order, whether read row by row
+        /// or (among many other cells) column by column, as cells are added in and out of
+        /// order, replaced and removed one by one or by area.</summary>
+        [Fact]
+        public void AreasGiveTheirCellsInRowMajorOrder()
+        {
+            var random = new Random(44);
+            var map = new CellMap<object>();
+            var areas = new[] { (0, 0, CellRef.MaxRows - 1, 0), (0, 0, CellRef.MaxRows - 1, 2), (5, 1, 300, 3), (0, 0, 399, 99),
+                                (10, 0, 10, CellRef.MaxColumns - 1), (0, 3, CellRef.MaxRows - 1, 70), (0, 0, 3, 3) };
+            for (int round = 0; round < 40; round++)
+            {
+                for (int i = 0; i < 200; i++)
+                {
+                    (int, int) cell = (random.Next(400), random.Next(i % 3 == 0 ? 100 : 4));
+                    if (random.Next(5) == 0) map.Remove(cell);
+                    else map.Set(cell, (double)i);
+                }
+                if (round % 10 == 9) map.RemoveArea(random.Next(100), 0, 100 + random.Next(100), random.Next(4));
+                foreach (var (r1, c1, r2, c2) in areas)
+                {
+                    var expected = map.Where(kv => kv.Key.Row >= r1 && kv.Key.Row <= r2 && kv.Key.Col >= c1 && kv.Key.Col <= c2);
+                    Assert.Equal(expected.ToList(), map.InArea(r1, c1, r2, c2).ToList());
+                }
+            }
+        }
+
         /// <summary>Formulas are read once: an edit reads no formula again, beside readers of the
         /// edited cell (one text filled down, read once for all), a chain, whole columns and
         /// another sheet's formulas; the first reads each formula once for the index of readers
