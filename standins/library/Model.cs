@@ -261,7 +261,8 @@ namespace Orlask.SheetVellum
             {
                 EnsureLoaded();
                 bool had = _formulas!.TryGetValue((row, col), out ParsedFormula? old);
-                if (_arrays!.Count > 0 && (!had || old!.Text != formula)) _arrays.Remove((row, col));
+                if (had && old!.Text == formula) return;   // as it was, read as it was
+                if (_arrays!.Count > 0) _arrays.Remove((row, col));
                 ParsedFormula? now = string.IsNullOrEmpty(formula) ? null : Read(formula);
                 if (now is null) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), now);
