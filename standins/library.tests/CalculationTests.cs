@@ -660,9 +660,11 @@ namespace Orlask.SheetVellum.Tests
         /// is counted: the stored cells the ranges visit and the ranges the lookups of readers
         /// look at. A range costs the cells it holds: readers of whole columns or rows cost
         /// about what readers of the same cells named exactly do, whatever else the sheet holds
-        /// (here the readers themselves), and twice the readers twice as much.</summary>
+        /// (here the readers themselves), and twice the readers twice as much. (Formulas
+        /// separated by "|" alternate down the column.)</summary>
         [Theory]
         [InlineData("=SUM($A:$A)", 15.0)]
+        [InlineData("=SUM($A:$A)|=SUM($A:$B)|=SUM($A:$C)", 15.0)]
         [InlineData("=SUM($A:$C, 1)", 16.0)]
         [InlineData("=SUM($1:$3)", 15.0)]
         [InlineData("=MAX($A$1:$A$3, $A:$A)", 10.0)]
@@ -671,7 +673,8 @@ namespace Orlask.SheetVellum.Tests
             VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
             long Cost(int readers, string text, double value)
             {
-                VellumWorkbook wb = Readers(readers, _ => text, 6);
+                string[] texts = text.Split('|');
+                VellumWorkbook wb = Readers(readers, r => texts[r % texts.Length], 6);
                 Edit(wb, "S", "A1", 1);   // builds the index of readers
                 long before = Costs.CellsVisited + Costs.RangesExamined;
                 JsonElement ack = Edit(wb, "S", "A1", 10);
@@ -714,11 +717,12 @@ namespace Orlask.SheetVellum.Tests
         }
 
         /// <summary>Formulas are read once: an edit reads no formula again, beside readers of the
-        /// edited cell (one text filled down, read once for all), a chain, whole columns and
+        /// edited cell (one text filled down, or two alternating, read once for all), a chain, whole columns and
         /// another sheet's formulas; the first reads each formula once for the index of readers
         /// and once to calculate it. (Formula kind, formulas at most read at the first edit.)</summary>
         [Theory]
         [InlineData("readers", 2)]
+        [InlineData("readers side by side", 2 * 2)]
         [InlineData("chain", 2 * 1_000)]
         [InlineData("columns", 2)]
         [InlineData("other sheet", 2 * 3)]
@@ -728,6 +732,7 @@ namespace Orlask.SheetVellum.Tests
             VellumWorkbook wb = kind switch
             {
                 "readers" => Readers(1_000, _ => "=SUM($A$1, A2)", 3),
+                "readers side by side" => Readers(1_000, r => r % 2 == 0 ? "=SUM($A$1, A2)" : "=SUM(A2, $A$1)", 3),
                 "chain" => Readers(1_000, r => r == 5 ? "=SUM(A1, 1)" : $"=SUM(E{r - 1}, 1)", 0),
                 "columns" => Readers(1_000, _ => "=SUM(A:A)", 6),
                 _ => Readers(0, _ => "", 0, "=SUM(S!A1:A3)", "=SUM(S!A1, A1)", "=MAX('S'!$A:$A)"),

@@ -13,8 +13,8 @@ namespace Orlask.SheetVellum
     /// ranges filed in the blocks around its cell (one per size in use), whatever the sheet
     /// holds elsewhere. What a formula reads comes from the formula's form as read
     /// (<see cref="ParsedFormula.References"/>), filed when it is set and taken out by the same
-    /// form when it changes. A range many formulas read, filed for each one after another (a
-    /// formula filled down a column), is filed once with the set of its readers, so that a
+    /// form when it changes. A range many formulas read, filed for each one after another or
+    /// nearly so (formulas filled down columns), is filed once with the set of its readers, so that a
     /// lookup costs the ranges around its cell, not the formulas reading them. The formulas
     /// naming what may be defined names
     /// are kept apart, their names resolved through the workbook at each lookup. Kept by its
@@ -34,6 +34,9 @@ namespace Orlask.SheetVellum
         }
 
         private const long Shared = -1;
+
+        /// <summary>How many of the ranges filed last in a block are looked at for the same range.</summary>
+        private const int Lately = 8;
 
         /// <summary>The ranges naming one sheet: the blocks by (sizes, block row, block column),
         /// how many ranges of each of the 25 pairs of sizes are filed, and the readers of the
@@ -85,11 +88,14 @@ namespace Orlask.SheetVellum
                     continue;
                 }
                 var (sizes, rb1, cb1, rb2, cb2) = Blocks(r.Row1, r.Col1, r.Row2, r.Col2);
-                // The range filed last in its first block, for another formula: both share it.
-                if (grid.Blocks.TryGetValue(BlockKey(sizes, rb1, cb1), out List<Entry>? first) &&
-                    first[^1].Is(range) && first[^1].Formula != cell)
+                // The range filed lately in its first block for another formula (formulas
+                // filled down columns side by side alternate): both share it.
+                long other = -1;
+                if (grid.Blocks.TryGetValue(BlockKey(sizes, rb1, cb1), out List<Entry>? first))
+                    for (int i = first.Count - 1; i >= Math.Max(0, first.Count - Lately) && other < 0; i--)
+                        if (first[i].Is(range) && first[i].Formula != cell) other = first[i].Formula;
+                if (other >= 0)
                 {
-                    long other = first[^1].Formula;
                     (grid.Readers ??= new Dictionary<(int, int, int, int), HashSet<long>>()).Add(range, new HashSet<long> { other, cell });
                     for (int rb = rb1; rb <= rb2; rb++)
                         for (int cb = cb1; cb <= cb2; cb++)

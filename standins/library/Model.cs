@@ -72,9 +72,10 @@ namespace Orlask.SheetVellum
         private CellMap<object>? _cells;
         private CellMap<ParsedFormula>? _formulas;
         private FormulaTexts? _formulaTexts;
-        // The formula set last: a cell given the same text shares it, so a formula filled
-        // down a column is read once.
-        private ParsedFormula? _lastFormula;
+        // The formulas set last: a cell given the same text shares one, so a formula filled
+        // down a column (or a few side by side) is read once.
+        private readonly ParsedFormula?[] _lastFormulas = new ParsedFormula?[4];
+        private int _nextLast;
         private CellMap<string>? _formats;
         private CellMap<ArrayRange>? _arrays;
         private CellMap<SavedFormatId>? _formatIds;
@@ -134,7 +135,7 @@ namespace Orlask.SheetVellum
             _cells = null;
             _formulas = null;
             _formulaTexts = null;
-            _lastFormula = null;
+            Array.Clear(_lastFormulas);
             _formats = null;
             _arrays = null;
             _formatIds = null;
@@ -149,7 +150,7 @@ namespace Orlask.SheetVellum
             _cells = new CellMap<object>();
             _formulas = new CellMap<ParsedFormula>();
             _formulaTexts = new FormulaTexts(_formulas);
-            _lastFormula = null;
+            Array.Clear(_lastFormulas);
             _formats = new CellMap<string>();
             _arrays = new CellMap<ArrayRange>();
             _formatIds = null;
@@ -270,11 +271,15 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>The formula of a text: the one set last when it has this text, else a new one.</summary>
+        /// <summary>The formula of a text: one of those set last when it has this text, else a new one.</summary>
         private ParsedFormula Read(string formula)
         {
-            if (_lastFormula is null || _lastFormula.Text != formula) _lastFormula = new ParsedFormula(formula);
-            return _lastFormula;
+            foreach (ParsedFormula? last in _lastFormulas)
+                if (last != null && last.Text == formula) return last;
+            var read = new ParsedFormula(formula);
+            _lastFormulas[_nextLast] = read;
+            _nextLast = (_nextLast + 1) % _lastFormulas.Length;
+            return read;
         }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells of this sheet that read
