@@ -88,6 +88,9 @@ exec '%(cmake)s' "$@"
 # module of the interpreter's startup.
 _SIGINT_COMMAND = "#!/bin/sh\nkill -INT 0\n"
 _SIGINT_SITECUSTOMIZE = "import os, signal\nos.kill(0, signal.SIGINT)\n"
+# The same as env starts the interpreter, before it blocks SIGINT; its other uses run the
+# real env (path %s).
+_SIGINT_ENV = "#!/bin/sh\ncase \"$*\" in *demo.py*) kill -INT 0 ;; esac\nexec '%s' \"$@\"\n"
 
 # Holds a write lease on the file argv[1]: another process's open of it waits until the
 # lease is given up. On that open it sends SIGINT to the pid read from stdin, then gives the
@@ -379,6 +382,7 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         root = scripts_pyenv_root()
         cases = [("reading lib.sh", "bin/pyenv", _SIGINT_COMMAND, False),
                  ("the build", "bin/cmake", _SIGINT_COMMAND, True),
+                 ("env starting the interpreter", "bin/env", _SIGINT_ENV % shutil.which("env"), False),
                  ("the interpreter's startup", "site/sitecustomize.py", _SIGINT_SITECUSTOMIZE, False)]
         for name, hook, text, build in cases:
             with self.subTest(name):
