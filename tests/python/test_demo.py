@@ -72,13 +72,14 @@ def _late_sigint():
 atexit.register(_late_sigint)
 """
 
-# cmake as on a machine without GoogleTest: it configures with GTest hidden, and a build
-# (other than the list of targets) is only recorded, one line each, not run.
+# cmake as on a machine without GoogleTest (hidden ON) or once it is installed (OFF): it
+# configures with GTest hidden or not, and a build (other than the list of targets) is only
+# recorded, one line each, not run.
 _CMAKE_WITHOUT_GTEST = """#!/bin/sh
 case " $* " in
   *" --build "*" --target help "*) ;;
   *" --build "*) echo "$*" >> '%(log)s'; exit 0 ;;
-  *" -S "*) exec '%(cmake)s' "$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON ;;
+  *" -S "*) exec '%(cmake)s' "$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=%(hidden)s ;;
 esac
 exec '%(cmake)s' "$@"
 """
@@ -469,9 +470,13 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         bin_dir = os.path.join(self.tmp, "bin")
         os.mkdir(bin_dir)
         log = os.path.join(self.tmp, "builds")
-        with open(os.path.join(bin_dir, "cmake"), "w") as f:
-            f.write(_CMAKE_WITHOUT_GTEST % {"cmake": shutil.which("cmake"), "log": log})
-        os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
+
+        def fake_cmake(hidden):
+            with open(os.path.join(bin_dir, "cmake"), "w") as f:
+                f.write(_CMAKE_WITHOUT_GTEST % {"cmake": shutil.which("cmake"), "log": log, "hidden": hidden})
+            os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
+
+        fake_cmake("ON")
         ver = "%d.%d" % sys.version_info[:2]
         env = child_env(SV_VERSIONS=ver, PATH=bin_dir + os.pathsep + os.environ["PATH"])
         env.pop("CI", None)
@@ -497,15 +502,28 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                              demo_targets)
 
         demo_build_asks_for_its_own_targets()
-        status, out, err = run([build], env)
-        self.assertEqual(status, 0, err)
-        self.assertIn("GoogleTest not found: the C++ tests are not built", err)
-        self.assertEqual(len(builds()), 1)
-        with open(os.path.join(tree, "build", "cmake", "CMakeCache.txt")) as f:
-            self.assertIn("SV_CPP_TESTS_BUILT:INTERNAL=OFF\n", f.read())
+        cache = os.path.join(tree, "build", "cmake", "CMakeCache.txt")
+
+        def full_build_has_cpp_tests():
+            status, out, err = run([build], env)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(len(builds()), 1)
+            with open(cache) as f:
+                built = "SV_CPP_TESTS_BUILT:INTERNAL=ON\n" in f.read()
+            self.assertEqual("GoogleTest not found: the C++ tests are not built" in err, not built)
+            return built
+
+        self.assertFalse(full_build_has_cpp_tests())
         status, out, err = run([build, "--demo"], env)
         self.assertEqual((status, out), (0, ""), err)
         demo_build_asks_for_its_own_targets()
+        # GoogleTest installed since (where this machine has it: no longer hidden): the next
+        # full build configures again and builds the C++ tests.
+        with open(os.path.join(ROOT, "build", "cmake", "CMakeCache.txt")) as f:
+            if "SV_CPP_TESTS_BUILT:INTERNAL=ON\n" not in f.read():
+                self.skipTest("GoogleTest is not installed here")
+        fake_cmake("OFF")
+        self.assertTrue(full_build_has_cpp_tests())
 
     def test_readme_example_runs_outside_the_repository(self):
         # The README's lines as a user outside this tree runs them: its variables set by
