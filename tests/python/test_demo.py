@@ -602,6 +602,24 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         self.assertEqual(left, [])
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
+                         "one interpreter is enough to run the SDK")
+    def test_the_builds_dotnet_commands_leave_nothing_in_the_temporary_folder(self):
+        # The command with which the build restores the C# tests' packages, run again with
+        # this test's folder as the system's temporary folder: the SDK's scratch (the
+        # NuGetScratch folder at least) goes into the build folder instead.
+        ninja, cmake_dir = shutil.which("ninja"), os.path.join(ROOT, "build", "cmake")
+        if not ninja or not os.path.exists(os.path.join(cmake_dir, "build.ninja")):
+            self.skipTest("the build's commands are read from a Ninja build folder")
+        commands = subprocess.check_output([ninja, "-C", cmake_dir, "-t", "commands",
+                                            "sv_library_tests_restore"], universal_newlines=True)
+        restore = [c for c in commands.splitlines() if " restore " in c][-1]
+        scratch = os.path.join(self.tmp, "tmp")
+        os.mkdir(scratch)
+        status, out, err = run(["sh", "-c", restore], child_env(TMPDIR=scratch))
+        self.assertEqual(status, 0, out + err)
+        self.assertEqual(os.listdir(scratch), [])
+
+    @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")
     def test_demo_build_is_quiet_when_up_to_date(self):
         # scripts/test has just built everything, so the demo's build has nothing to do
