@@ -455,6 +455,14 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                                             "builds that version alone)\n" % (ver, ver)))
         open(os.path.join(package, "sheetvellum.so"), "w").close()
         self.assertEqual(run(argv), (0, "ran\n", ""))
+        # As scripts/demo's build leaves it: a test needs the tests' extension too.
+        tests = [os.path.join(scripts, "python"), ver, "-m", "unittest", "-h"]
+        self.assertEqual(run(tests)[::2], (2, "the tests' extension _svprobe is not built for CPython %s "
+                                              "(scripts/demo builds the module alone): run scripts/build "
+                                              "first (SV_VERSIONS=%s scripts/build builds that version "
+                                              "alone)\n" % (ver, ver)))
+        open(os.path.join(package, "..", "_svprobe.so"), "w").close()
+        self.assertEqual(run(tests)[0], 0)
 
     def test_demo_build_needs_no_test_framework(self):
         # A tree of its own (links to the sources, the scripts, no build folder) on a machine
