@@ -534,21 +534,22 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         self.assertTrue(full_build_has_cpp_tests())
 
     def test_readme_example_runs_outside_the_repository(self):
-        # The README's lines as a user outside this tree runs them: its variables set by
-        # its own shell lines, in a folder holding a copy of the sample.
+        # The README's lines as a user outside this tree runs them, in a folder of its own
+        # with the program saved as main.py: REPO set by its first line (to this tree), the
+        # interpreter named by its version (this one), nothing else set beforehand.
         shell, code = readme_example()
-        shutil.copy(SAMPLE, self.tmp)
+        with open(os.path.join(self.tmp, "main.py"), "w") as f:
+            f.write(code)
         ver = "%d.%d" % sys.version_info[:2]
-        env = child_env(REPO=ROOT, PY=sys.executable)
-        for name in ("PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
+        env = child_env()
+        for name in ("REPO", "PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
                      "NETCORE_WRAPPER_ASSEMBLY_DIR_orlask"):
             env.pop(name, None)
-        script = shell.replace("py3.13", "py" + ver) + 'exec "$PY" -\n'
-        p = subprocess.Popen(["bash", "-c", script], cwd=self.tmp, env=env, stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out, err = p.communicate(code.encode("utf-8"))
-        self.assertEqual((p.returncode, err.decode("utf-8")), (0, ""))
-        lines = out.decode("utf-8").splitlines()
+        self.assertTrue(shell.startswith("REPO="), shell)
+        script = "REPO='%s'\n%s" % (ROOT, shell.split("\n", 1)[1].replace(" 3.13 ", " %s " % ver))
+        status, out, err = run(["bash", "-c", "cd '%s' && %s" % (self.tmp, script)], env)
+        self.assertEqual((status, err), (0, ""))
+        lines = out.splitlines()
         self.assertEqual(lines[0], "sample %s" % (sample_rows()[0],))
         answer = json.loads(lines[1])
         self.assertEqual((answer["ok"], answer["cell"], answer["value"]), (True, "C9", 2295))
