@@ -54,9 +54,10 @@ namespace Orlask.SheetVellum.Tests
     /// <summary>
     /// The budget of the workbooks the store holds for uids whose objects are gone: within it
     /// nothing is packed or written; past it they are packed, then written to files of the
-    /// process's own, read back at their next use with every edit; the files go with their
-    /// uids, a failed write keeps the workbook in memory, and a folder whose owner died is
-    /// removed by the next process.
+    /// process's own, read back at their next use with every edit, whatever another program
+    /// does to the folder; what is written goes with its uid, a failed write keeps the workbook
+    /// in memory, nothing is made once the process is ending, and a folder of the store's whose
+    /// owner is gone is removed by the next process, and nothing else.
     /// </summary>
     public class StoreBudgetTests
     {
@@ -228,32 +229,6 @@ namespace Orlask.SheetVellum.Tests
         }
 
         [Fact]
-        public void AFaultyCacheFolderNameKeepsTheWorkbooksInMemoryAndSaysSoOnce()
-        {
-            var said = new StringWriter();
-            VellumWorkbook.StoreFiles.WarningsTo = said;
-            VellumWorkbook.StoreFiles.ResetWarning();
-            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
-            var uids = Enumerable.Range(0, 3).Select(i => $"nul-root-{run}-{i}").ToList();
-            try
-            {
-                using var scope = new StoreScope(0, "/x/bad\0dir");
-                VellumWorkbook.StoreFiles.SweepDue();
-                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
-                StoreScope.CollectAndSettle();
-                Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
-                Assert.Contains("'/x/bad\\0dir'", said.ToString());
-                Assert.Contains("stays in memory", said.ToString());
-                Assert.All(uids, uid => Assert.Contains("\"first\"", JsonByUid(uid)));
-            }
-            finally
-            {
-                VellumWorkbook.StoreFiles.WarningsTo = null;
-                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
-            }
-        }
-
-        [Fact]
         public void AfterTheExitCleanupNothingNewIsMadeAndEveryEditStays()
         {
             using var folder = new TempFolder();
@@ -285,32 +260,38 @@ namespace Orlask.SheetVellum.Tests
         {
             using var folder = new TempFolder();
             // A root the store cannot make its folder in (a file stands where a folder should be),
-            // which fails as a read-only folder does, for root too.
+            // which fails as a read-only folder does, for root too; and a name the system refuses
+            // (a NUL in it), which must not fail the store's pool thread either.
             File.WriteAllText(folder.PathOf("taken"), "");
-            var said = new StringWriter();
-            VellumWorkbook.StoreFiles.WarningsTo = said;
-            VellumWorkbook.StoreFiles.ResetWarning();
-            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
-            var uids = Enumerable.Range(0, 3).Select(i => $"unwritable-{run}-{i}").ToList();
-            try
+            foreach (string root in new[] { folder.PathOf("taken/below"), "/x/bad\0dir" })
             {
-                using var scope = new StoreScope(0, folder.PathOf("taken/below"));
-                long written = VellumWorkbook.StoreCounts.FilesWritten;
-                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
-                StoreScope.CollectAndSettle();
-                Assert.Equal(written, VellumWorkbook.StoreCounts.FilesWritten);
-                Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
-                Assert.Contains("stays in memory", said.ToString());
-                foreach (string uid in uids)
+                var said = new StringWriter();
+                VellumWorkbook.StoreFiles.WarningsTo = said;
+                VellumWorkbook.StoreFiles.ResetWarning();
+                string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+                var uids = Enumerable.Range(0, 3).Select(i => $"unwritable-{run}-{i}").ToList();
+                try
                 {
-                    Assert.False(VellumWorkbook.StoreWritten(uid));
-                    Assert.Contains("\"first\"", JsonByUid(uid));
+                    using var scope = new StoreScope(0, root);
+                    VellumWorkbook.StoreFiles.SweepDue();
+                    long written = VellumWorkbook.StoreCounts.FilesWritten;
+                    foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+                    StoreScope.CollectAndSettle();
+                    Assert.Equal(written, VellumWorkbook.StoreCounts.FilesWritten);
+                    Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
+                    Assert.Contains($"under '{root.Replace("\0", "\\0")}' (", said.ToString());
+                    Assert.Contains("stays in memory", said.ToString());
+                    foreach (string uid in uids)
+                    {
+                        Assert.False(VellumWorkbook.StoreWritten(uid));
+                        Assert.Contains("\"first\"", JsonByUid(uid));
+                    }
                 }
-            }
-            finally
-            {
-                VellumWorkbook.StoreFiles.WarningsTo = null;
-                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+                finally
+                {
+                    VellumWorkbook.StoreFiles.WarningsTo = null;
+                    foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+                }
             }
         }
 

@@ -26,15 +26,15 @@ namespace Orlask.SheetVellum
 
         // SystemNative_Stat fills a FileStatus record: int32 flags, then int32 mode (S_IF* type bits
         // as in POSIX), then sizes and times; the buffer is larger than the record.
-        private static readonly StatFn? Stat = LoadStat();
+        private static readonly StatFn? Stat = OperatingSystem.IsWindows() ? null : Shim<StatFn>("SystemNative_Stat");
 
-        private static StatFn? LoadStat()
+        /// <summary>An entry point of the runtime's native shim, or null where there is none.</summary>
+        internal static T? Shim<T>(string name) where T : Delegate
         {
-            if (OperatingSystem.IsWindows()) return null;
             if (!NativeLibrary.TryLoad("libSystem.Native", typeof(object).Assembly, null, out IntPtr lib) ||
-                !NativeLibrary.TryGetExport(lib, "SystemNative_Stat", out IntPtr fn))
+                !NativeLibrary.TryGetExport(lib, name, out IntPtr fn))
                 return null;
-            return Marshal.GetDelegateForFunctionPointer<StatFn>(fn);
+            return Marshal.GetDelegateForFunctionPointer<T>(fn);
         }
 
         /// <summary>"a directory", "a FIFO (named pipe)", ... for a path that exists and is not a
@@ -101,17 +101,8 @@ namespace Orlask.SheetVellum
         // The runtime's native shim fills a FileStatus record: int32 flags, int32 mode (S_IF* type
         // bits), uint32 uid, uint32 gid, int64 size, then pairs of int64 seconds and nanoseconds
         // (access, modification, ...). lstat and fstat have moved between glibc's exported names.
-        private static readonly LStatFn? LinkStat = Native<LStatFn>("SystemNative_LStat");
-        private static readonly FStatFn? HandleStat = Native<FStatFn>("SystemNative_FStat");
-
-        private static T? Native<T>(string name) where T : Delegate
-        {
-            if (!OperatingSystem.IsLinux() ||
-                !NativeLibrary.TryLoad("libSystem.Native", typeof(object).Assembly, null, out IntPtr lib) ||
-                !NativeLibrary.TryGetExport(lib, name, out IntPtr fn))
-                return null;
-            return Marshal.GetDelegateForFunctionPointer<T>(fn);
-        }
+        private static readonly LStatFn? LinkStat = OperatingSystem.IsLinux() ? PathKind.Shim<LStatFn>("SystemNative_LStat") : null;
+        private static readonly FStatFn? HandleStat = OperatingSystem.IsLinux() ? PathKind.Shim<FStatFn>("SystemNative_FStat") : null;
 
         /// <summary>Whether files can be examined and opened here as this class does.</summary>
         public static bool Supported => LinkStat != null && HandleStat != null;

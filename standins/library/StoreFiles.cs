@@ -127,9 +127,9 @@ namespace Orlask.SheetVellum
                         RemoveStale(root);
                     }
                 }
-                catch (Exception e)
+                catch (Exception)
                 {
-                    WarnOnce(e);
+                    // Nothing is lost: what is left stays for a later sweep.
                 }
             }
 
