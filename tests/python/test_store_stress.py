@@ -13,6 +13,7 @@ import os
 import random
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 import threading
@@ -141,7 +142,7 @@ BUDGET = "SHEETVELLUM_STORE_BUDGET_MB"
 # uid and dropped, until the store has written them to its spill file under the file cache
 # folder (held open, its name removed from the process's folder at once); then reads them back
 # by uid, edits again, and reports what it saw.
-WRITTEN_CHILD = r"""
+WRITE_THREE = r"""
 import glob, io, json, os, stat, sys
 import orlask.sheetvellum as sv
 from generated_support import collect_managed_garbage
@@ -174,6 +175,9 @@ for _ in range(200):   # until the pool thread has written the three (a block of
     collect_managed_garbage(1 << 18, 8)
     if spilled() > 2 * 4096:
         break
+"""
+
+WRITTEN_CHILD = WRITE_THREE + r"""
 folders = glob.glob(own + "*")
 out = {"spilled": spilled(), "folders": [os.path.basename(f) for f in folders],
        "inside": sorted(n for f in folders for n in os.listdir(f)),
@@ -206,6 +210,50 @@ class StoreBudgetTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, cache, True)
         self.written(cache)
         # The process ended: its folder went with it.
+        self.assertEqual(os.listdir(cache), [])
+
+    def test_a_running_process_s_folder_stays_whatever_file_locking_does(self):
+        # Two processes under one cache folder, .NET's file locks off in both: the second's
+        # first write sweeps the folder while the first runs, and leaves its folder.
+        cache = tempfile.mkdtemp(prefix="svcache-")
+        self.addCleanup(shutil.rmtree, cache, True)
+        env = tests_env(**{BUDGET: "0", "DOTNET_SYSTEM_IO_DISABLEFILELOCKING": "1"})
+        first = subprocess.Popen(
+            [sys.executable, "-c", (WRITE_THREE + r"""
+print(json.dumps(sorted(os.listdir(cache))), flush=True)
+sys.stdin.readline()
+print(json.dumps([sorted(os.listdir(cache))] + [json.loads(sv.VellumWorkbook().get_json_str_by_uid(uid, None))
+                                               ["sheets"][0]["rows"] for uid in uids]))
+""").replace("sys.argv[1]", repr(cache))],
+            env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+        try:
+            before = json.loads(first.stdout.readline())
+            self.assertEqual(len(before), 1, before)
+            second = ("import glob, io, os, sys\n"
+                      "import orlask.sheetvellum as sv\n"
+                      "from generated_support import collect_managed_garbage\n"
+                      "sv.Config.set_file_cache_directory(%r)\n"
+                      "for uid in ('x', 'bystander'):\n"
+                      "    sv.VellumWorkbook().import_excel_file(uid, io.BytesIO(b'a\\n1\\n'), sv.WeftLoadFormat.CSV)\n"
+                      "    sv.VellumWorkbook().update_cell('{\"cell\": \"A2\", \"value\": 2}', uid)\n"
+                      "for _ in range(200):   # until its first write (the sweep comes before)\n"
+                      "    collect_managed_garbage(1 << 18, 8)\n"
+                      "    if glob.glob(os.path.join(%r, 'sheetvellum-store-%%d-*' %% os.getpid())):\n"
+                      "        break\n"
+                      "else:\n"
+                      "    sys.exit('nothing written')\n" % (cache, cache))
+            status, out, err = run_python(second, env, timeout=600)
+            self.assertEqual(status, 0, err)
+            out, err = first.communicate("go\n", timeout=600)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.communicate()
+        self.assertEqual(first.returncode, 0, err)
+        after = json.loads(out.strip().splitlines()[-1])
+        self.assertEqual(after[0], before)
+        for n, rows in enumerate(after[1:]):
+            self.assertEqual(rows, [[n, "b"], [1, 2, "first %d" % n], [3, 4]])
         self.assertEqual(os.listdir(cache), [])
 
     def test_fifos_planted_where_the_store_looks_are_left_and_nothing_stalls(self):
