@@ -4,8 +4,11 @@ and formulas the engine calculates from the cells they refer to), reading back b
 saving as xlsx and JSON, while Python's and the runtime's collectors run and the store packs
 the workbooks nobody holds. Every acknowledged edit is kept, and what a uid answers is what
 was last written under it. With a budget of none (in a child process, as the variable is read
-once), every workbook nobody holds is packed and written to a private folder under the file
-cache folder, read back at its next use, and the folder goes when the process ends."""
+once), every workbook nobody holds is packed and written to a spill file in a private folder
+under the file cache folder (its name gone at once), read back at its next use, and the folder
+goes when the process ends; another process's sweep leaves a running process's folder, with
+file locks off too; FIFOs planted where the store looks are never opened; a cache folder name
+the system refuses keeps the workbooks in memory, with one warning."""
 import gc
 import io
 import json
