@@ -21,7 +21,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       alone;
   (h) a save into a folder of many files against the same save into an empty folder;
   (i) an import of an xlsx holding one large stored part, whose checksum the reader
-      compares, against zlib.crc32 of the same bytes.
+      compares, against zlib.crc32 of the same bytes;
+  (j) the first edit of a lazily read xlsx of 20 sheets of 100,000 numbers (its import and
+      an edit of its first sheet) against the same for a workbook of that one sheet.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -46,6 +48,7 @@ import zlib
 
 import orlask.sheetvellum as sv
 import _svbench
+import workbook_io
 
 REPEAT = 15            # rounds; each loop keeps its best
 MIN_REPEAT = 3         # rounds for loops too slow for REPEAT within BUDGET
@@ -330,7 +333,37 @@ def build(tmp):
     bulk.add("i.import", python_loop("w.import_excel_file(io.BytesIO(d), F)", w=sv.VellumWorkbook(), d=package,
                                      io=io, F=sv.WeftLoadFormat.XLSX), True)
     bulk.add("i.crc32", python_loop("c(d)", c=zlib.crc32, d=part), True)
+
+    # (j) The first edit of a workbook read lazily, none of whose sheets holds a formula:
+    # each round imports it again under one uid (replacing the last) and edits its first sheet.
+    for key, sheets in (("j.first_edit.many", LAZY_SHEETS), ("j.first_edit.one", 1)):
+        path = os.path.join(tmp, key + ".xlsx")
+        write_number_sheets(path, sheets, LAZY_ROWS)
+        bulk.add(key, python_loop("w.import_excel_file(u, p, None); w.update_cell(e, None)", w=sv.VellumWorkbook(),
+                                  u="bench-" + key, p=path, e='{"cell": "A1", "value": 2}'), True)
     return (b, bulk), keep
+
+
+LAZY_SHEETS = 20
+LAZY_ROWS = 100000
+
+
+def write_number_sheets(path, sheets, rows):
+    """An xlsx of `sheets` sheets of `rows` rows of two numbers each, no formula."""
+    ns_main, ns_rel, ns_pkg = workbook_io.NS_MAIN, workbook_io.NS_REL, workbook_io.NS_PKG_REL
+    numbers = range(1, sheets + 1)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                   'Target="xl/workbook.xml"/></Relationships>' % (ns_pkg, ns_rel))
+        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
+                   % (ns_main, ns_rel, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
+                   % (ns_pkg, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
+                                      % (i, ns_rel, i) for i in numbers)))
+        data = "".join(workbook_io.number_rows(rows, 2))
+        for i in numbers:
+            z.writestr("xl/worksheets/sheet%d.xml" % i, '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>'
+                       % (ns_main, data))
 
 
 LARGE_PART = 32 * MIB
@@ -747,6 +780,11 @@ def rows_of(r, spread):
         {"id": "i1", "what": "import of an xlsx, one stored part of 32MiB", "unit": "MB/s",
          "value": rate, "spread": spread["i.import"], "parts": [("zlib.crc32", floor)],
          "floor": floor, "ratio": floor / rate, "added": None},
+    ]))
+    out.append(("(j) the first edit of a lazily read xlsx, ns per import + update_cell; floor = the same "
+                "for a workbook of its one sheet ({:,} rows of numbers)".format(LAZY_ROWS), [
+        call_row("j1", "{} such sheets, no formula".format(LAZY_SHEETS), "j.first_edit.many",
+                 [("one sheet", "j.first_edit.one")]),
     ]))
     return out
 
