@@ -298,7 +298,10 @@ namespace Orlask.SheetVellum
 
         /// <summary>Whether a formula of this sheet may read a cell of <paramref name="sheet"/>
         /// (see <see cref="FormulaReach.MayRead"/>), asked without loading or unpacking it.</summary>
-        internal bool MayRead(WorkbookData book, Sheet sheet) => Reach().MayRead(book, this, sheet);
+        internal bool MayRead(WorkbookData book, Sheet sheet)
+        {
+            lock (_gate) return Reach().MayRead(book, this, sheet);
+        }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells whose references are made
         /// as they run (INDIRECT, OFFSET), which may read any cell; a sheet holding none is not loaded.</summary>
