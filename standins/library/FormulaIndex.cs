@@ -141,6 +141,7 @@ namespace Orlask.SheetVellum
             foreach (Named named in _named.Values)
             {
                 bool? reads = ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col, null);
+                if (reads == false) continue;
                 foreach (long cell in named.Cells)
                     if (reads ?? ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col, Cell(cell)) == true) into.Add(Cell(cell));
             }

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Orlask.SheetVellum.Formats;
 
 namespace Orlask.SheetVellum
@@ -83,6 +84,7 @@ namespace Orlask.SheetVellum
         /// defined names (no function called, reference, TRUE or FALSE; a word looking like a
         /// reference past the sheet's edge is a name). Texts and bracketed parts name nothing.
         /// Answers whether it calls a function whose references are made as it runs.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static bool Scan(string f, FormulaReach? into, int by)
         {
             bool runTime = false;
