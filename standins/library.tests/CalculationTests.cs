@@ -596,6 +596,32 @@ namespace Orlask.SheetVellum.Tests
                          JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets").GetRawText());
         }
 
+        /// <summary>The search of a worksheet part not yet read for formulas finds an f element,
+        /// prefixed or not, with a text or none, wherever the reads split the part, and finds
+        /// nothing in a part of values (other elements starting with f included).</summary>
+        [Theory]
+        [InlineData("<c r=\"A1\"><f>SUM(B1)</f><v>1</v></c>", true)]
+        [InlineData("<x:c r=\"A1\"><x:f>SUM(B1)</x:f></x:c>", true)]
+        [InlineData("<c r=\"A2\"><f t=\"shared\" si=\"0\"/></c>", true)]
+        [InlineData("<c r=\"A3\"><f\r\n>1</f></c>", true)]
+        [InlineData("<c r=\"A1\" t=\"s\"><v>1</v></c><font/><fx/><x:fill/>", false)]
+        public void APartIsSearchedForFormulasWhereverItsReadsEnd(string cells, bool found)
+        {
+            byte[] part = Encoding.UTF8.GetBytes("<worksheet><sheetFormatPr defaultRowHeight=\"15\"/><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
+            foreach (int chunk in new[] { 1, 2, 3, 7, 1 << 20 })
+                Assert.True(found == Formats.Xlsx.HasFormulaElement(new Trickle(part, chunk)), $"reads of {chunk} bytes");
+        }
+
+        /// <summary>A stream answering at most <c>chunk</c> bytes a read.</summary>
+        private sealed class Trickle : MemoryStream
+        {
+            private readonly int _chunk;
+
+            public Trickle(byte[] data, int chunk) : base(data) => _chunk = chunk;
+
+            public override int Read(byte[] buffer, int offset, int count) => base.Read(buffer, offset, Math.Min(count, _chunk));
+        }
+
         /// <summary>A formula the engine cannot calculate keeps its value and is named; so are
         /// the formulas reading it, whose values would come from it; a saved file asks applications
         /// to calculate on opening, as soon as it holds such a value and not before.</summary>

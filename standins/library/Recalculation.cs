@@ -70,7 +70,7 @@ namespace Orlask.SheetVellum
             foreach (Sheet reader in book.Sheets)
             {
                 found.Clear();
-                if (!Readers(reader, () => reader.FindRunTimeReaders(found))) continue;
+                if (!TryFind(book, reader, null, 0, 0, found)) continue;
                 foreach (var (r, c) in found)
                     if (!graph.Contains(reader, r, c)) graph.Node(reader, r, c, reached: true, runTime: true);
             }
@@ -85,7 +85,7 @@ namespace Orlask.SheetVellum
                 foreach (Sheet reader in readers)
                 {
                     found.Clear();
-                    if (!Readers(reader, () => reader.FindReaders(book, sheet, row, col, found))) continue;
+                    if (!TryFind(book, reader, sheet, row, col, found)) continue;
                     foreach (var (r, c) in found) graph.Edge(n, graph.Node(reader, r, c, reached: true));
                 }
             }
@@ -113,13 +113,16 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>Runs a search for readers on a sheet; false when the sheet is not loaded and
-        /// its part cannot be read: it keeps its formulas, as it did, and its use says why.</summary>
-        private static bool Readers(Sheet reader, Action find)
+        /// <summary>Adds to <paramref name="found"/> the formulas of <paramref name="reader"/> that
+        /// read (row, col) of <paramref name="sheet"/> (null: those making their references as
+        /// they run); false when the sheet is not loaded and its part cannot be read: it keeps
+        /// its formulas, as it did, and its use says why.</summary>
+        private static bool TryFind(WorkbookData book, Sheet reader, Sheet? sheet, int row, int col, List<(int Row, int Col)> found)
         {
             try
             {
-                find();
+                if (sheet is null) reader.FindRunTimeReaders(found);
+                else reader.FindReaders(book, sheet, row, col, found);
                 return true;
             }
             catch (Exception) when (!reader.IsLoaded)

@@ -69,7 +69,7 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>Whether the bytes hold "&lt;f" or ":f" (a prefixed f) followed by white
         /// space, "&gt;" or "/": the start of an f element, or (rarely, in a comment or CDATA)
         /// something taken for one, which only makes the part read as XML.</summary>
-        private static bool HasFormulaElement(Stream data)
+        internal static bool HasFormulaElement(Stream data)
         {
             var buffer = new byte[1 << 16];
             int kept = 0;   // bytes carried over from the previous read: an 'f' at its end is checked once the next byte is in
