@@ -350,20 +350,11 @@ LAZY_ROWS = 100000
 
 def write_number_sheets(path, sheets, rows):
     """An xlsx of `sheets` sheets of `rows` rows of two numbers each, no formula."""
-    ns_main, ns_rel, ns_pkg = workbook_io.NS_MAIN, workbook_io.NS_REL, workbook_io.NS_PKG_REL
-    numbers = range(1, sheets + 1)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-                   'Target="xl/workbook.xml"/></Relationships>' % (ns_pkg, ns_rel))
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
-                   % (ns_main, ns_rel, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
-        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
-                   % (ns_pkg, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
-                                      % (i, ns_rel, i) for i in numbers)))
         data = "".join(workbook_io.number_rows(rows, 2))
-        for i in numbers:
+        for i in workbook_io.write_workbook_part(z, sheets):
             z.writestr("xl/worksheets/sheet%d.xml" % i, '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>'
-                       % (ns_main, data))
+                       % (workbook_io.NS_MAIN, data))
 
 
 LARGE_PART = 32 * MIB

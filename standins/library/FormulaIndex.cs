@@ -149,32 +149,17 @@ namespace Orlask.SheetVellum
 
         /// <summary>Whether the name read from the formula at <paramref name="at"/> reads the
         /// cell; null (<paramref name="at"/> not given) when that depends on the formula's cell.</summary>
-        private static bool? ReadsThroughName(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet, int row, int col, (int Row, int Col)? at)
-        {
-            var names = new List<(string? Sheet, string Name)> { (scope, name) };
-            var seen = new HashSet<DefinedName>();
-            // Followed to their end, deeper than the engine follows too (then it cannot calculate
-            // the formula, which is named so): each name once, so this ends.
-            while (names.Count > 0)
+        private static bool? ReadsThroughName(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet, int row, int col, (int Row, int Col)? at) =>
+            FormulaReach.ThroughName(book, own, scope, name, (text, next) =>
             {
-                var next = new List<(string? Sheet, string Name)>();
-                foreach (var n in names)
-                {
-                    DefinedName? defined = book.FindName(n.Sheet, n.Name, own);
-                    if (defined is null || !seen.Add(defined)) continue;
-                    if (FormulaReach.MakesReferences(defined.Text)) return true;
-                    string text = defined.Text;
-                    if (at is var (fr, fc)) text = Formulas.Shift(text, fr, fc);
-                    else if (Formulas.Shift(text, 1, 1) != text) return null;
-                    foreach (var r in Formulas.References(text, next))
-                        if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
-                            row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
-                            return true;
-                }
-                names = next;
-            }
-            return false;
-        }
+                if (at is var (fr, fc)) text = Formulas.Shift(text, fr, fc);
+                else if (Formulas.Shift(text, 1, 1) != text) return FormulaReach.NameRead.Depends;
+                foreach (var r in Formulas.References(text, next))
+                    if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
+                        row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
+                        return FormulaReach.NameRead.Reads;
+                return FormulaReach.NameRead.Next;
+            });
 
         private static void Find(Grid grid, int row, int col, List<(int Row, int Col)> into)
         {

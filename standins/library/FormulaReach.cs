@@ -95,7 +95,7 @@ namespace Orlask.SheetVellum
                 char ch = f[i];
                 if (ch is '"' or '\'')
                 {
-                    int end = QuotedEnd(f, i);
+                    int end = Formulas.QuotedEnd(f, i, ch);
                     if (ch == '\'' && end < f.Length && f[end] == '!')
                     {
                         qualifier = f.Substring(i + 1, end - i - 2).Replace("''", "'");
@@ -184,26 +184,6 @@ namespace Orlask.SheetVellum
             return !cell;
         }
 
-        private static int QuotedEnd(string f, int start)
-        {
-            char quote = f[start];
-            int j = start + 1;
-            while (j < f.Length)
-            {
-                if (f[j] == quote)
-                {
-                    if (j + 1 < f.Length && f[j + 1] == quote)
-                    {
-                        j += 2;
-                        continue;
-                    }
-                    return j + 1;
-                }
-                j++;
-            }
-            return f.Length;
-        }
-
         private static void Bump(Dictionary<string, int> counts, string key, int by)
         {
             int n = (counts.TryGetValue(key, out int had) ? had : 0) + by;
@@ -228,7 +208,26 @@ namespace Orlask.SheetVellum
 
         /// <summary>Whether the defined name a formula of <paramref name="own"/> means by
         /// (<paramref name="scope"/>, <paramref name="name"/>) may read a cell of <paramref name="sheet"/>.</summary>
-        private static bool NameMayRead(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet)
+        private static bool NameMayRead(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet) =>
+            ThroughName(book, own, scope, name, (text, next) =>
+            {
+                foreach (var r in Formulas.References(text, next))
+                    if (r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) return NameRead.Reads;
+                return NameRead.Next;
+            }) == true;
+
+        /// <summary>What <see cref="ThroughName"/> asks of each name's text: it reads the cell,
+        /// it depends on the formula's cell, or the names it names (added) are to be followed.</summary>
+        internal enum NameRead { Next, Reads, Depends }
+
+        /// <summary>Follows the defined name a formula of <paramref name="own"/> means by
+        /// (<paramref name="scope"/>, <paramref name="name"/>) to its end, each name once (so
+        /// it ends), deeper than the engine follows too (then the engine cannot calculate the
+        /// formula, which is named so): <paramref name="read"/> is asked of each name's text
+        /// and adds the names it names. True when one reads (or makes its references as it
+        /// runs), null when one depends on the formula's cell, false when none reads.</summary>
+        internal static bool? ThroughName(WorkbookData book, Sheet own, string? scope, string name,
+                                          Func<string, List<(string? Sheet, string Name)>, NameRead> read)
         {
             var names = new List<(string? Sheet, string Name)> { (scope, name) };
             var seen = new HashSet<DefinedName>();
@@ -240,8 +239,13 @@ namespace Orlask.SheetVellum
                     DefinedName? defined = book.FindName(n.Sheet, n.Name, own);
                     if (defined is null || !seen.Add(defined)) continue;
                     if (MakesReferences(defined.Text)) return true;
-                    foreach (var r in Formulas.References(defined.Text, next))
-                        if (r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) return true;
+                    switch (read(defined.Text, next))
+                    {
+                        case NameRead.Reads:
+                            return true;
+                        case NameRead.Depends:
+                            return null;
+                    }
                 }
                 names = next;
             }
