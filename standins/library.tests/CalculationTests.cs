@@ -610,6 +610,8 @@ namespace Orlask.SheetVellum.Tests
             byte[] part = Encoding.UTF8.GetBytes("<worksheet><sheetFormatPr defaultRowHeight=\"15\"/><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
             foreach (int chunk in new[] { 1, 2, 3, 7, 1 << 20 })
                 Assert.True(found == Formats.Xlsx.HasFormulaElement(new Trickle(part, chunk)), $"reads of {chunk} bytes");
+            // In UTF-16 the part is read as XML.
+            Assert.True(Formats.Xlsx.HasFormulaElement(new MemoryStream(Encoding.Unicode.GetPreamble().Concat(Encoding.Unicode.GetBytes(Encoding.UTF8.GetString(part))).ToArray())));
         }
 
         /// <summary>A stream answering at most <c>chunk</c> bytes a read.</summary>

@@ -74,8 +74,10 @@ namespace Orlask.SheetVellum
                 foreach (var (r, c) in found)
                     if (!graph.Contains(reader, r, c)) graph.Node(reader, r, c, reached: true, runTime: true);
             }
-            // The sheets whose formulas can read each sheet reached, asked once per sheet.
+            // The sheets whose formulas can read each sheet reached, asked once per sheet, and
+            // those whose part cannot be read, tried once.
             var readersOf = new Dictionary<Sheet, List<Sheet>>();
+            HashSet<Sheet>? unreadable = null;
             // Breadth first from the changed cells: each cell's readers, on the sheets that can read it.
             for (int n = 0; n < graph.Cells.Count; n++)
             {
@@ -85,7 +87,12 @@ namespace Orlask.SheetVellum
                 foreach (Sheet reader in readers)
                 {
                     found.Clear();
-                    if (!TryFind(book, reader, sheet, row, col, found)) continue;
+                    if (unreadable?.Contains(reader) == true) continue;
+                    if (!TryFind(book, reader, sheet, row, col, found))
+                    {
+                        (unreadable ??= new HashSet<Sheet>()).Add(reader);
+                        continue;
+                    }
                     foreach (var (r, c) in found) graph.Edge(n, graph.Node(reader, r, c, reached: true));
                 }
             }

@@ -68,15 +68,23 @@ namespace Orlask.SheetVellum.Formats
 
         /// <summary>Whether the bytes hold "&lt;f" or ":f" (a prefixed f) followed by white
         /// space, "&gt;" or "/": the start of an f element, or (rarely, in a comment or CDATA)
-        /// something taken for one, which only makes the part read as XML.</summary>
+        /// something taken for one, which only makes the part read as XML. A part in UTF-16
+        /// (a zero among its first two bytes: a byte order mark or "&lt;" is not zero in UTF-8)
+        /// is not searched by bytes: true.</summary>
         internal static bool HasFormulaElement(Stream data)
         {
             var buffer = new byte[1 << 16];
             int kept = 0;   // bytes carried over from the previous read: an 'f' at its end is checked once the next byte is in
+            bool first = true;
             while (true)
             {
                 int n = data.Read(buffer, kept, buffer.Length - kept);
                 int end = kept + n;
+                if (first && end >= 2)
+                {
+                    if (buffer[0] is 0 or 0xFE or 0xFF || buffer[1] is 0 or 0xFE or 0xFF) return true;
+                    first = false;
+                }
                 // Each 'f' from index 1 to end - 2 has the bytes either side of it in the buffer.
                 for (int i = 1; i < end - 1;)
                 {
