@@ -683,7 +683,7 @@ namespace Orlask.SheetVellum.Tests
 
         /// <summary>Formulas whose value an edit leaves old: one the engine cannot calculate and
         /// those reading it; a name deeper than the engine follows; references made as the
-        /// formula runs (INDIRECT, OFFSET), which may read any cell; and a name without "$",
+        /// formula runs (INDIRECT, OFFSET; in a name too), which may read any cell; and a name without "$",
         /// read relative to the formula's cell as applications read it. Each case: the cells of
         /// S (or "T!…") as (cell, formula or null, value), the names, the edit of S, what it
         /// changes and what it names as not calculated.</summary>
@@ -697,6 +697,8 @@ namespace Orlask.SheetVellum.Tests
                            "A1", 5, "", "S!C1 S!D1 T!A1" },
             new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(INDIRECT(\"A1\"))", 1), ("D1", "=SUM(A2)", 0) }, "",
                            "A2", 3, "S!D1=3", "S!C1" },
+            new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(Ind)", 1), ("D1", "=SUM(Ind, 1)", 2), ("E1", "=SUM(A1)", 1) },
+                           "<definedName name=\"Ind\">INDIRECT(\"S!A1\")</definedName>", "A1", 5, "S!E1=5", "S!C1 S!D1" },
             new object[] { new[] { ("B1", null, 1), ("D1", null, 4), ("C1", "=SUM(Rel)", 4), ("C2", "=SUM(Fixed)", 1) },
                            "<definedName name=\"Rel\">S!B1</definedName><definedName name=\"Fixed\">S!$B$1</definedName>",
                            "D1", 5, "S!C1=5", "" },

@@ -211,6 +211,7 @@ namespace Orlask.SheetVellum
         private static bool NameMayRead(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet) =>
             ThroughName(book, own, scope, name, (text, next) =>
             {
+                if (MakesReferences(text)) return NameRead.Reads;
                 foreach (var r in Formulas.References(text, next))
                     if (r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) return NameRead.Reads;
                 return NameRead.Next;
@@ -224,8 +225,8 @@ namespace Orlask.SheetVellum
         /// (<paramref name="scope"/>, <paramref name="name"/>) to its end, each name once (so
         /// it ends), deeper than the engine follows too (then the engine cannot calculate the
         /// formula, which is named so): <paramref name="read"/> is asked of each name's text
-        /// and adds the names it names. True when one reads (or makes its references as it
-        /// runs), null when one depends on the formula's cell, false when none reads.</summary>
+        /// and adds the names it names. True when one reads, null when one depends on the
+        /// formula's cell, false when none reads.</summary>
         internal static bool? ThroughName(WorkbookData book, Sheet own, string? scope, string name,
                                           Func<string, List<(string? Sheet, string Name)>, NameRead> read)
         {
@@ -238,7 +239,6 @@ namespace Orlask.SheetVellum
                 {
                     DefinedName? defined = book.FindName(n.Sheet, n.Name, own);
                     if (defined is null || !seen.Add(defined)) continue;
-                    if (MakesReferences(defined.Text)) return true;
                     switch (read(defined.Text, next))
                     {
                         case NameRead.Reads:
@@ -249,6 +249,35 @@ namespace Orlask.SheetVellum
                 }
                 names = next;
             }
+            return false;
+        }
+
+        /// <summary>The names (keys as counted) the formulas use whose text, or that of a name
+        /// they name, makes its references as it runs: the formulas using them may read any
+        /// cell. None when the workbook defines no names.</summary>
+        public HashSet<string>? RunTimeNames(WorkbookData book, Sheet own)
+        {
+            if (book.Names.Count == 0) return null;
+            HashSet<string>? found = null;
+            foreach (var kv in _names)
+                if (ThroughName(book, own, kv.Value.Scope, kv.Value.Name, MakesOrNext) == true) (found ??= new HashSet<string>(StringComparer.Ordinal)).Add(kv.Key);
+            return found;
+
+            static NameRead MakesOrNext(string text, List<(string? Sheet, string Name)> next)
+            {
+                if (MakesReferences(text)) return NameRead.Reads;
+                Formulas.References(text, next);
+                return NameRead.Next;
+            }
+        }
+
+        /// <summary>Whether a formula uses one of <paramref name="names"/> (keys as counted).</summary>
+        public static bool Uses(string formula, HashSet<string> names)
+        {
+            var one = new FormulaReach();
+            Scan(formula, one, 1);
+            foreach (string key in one._names.Keys)
+                if (names.Contains(key)) return true;
             return false;
         }
 

@@ -128,7 +128,7 @@ namespace Orlask.SheetVellum
         {
             try
             {
-                if (sheet is null) reader.FindRunTimeReaders(found);
+                if (sheet is null) reader.FindRunTimeReaders(book, found);
                 else reader.FindReaders(book, sheet, row, col, found);
                 return true;
             }
