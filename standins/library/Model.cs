@@ -304,20 +304,23 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Adds to <paramref name="into"/> the formula cells whose references are made
-        /// as they run (INDIRECT, OFFSET; or those of a defined name of <paramref name="book"/>
-        /// they use), which may read any cell; a sheet holding none is not loaded.</summary>
-        internal void FindRunTimeReaders(WorkbookData book, List<(int Row, int Col)> into)
+        /// as they run (INDIRECT, OFFSET; or, <paramref name="names"/>, those of a defined name
+        /// of <paramref name="book"/> they use), which may read any cell; a sheet holding none
+        /// is not loaded.</summary>
+        internal void FindRunTimeReaders(WorkbookData book, bool names, List<(int Row, int Col)> into)
         {
             lock (_gate)
             {
+                bool loaded = _loader is null;
                 FormulaReach reach = Reach();
-                HashSet<string>? names = reach.RunTimeNames(book, this);
-                if (!reach.RunTime && names is null) return;
+                HashSet<string>? used = names ? reach.RunTimeNames(book, this) : null;
+                if (!reach.RunTime && used is null) return;
                 EnsureLoaded();
                 reach = _reach ??= FormulaReach.Of(_formulas!);
                 into.AddRange(reach.RunTimeCells);
                 // Formulas using such a name are few: they are found by reading the formulas.
-                if (reach.RunTimeNames(book, this) is HashSet<string> used)
+                if (names && !loaded) used = reach.RunTimeNames(book, this);
+                if (used != null)
                     foreach (var kv in _formulas!)
                         if (FormulaReach.Uses(kv.Value, used) && !FormulaReach.MakesReferences(kv.Value)) into.Add(kv.Key);
             }

@@ -67,10 +67,12 @@ namespace Orlask.SheetVellum
             var found = new List<(int Row, int Col)>();
             // Formulas making their references as they run may read any cell: each is reached,
             // and named (below) unless it is one of the cells changed.
+            // Names doing so are looked for only when the workbook has one.
+            bool runTimeNames = book.Names.Exists(n => FormulaReach.MakesReferences(n.Text));
             foreach (Sheet reader in book.Sheets)
             {
                 found.Clear();
-                if (!TryFind(book, reader, null, 0, 0, found)) continue;
+                if (!TryFind(book, reader, null, 0, 0, runTimeNames, found)) continue;
                 foreach (var (r, c) in found)
                     if (!graph.Contains(reader, r, c)) graph.Node(reader, r, c, reached: true, runTime: true);
             }
@@ -88,7 +90,7 @@ namespace Orlask.SheetVellum
                 {
                     found.Clear();
                     if (unreadable?.Contains(reader) == true) continue;
-                    if (!TryFind(book, reader, sheet, row, col, found))
+                    if (!TryFind(book, reader, sheet, row, col, false, found))
                     {
                         (unreadable ??= new HashSet<Sheet>()).Add(reader);
                         continue;
@@ -122,13 +124,13 @@ namespace Orlask.SheetVellum
 
         /// <summary>Adds to <paramref name="found"/> the formulas of <paramref name="reader"/> that
         /// read (row, col) of <paramref name="sheet"/> (null: those making their references as
-        /// they run); false when the sheet is not loaded and its part cannot be read: it keeps
+        /// they run, through the names too when <paramref name="names"/>); false when the sheet is not loaded and its part cannot be read: it keeps
         /// its formulas, as it did, and its use says why.</summary>
-        private static bool TryFind(WorkbookData book, Sheet reader, Sheet? sheet, int row, int col, List<(int Row, int Col)> found)
+        private static bool TryFind(WorkbookData book, Sheet reader, Sheet? sheet, int row, int col, bool names, List<(int Row, int Col)> found)
         {
             try
             {
-                if (sheet is null) reader.FindRunTimeReaders(book, found);
+                if (sheet is null) reader.FindRunTimeReaders(book, names, found);
                 else reader.FindReaders(book, sheet, row, col, found);
                 return true;
             }
