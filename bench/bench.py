@@ -22,7 +22,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       alone;
   (h) a save into a folder of many files against the same save into an empty folder;
   (i) an import of an xlsx holding one large stored part, whose checksum the reader
-      compares, against zlib.crc32 of the same bytes.
+      compares, against zlib.crc32 of the same bytes;
+  (j) the first edit of a lazily read xlsx of 20 sheets of 100,000 numbers (its import and
+      an edit of its first sheet) against the same for a workbook of that one sheet.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -47,6 +49,7 @@ import zlib
 
 import orlask.sheetvellum as sv
 import _svbench
+import workbook_io
 
 REPEAT = 15            # rounds; each loop keeps its best
 MIN_REPEAT = 3         # rounds for loops too slow for REPEAT within BUDGET
@@ -331,7 +334,28 @@ def build(tmp):
     bulk.add("i.import", python_loop("w.import_excel_file(io.BytesIO(d), F)", w=sv.VellumWorkbook(), d=package,
                                      io=io, F=sv.WeftLoadFormat.XLSX), True)
     bulk.add("i.crc32", python_loop("c(d)", c=zlib.crc32, d=part), True)
+
+    # (j) The first edit of a workbook read lazily, none of whose sheets holds a formula:
+    # each round imports it again under one uid (replacing the last) and edits its first sheet.
+    for key, sheets in (("j.first_edit.many", LAZY_SHEETS), ("j.first_edit.one", 1)):
+        path = os.path.join(tmp, key + ".xlsx")
+        write_number_sheets(path, sheets, LAZY_ROWS)
+        bulk.add(key, python_loop("w.import_excel_file(u, p, None); w.update_cell(e, None)", w=sv.VellumWorkbook(),
+                                  u="bench-" + key, p=path, e='{"cell": "A1", "value": 2}'), True)
     return (b, bulk), keep
+
+
+LAZY_SHEETS = 20
+LAZY_ROWS = 100000
+
+
+def write_number_sheets(path, sheets, rows):
+    """An xlsx of `sheets` sheets of `rows` rows of two numbers each, no formula."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        data = "".join(workbook_io.number_rows(rows, 2))
+        for i in workbook_io.write_workbook_part(z, sheets):
+            z.writestr("xl/worksheets/sheet%d.xml" % i, '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>'
+                       % (workbook_io.NS_MAIN, data))
 
 
 LARGE_PART = 32 * MIB
@@ -827,6 +851,11 @@ def rows_of(r, spread):
         {"id": "i1", "what": "import of an xlsx, one stored part of 32MiB", "unit": "MB/s",
          "value": rate, "spread": spread["i.import"], "parts": [("zlib.crc32", floor)],
          "floor": floor, "ratio": floor / rate, "added": None},
+    ]))
+    out.append(("(j) the first edit of a lazily read xlsx, ns per import + update_cell; floor = the same "
+                "for a workbook of its one sheet ({:,} rows of numbers)".format(LAZY_ROWS), [
+        call_row("j1", "{} such sheets, no formula".format(LAZY_SHEETS), "j.first_edit.many",
+                 [("one sheet", "j.first_edit.one")]),
     ]))
     return out
 

@@ -154,18 +154,25 @@ PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08
        b"\x00\x00\x00\rIDATx\x9cc\xf8\xff\xff?\x00\x05\xfe\x02\xfe\xa7\x35\x81\x84\x00\x00\x00\x00IEND\xaeB`\x82")
 
 
+def write_workbook_part(z, count):
+    """Into the open zip `z`: the package's relations and a workbook part of `count` sheets
+    S1, S2, ... whose worksheet parts are xl/worksheets/sheet1.xml, ...; answers their numbers."""
+    numbers = range(1, count + 1)
+    z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+               'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
+    z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
+               % (NS_MAIN, NS_REL, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
+               % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
+                                      % (i, NS_REL, i) for i in numbers)))
+    return numbers
+
+
 def write_sheets(path, count):
     """A workbook of `count` sheets of one number and one picture each (a drawing per sheet,
     all showing one media part), one worksheet part per sheet."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        numbers = range(1, count + 1)
-        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-                   'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
-                   % (NS_MAIN, NS_REL, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
-        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
-                   % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
-                                          % (i, NS_REL, i) for i in numbers)))
+        numbers = write_workbook_part(z, count)
         z.writestr("xl/media/image1.png", PNG)
         rel = '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/%%s" Target="%%s"/></Relationships>' % (NS_PKG_REL, NS_REL)
         for i in numbers:

@@ -82,7 +82,7 @@ namespace Orlask.SheetVellum
                     foreach (string a in Formulas.Arguments(args))
                     {
                         texts.Add(a);
-                        object? v = Argument(book, sheet, a, out Range? range);
+                        object? v = Argument(book, sheet, row, col, a, out Range? range);
                         if (range is Range r) ranges.Add((values.Count, r));
                         values.Add(v);
                     }
@@ -97,8 +97,9 @@ namespace Orlask.SheetVellum
 
         /// <summary>A literal's value or a single cell's value; a range gives null and its
         /// bounds. A defined name stands for what its text gives (a name naming another,
-        /// at most <see cref="MaxNameDepth"/> deep).</summary>
-        private static object? Argument(WorkbookData book, Sheet sheet, string a, out Range? range, int depth = 0)
+        /// at most <see cref="MaxNameDepth"/> deep), its references without "$" relative to the
+        /// formula's cell (row, col) as A1 is to A1, as spreadsheet applications read them.</summary>
+        private static object? Argument(WorkbookData book, Sheet sheet, int row, int col, string a, out Range? range, int depth = 0)
         {
             range = null;
             if (a.Length >= 2 && a[0] == '"' && a[^1] == '"') return a.Substring(1, a.Length - 2).Replace("\"\"", "\"");
@@ -109,7 +110,7 @@ namespace Orlask.SheetVellum
             {
                 if (depth >= MaxNameDepth)
                     throw new ArgumentException($"The name '{Formulas.Head(a)}' names other names more than {MaxNameDepth} deep.");
-                return Argument(book, sheet, named.Trim(), out range, depth + 1);
+                return Argument(book, sheet, row, col, Formulas.Shift(named.Trim(), row, col), out range, depth + 1);
             }
             Sheet target = sheet;
             string refText = a;
