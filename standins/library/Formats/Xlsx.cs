@@ -374,6 +374,8 @@ namespace Orlask.SheetVellum.Formats
             return doc;
         }
 
+        /// <summary>The refusal of the part whose nodes take the package's parts read whole as
+        /// trees past <see cref="MaxTreeNodes"/>.</summary>
         private static InvalidDataException TreeRefusal(string part) => new InvalidDataException(
             $"The part '{part}' takes the XML nodes (elements, attributes and texts) of the package's parts read whole past {MaxTreeNodes}, " +
             "the most they may hold together.");
