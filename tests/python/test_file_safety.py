@@ -249,8 +249,8 @@ class FileSafetyTest(unittest.TestCase):
         # that, but as a tree they would take about 2 GB.
         past_limit = ("The part 'xl/styles.xml' would expand to {part} bytes, and the package's parts to {total} "
                       "bytes in all, more than the {limit} bytes a package of {size} bytes may expand to.")
-        past_tree = ("The part 'xl/styles.xml' holds more than 8000000 XML nodes (elements, attributes and texts), "
-                     "the most a part read whole may hold.")
+        past_tree = ("The part 'xl/styles.xml' takes the XML nodes (elements, attributes and texts) of the package's "
+                     "parts read whole past 8000000, the most they may hold together.")
         for name, chunk, count, text in (("blanks", b" " * (1 << 20), 160, past_limit),
                                          ("empty elements", b"<x/>" * (1 << 18), 120, past_tree)):
             with self.subTest(name):

@@ -118,9 +118,9 @@ namespace Orlask.SheetVellum.Formats
             var list = new List<string>();
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return list;
-            return Parse(path, () =>
+            using PartStream data = zip.Open(e, path);
+            return Parse(data, () =>
             {
-                using PartStream data = zip.Open(e, path);
                 using XmlReader r = XmlReader.Create(data, ReaderSettings);
                 var text = new StringBuilder();
                 while (Next(r, path))
