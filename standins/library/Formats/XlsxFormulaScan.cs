@@ -16,28 +16,29 @@ namespace Orlask.SheetVellum.Formats
         /// for the texts of its f elements. What the scan inflates is given back to the
         /// package's count, as it keeps nothing; a part the scan cannot read may read anything
         /// (its loading says why).</summary>
-        private static FormulaReach ScanFormulas(SheetSource source, string part) =>
-            Parse(part, () =>
+        private static FormulaReach ScanFormulas(SheetSource source, string part)
+        {
+            Package zip = source.Borrow();
+            try
             {
-                Package zip = source.Borrow();
-                try
+                ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
+                var reach = new FormulaReach();
+                using (PartStream data = zip.Open(entry, part))
                 {
-                    ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                    var reach = new FormulaReach();
-                    using (PartStream data = zip.Open(entry, part))
+                    try
                     {
-                        try
-                        {
-                            if (!HasFormulaElement(data)) return reach;
-                        }
-                        finally
-                        {
-                            zip.Inflated.Return(data.Inflated);
-                        }
+                        if (!HasFormulaElement(data)) return reach;
                     }
-                    using (PartStream data = zip.Open(entry, part))
+                    finally
                     {
-                        try
+                        zip.Inflated.Return(data.Inflated);
+                    }
+                }
+                using (PartStream data = zip.Open(entry, part))
+                {
+                    try
+                    {
+                        Parse(data, () =>
                         {
                             using XmlReader r = XmlReader.Create(data, ReaderSettings);
                             bool more = Next(r, part);
@@ -52,19 +53,21 @@ namespace Orlask.SheetVellum.Formats
                                 }
                                 more = Next(r, part);
                             }
-                        }
-                        finally
-                        {
-                            zip.Inflated.Return(data.Inflated);
-                        }
+                            return true;
+                        });
                     }
-                    return reach;
+                    finally
+                    {
+                        zip.Inflated.Return(data.Inflated);
+                    }
                 }
-                finally
-                {
-                    source.Return(zip);
-                }
-            });
+                return reach;
+            }
+            finally
+            {
+                source.Return(zip);
+            }
+        }
 
         /// <summary>Whether the bytes hold "&lt;f" or ":f" (a prefixed f) followed by white
         /// space, "&gt;" or "/": the start of an f element, or (rarely, in a comment or CDATA)
