@@ -13,7 +13,8 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
   (e) memory: what 1,000 imports of a 200-row CSV, each edited, leave behind, dropped and
       kept, each measured in a child process of its own (resident memory every 1,000); the
       memory after 1,000, 5,000 and 10,000 such dropped imports; and the slowest and median
-      of 1,000 calls by the uid of a dropped large workbook, small imports between them;
+      of 1,000 calls by the uid of a dropped large workbook, small imports between them; what
+      the store's files take on disk per written workbook, and an edit by the uid of one;
   (f) memory: a 70 KB CSV imported through a BufferedReader subclass that keeps every view
       it is lent, before, at its end and once the views are dropped (a child process);
   (g) an edit that one formula reads, on a sheet of 100,000 other formulas (or of 100,000
@@ -23,7 +24,9 @@ run. Run through scripts/bench, which builds, sets the paths and picks the inter
       the head of a chain of 100,000, each against the workbook's own JSON export;
   (h) a save into a folder of many files against the same save into an empty folder;
   (i) an import of an xlsx holding one large stored part, whose checksum the reader
-      compares, against zlib.crc32 of the same bytes.
+      compares, against zlib.crc32 of the same bytes;
+  (j) the first edit of a lazily read xlsx of 20 sheets of 100,000 numbers (its import and
+      an edit of its first sheet) against the same for a workbook of that one sheet.
 
 Every row is printed as a ratio to its floor (its time over the floor's time). Every figure
 is the best of several interleaved rounds, timed with time.perf_counter, after a warm-up.
@@ -48,6 +51,7 @@ import zlib
 
 import orlask.sheetvellum as sv
 import _svbench
+import workbook_io
 
 REPEAT = 15            # rounds; each loop keeps its best
 MIN_REPEAT = 3         # rounds for loops too slow for REPEAT within BUDGET
@@ -356,7 +360,28 @@ def build(tmp):
     bulk.add("i.import", python_loop("w.import_excel_file(io.BytesIO(d), F)", w=sv.VellumWorkbook(), d=package,
                                      io=io, F=sv.WeftLoadFormat.XLSX), True)
     bulk.add("i.crc32", python_loop("c(d)", c=zlib.crc32, d=part), True)
+
+    # (j) The first edit of a workbook read lazily, none of whose sheets holds a formula:
+    # each round imports it again under one uid (replacing the last) and edits its first sheet.
+    for key, sheets in (("j.first_edit.many", LAZY_SHEETS), ("j.first_edit.one", 1)):
+        path = os.path.join(tmp, key + ".xlsx")
+        write_number_sheets(path, sheets, LAZY_ROWS)
+        bulk.add(key, python_loop("w.import_excel_file(u, p, None); w.update_cell(e, None)", w=sv.VellumWorkbook(),
+                                  u="bench-" + key, p=path, e='{"cell": "A1", "value": 2}'), True)
     return (b, bulk), keep
+
+
+LAZY_SHEETS = 20
+LAZY_ROWS = 100000
+
+
+def write_number_sheets(path, sheets, rows):
+    """An xlsx of `sheets` sheets of `rows` rows of two numbers each, no formula."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        data = "".join(workbook_io.number_rows(rows, 2))
+        for i in workbook_io.write_workbook_part(z, sheets):
+            z.writestr("xl/worksheets/sheet%d.xml" % i, '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>'
+                       % (workbook_io.NS_MAIN, data))
 
 
 LARGE_PART = 32 * MIB
@@ -535,6 +560,77 @@ for i in range(calls):
     times.append(time.perf_counter() - t0)
 print(" ".join(repr(t) for t in times))
 """
+
+
+# Run in a child process with a budget of none: N imports of a 200-row CSV under uids, each
+# edited by uid and dropped, which the store writes to its files under the cache folder; prints
+# the bytes those files take on disk once the writes settle, then the seconds of an edit by
+# each uid (which reads its workbook back).
+SPILL_N = 1000
+SPILL_CHILD = r"""
+import gc, glob, io, os, sys, time
+import orlask.sheetvellum as sv
+
+n, cache = int(sys.argv[1]), sys.argv[2]
+sv.Config.set_file_cache_directory(cache)
+csv = "".join("%d,row %d,%d.5,item-%d\n" % (i, i, i * 7, i) for i in range(200)).encode()
+uids = ["spill-%d" % k for k in range(n)]
+for uid in uids:
+    sv.VellumWorkbook().import_excel_file(uid, io.BytesIO(csv), sv.WeftLoadFormat.CSV)
+    sv.VellumWorkbook().update_cell('{"cell": "E1", "value": 1}', uid)
+sv.VellumWorkbook().import_excel_file("bystander", io.BytesIO(b"x\n"), sv.WeftLoadFormat.CSV)
+sv.VellumWorkbook().update_cell('{"cell": "A2", "value": 1}', "bystander")
+
+def on_disk():
+    # The store's files under the cache, held open (their names gone) or named.
+    total, seen = 0, set()
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            target = os.readlink("/proc/self/fd/" + fd)
+        except OSError:
+            continue
+        if target.startswith(cache) and ".packed" in target:
+            st = os.fstat(int(fd))
+            if st.st_ino not in seen:
+                seen.add(st.st_ino)
+                total += st.st_blocks * 512
+    for f in glob.glob(os.path.join(cache, "*", "*.packed")):
+        st = os.lstat(f)
+        if st.st_ino not in seen:
+            total += st.st_blocks * 512
+    return total
+
+last, steady = -1, 0
+for _ in range(600):   # until the writes settle
+    gc.collect()
+    time.sleep(0.05)
+    now = on_disk()
+    steady = steady + 1 if now == last else 0
+    last = now
+    if steady >= 10 and now > 0:
+        break
+times = []
+for uid in uids:
+    t0 = time.perf_counter()
+    sv.VellumWorkbook().update_cell('{"cell": "E2", "value": 2}', uid)
+    times.append(time.perf_counter() - t0)
+print(last, " ".join(repr(t) for t in times))
+"""
+
+
+def spill_costs():
+    """(bytes on disk per written workbook, median and slowest seconds of a call by uid reading
+    one back) of SPILL_CHILD, in a child process with a budget of none."""
+    env = dict(os.environ)
+    env["SHEETVELLUM_STORE_BUDGET_MB"] = "0"
+    cache = tempfile.mkdtemp(prefix="svbench-spill-")
+    try:
+        out = subprocess.run([sys.executable, "-c", SPILL_CHILD, str(SPILL_N), cache], check=True,
+                             stdout=subprocess.PIPE, universal_newlines=True, env=env).stdout.split()
+    finally:
+        shutil.rmtree(cache, True)
+    times = sorted(float(x) for x in out[1:])
+    return int(out[0]) / SPILL_N, times[len(times) // 2], times[-1]
 
 
 def store_memory():
@@ -749,6 +845,14 @@ def rows_of(r, spread):
         ms_row("e8", "slowest call, budget 16 MiB (the big one past it)", "e.by_uid.16.max"),
         ms_row("e9", "median call, budget 16 MiB", "e.by_uid.16.median"),
     ]))
+    out.append(("(e) the store's files: {:,} dropped imports of a 200-row CSV, each edited, "
+                "with a budget of none (every one written), then an edit by each uid, which reads "
+                "it back".format(SPILL_N), [
+        {"id": "e10", "what": "on disk per written workbook", "unit": "KB", "value": r["e.spill.disk"] / 1e3,
+         "spread": None, "parts": [], "floor": None, "ratio": None, "added": None},
+        ms_row("e11", "median edit by uid, read back", "e.spill.median"),
+        ms_row("e12", "slowest edit by uid, read back", "e.spill.max"),
+    ]))
     out.append(("(f) memory, MB of resident memory of a child process around an import of a 70 KB "
                 "CSV through a BufferedReader subclass whose readinto keeps its argument and "
                 "answers one byte a call", [
@@ -783,6 +887,11 @@ def rows_of(r, spread):
         {"id": "i1", "what": "import of an xlsx, one stored part of 32MiB", "unit": "MB/s",
          "value": rate, "spread": spread["i.import"], "parts": [("zlib.crc32", floor)],
          "floor": floor, "ratio": floor / rate, "added": None},
+    ]))
+    out.append(("(j) the first edit of a lazily read xlsx, ns per import + update_cell; floor = the same "
+                "for a workbook of its one sheet ({:,} rows of numbers)".format(LAZY_ROWS), [
+        call_row("j1", "{} such sheets, no formula".format(LAZY_SHEETS), "j.first_edit.many",
+                 [("one sheet", "j.first_edit.one")]),
     ]))
     return out
 
@@ -851,6 +960,7 @@ def main(argv):
         results["f.before"], results["f.peak"], results["f.after"] = kept_views_memory()
         for n, grown in zip(IMPORTS_AT, store_memory()):
             results["e.store.%d" % n] = grown
+        results["e.spill.disk"], results["e.spill.median"], results["e.spill.max"] = spill_costs()
         for tag, budget_mb in (("default", None), ("16", 16)):
             slowest, median = calls_by_uid(budget_mb)
             results["e.by_uid.%s.max" % tag] = slowest

@@ -4,10 +4,11 @@
     starts with), and the main job on a sheet whose only cells are its first and its last;
   - a 200,000 x 5 workbook (numbers, shared-string text, booleans and a formula column) is
     imported, exported to JSON and saved as xlsx, each timed, in a child process whose peak
-    resident memory is reported; then scripts/demo.py runs on the same file in a child
-    process of its own (its time and peak memory);
+    resident memory is reported; the save is then made again, five times, for the process
+    CPU time of one save (the median) and the saved file's size; then scripts/demo.py runs on
+    the same file in a child process of its own (its time and peak memory);
   - the same for a 1,048,576 x 10 workbook of numbers, the largest sheet a spreadsheet
-    application writes (skipped when SV_BENCH_SKIP_LARGE=1; a failure is printed as the
+    application writes (its save made again three times; skipped when SV_BENCH_SKIP_LARGE=1; a failure is printed as the
     row's result);
   - per sheet of a workbook of 1,000 and of 4,000 sheets of one cell and one picture each: the
     import, each export (JSON, html, pdf, xlsx) parsing every sheet, and a merge of JSON
@@ -28,11 +29,11 @@ DEMO = os.path.join(ROOT, "scripts", "demo.py")
 SKIP_LARGE = "SV_BENCH_SKIP_LARGE"
 
 CHILD = r"""
-import json, resource, sys, time
+import json, os, resource, sys, time
 steps, step, keep = {}, "load", []
 try:
     import orlask.sheetvellum as sv
-    src, out = sys.argv[1], sys.argv[2]
+    src, out, again = sys.argv[1], sys.argv[2], int(sys.argv[3])
     wb = sv.VellumWorkbook()
     for step, call, args in (("import", wb.import_excel_file, (src,)),
                              ("json", wb.export_to_json, ()),
@@ -40,10 +41,20 @@ try:
         t0 = time.perf_counter()
         keep.append(call(*args))    # the JSON stays alive through the save
         steps[step] = time.perf_counter() - t0
+    keep = []
+    use = resource.getrusage(resource.RUSAGE_SELF)
+    steps.update(cpu=use.ru_utime + use.ru_stime, peak_mb=use.ru_maxrss / 1024.0)
+    step, saves = "xlsx again", []
+    for _ in range(again):
+        t0 = time.process_time()
+        wb.save_to_xlsx(out)
+        saves.append(time.process_time() - t0)
+    steps.update(save_cpu=sorted(saves)[len(saves) // 2], saved_bytes=os.path.getsize(out))
 except Exception as e:
     steps["failed"] = "%s: %s" % (step, " ".join(str(e).split()))
-use = resource.getrusage(resource.RUSAGE_SELF)
-steps.update(cpu=use.ru_utime + use.ru_stime, peak_mb=use.ru_maxrss / 1024.0)
+if "cpu" not in steps:
+    use = resource.getrusage(resource.RUSAGE_SELF)
+    steps.update(cpu=use.ru_utime + use.ru_stime, peak_mb=use.ru_maxrss / 1024.0)
 print(json.dumps(steps))
 """
 
@@ -154,18 +165,25 @@ PNG = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08
        b"\x00\x00\x00\rIDATx\x9cc\xf8\xff\xff?\x00\x05\xfe\x02\xfe\xa7\x35\x81\x84\x00\x00\x00\x00IEND\xaeB`\x82")
 
 
+def write_workbook_part(z, count):
+    """Into the open zip `z`: the package's relations and a workbook part of `count` sheets
+    S1, S2, ... whose worksheet parts are xl/worksheets/sheet1.xml, ...; answers their numbers."""
+    numbers = range(1, count + 1)
+    z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+               'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
+    z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
+               % (NS_MAIN, NS_REL, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
+               % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
+                                      % (i, NS_REL, i) for i in numbers)))
+    return numbers
+
+
 def write_sheets(path, count):
     """A workbook of `count` sheets of one number and one picture each (a drawing per sheet,
     all showing one media part), one worksheet part per sheet."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        numbers = range(1, count + 1)
-        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-                   'Target="xl/workbook.xml"/></Relationships>' % (NS_PKG_REL, NS_REL))
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>'
-                   % (NS_MAIN, NS_REL, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i) for i in numbers)))
-        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>'
-                   % (NS_PKG_REL, "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>'
-                                          % (i, NS_REL, i) for i in numbers)))
+        numbers = write_workbook_part(z, count)
         z.writestr("xl/media/image1.png", PNG)
         rel = '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/%%s" Target="%%s"/></Relationships>' % (NS_PKG_REL, NS_REL)
         for i in numbers:
@@ -205,10 +223,11 @@ def write_xlsx(path, rows=200000):
     write_package(path, mixed_rows(rows), WORDS)
 
 
-def measure(label, src, tmp):
+def measure(label, src, tmp, saves=5):
     """Runs the import, JSON export and xlsx save of `src` in a child process and prints
-    the row: its times and peak memory, or what failed."""
-    proc = subprocess.run([sys.executable, "-c", CHILD, src, os.path.join(tmp, "out.xlsx")],
+    the row: its times and peak memory, or what failed; then the row of the save made again
+    `saves` times: the median process CPU time of one, and the file's size."""
+    proc = subprocess.run([sys.executable, "-c", CHILD, src, os.path.join(tmp, "out.xlsx"), str(saves)],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
     lines = proc.stdout.strip().splitlines()
     if proc.returncode != 0 or not lines:
@@ -224,6 +243,8 @@ def measure(label, src, tmp):
         return
     print("%s: %s, total %.2f s (process CPU %.2f s), peak memory %.0f MB"
           % (label, done, r["import"] + r["json"] + r["xlsx"], r["cpu"], r["peak_mb"]))
+    print("  save_to_xlsx of it again, median of %d: process CPU %.2f s, %d bytes saved"
+          % (saves, r["save_cpu"], r["saved_bytes"]))
 
 
 def measure_demo(src, tmp, label="  main job (scripts/demo.py) on it"):
@@ -274,7 +295,7 @@ def main():
             print("xlsx 1048576 x 10 (numbers): skipped (%s=1)" % SKIP_LARGE)
             return 0
         write_package(src, number_rows(1048576, 10))
-        measure("xlsx 1048576 x 10 (numbers)", src, tmp)
+        measure("xlsx 1048576 x 10 (numbers)", src, tmp, saves=3)
     return 0
 
 

@@ -40,10 +40,16 @@ endforeach()
 
 # Every dotnet command of the build and of the tests, whatever the machine's settings, runs
 # without the servers the SDK would otherwise leave running after it (the compiler server
-# VBCSCompiler, MSBuild's reusable nodes and the MSBuild server): SV_DOTNET is the command,
-# SV_DOTNET_ARGS the arguments that go with build, restore and test.
-set(SV_DOTNET ${CMAKE_COMMAND} -E env DOTNET_CLI_USE_MSBUILD_SERVER=0 MSBUILDDISABLENODEREUSE=1
-    ${DOTNET_EXECUTABLE})
+# VBCSCompiler, MSBuild's reusable nodes and the MSBuild server): SV_DOTNET_TEST is the
+# command for the tests, which get a temporary folder of their own; SV_DOTNET the command for
+# builds and restores, whose SDK scratch (NuGetScratch*, .dotnet/shm, MSBuildTemp*,
+# dotnet-sdk-advertising-temp) stays in this build folder's dotnet-tmp rather than the
+# system's temporary folder; SV_DOTNET_ARGS the arguments that go with build, restore and test.
+set(SV_DOTNET_TMP "${CMAKE_BINARY_DIR}/dotnet-tmp")
+file(MAKE_DIRECTORY "${SV_DOTNET_TMP}")
+set(_no_servers DOTNET_CLI_USE_MSBUILD_SERVER=0 MSBUILDDISABLENODEREUSE=1)
+set(SV_DOTNET_TEST ${CMAKE_COMMAND} -E env ${_no_servers} ${DOTNET_EXECUTABLE})
+set(SV_DOTNET ${CMAKE_COMMAND} -E env ${_no_servers} TMPDIR=${SV_DOTNET_TMP} ${DOTNET_EXECUTABLE})
 set(SV_DOTNET_ARGS -nodeReuse:false -p:UseSharedCompilation=false)
 
 # sv_add_dotnet_project(<target> <project> <output dir> <assembly> <comment> <sources...>):

@@ -35,20 +35,23 @@ bool end_loan(PyShlBufferView* view) {
     return false;
 }
 
-// Calls the type's own <name> with (file, view) over (buf, len) lent for the call, and
-// ends the loan. The method is taken from the type, not the instance, so that one set on
-// the instance by another thread after the row decided to lend cannot receive the memory.
-// New reference to the result, or null.
-PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len, int32_t readonly) {
+// Calls the type's own <name> with (file, arg): new reference to the result, or null. The
+// method is taken from the type, not the instance, so that one set on the instance (by
+// another thread, or code run by an allocation) after the row decided how to lend cannot
+// receive the memory.
+PyObject* call_own(PyObject* file, PyObject* name, PyObject* arg) {
     PyShRef own = PyShRef::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(file)), name));
-    if (!own) {
-        return nullptr;
-    }
+    return own ? PyObject_CallFunctionObjArgs(own.get(), file, arg, nullptr) : nullptr;
+}
+
+// Calls the type's own <name> with (file, view) over (buf, len) lent for the call, and
+// ends the loan. New reference to the result, or null.
+PyObject* call_with_view(PyObject* file, PyObject* name, void* buf, int32_t len, int32_t readonly) {
     PyShRef view = PyShRef::steal(fn_create_shlbuffer_view(buf, len, readonly));
     if (!view) {
         return nullptr;
     }
-    PyShRef result = PyShRef::steal(PyObject_CallFunctionObjArgs(own.get(), file, view.get(), nullptr));
+    PyShRef result = PyShRef::steal(call_own(file, name, view.get()));
     if (!end_loan(reinterpret_cast<PyShlBufferView*>(view.get()))) {
         return nullptr;
     }
@@ -84,17 +87,19 @@ enum class Lend {
     // A memoryview over a copy that the interpreter owns, of at most kCopyBytes:
     // whatever the file keeps keeps the copy alive and touches nothing else.
     copy,
-    // One of the interpreter's buffered classes exactly. Its C code hands its raw file bare
-    // views that keep no owner alive, and looks up raw.readinto or raw.write anew for every
-    // raw call, between which it may block with the GIL released: what runs with the memory
-    // cannot be known when the row starts. So a bare view over a scratch block, which goes
-    // back to the pool when the call returns, stands in for the memory.
+    // One of the interpreter's buffered classes exactly, with its readinto or write not set
+    // on the instance: the row calls the type's own C method. That code hands its raw file
+    // bare views that keep no owner alive, and looks up raw.readinto or raw.write anew for
+    // every raw call, between which it may block with the GIL released: what runs with the
+    // memory cannot be known when the row starts. So a bare view over a scratch block stands
+    // in for the memory; the block goes back to the pool (or is freed) when the call returns.
     scratch,
-    // A subclass of a buffered class: its own readinto or write (Python code) may keep what
-    // it is handed, and may pass it to the buffered C code, whose raw file may keep bare
-    // views into it. So it gets a memoryview over a scratch block that an owner object holds:
-    // the block goes back to the pool only when nothing refers to the owner, so a view the
-    // subclass keeps holds a block of its own, sized to what the subclass answers.
+    // A subclass of a buffered class, or one of those classes with readinto or write set on
+    // the instance: that method (Python code) may keep what it is handed, and may pass it to
+    // the buffered C code, whose raw file may keep bare views into it. So it gets a
+    // memoryview over a scratch block that an owner object holds: the block goes back to the
+    // pool only when nothing refers to the owner, so a view the method keeps holds a block of
+    // its own, sized to what the method answers.
     owned_scratch,
 };
 
@@ -119,9 +124,10 @@ bool derives_from_own_buffered(PyTypeObject* t) {
     return false;
 }
 
-// Lends directly only to the interpreter's own FileIO and BytesIO whose `method` (readinto
-// or write) is the type's own, not one set on the instance. Both the one-byte rows, whose
-// memory is a C local, and the bulk rows, whose memory is managed, come through here.
+// Lends directly only to the interpreter's own FileIO and BytesIO, and bare scratch only to
+// its buffered classes, whose `method` (readinto or write) is the type's own, not one set on
+// the instance. Both the one-byte rows, whose memory is a C local, and the bulk rows, whose
+// memory is managed, come through here.
 Lend how_to_lend(PyObject* file, PyObject* method) {
     PyTypeObject* t = Py_TYPE(file);
     const PyShIoClass own = fn_io_own_class(t);
@@ -129,7 +135,7 @@ Lend how_to_lend(PyObject* file, PyObject* method) {
         return shadows_method(file, method) ? Lend::copy : Lend::direct;
     }
     if (is_buffered(own)) {
-        return Lend::scratch;
+        return shadows_method(file, method) ? Lend::owned_scratch : Lend::scratch;
     }
     return derives_from_own_buffered(t) ? Lend::owned_scratch : Lend::copy;
 }
@@ -313,11 +319,11 @@ PyObject* call_with_memoryview(PyObject* file, PyObject* name, PyObject* obj) {
     return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
 }
 
-// file.<name>(view) with a bare memoryview over (memory, n), PyBUF_READ or PyBUF_WRITE: new
-// reference to the result, or null.
+// The type's own <name> with (file, view), a bare memoryview over (memory, n), PyBUF_READ or
+// PyBUF_WRITE: new reference to the result, or null.
 PyObject* call_with_bare_view(PyObject* file, PyObject* name, char* memory, int32_t n, int flags) {
     PyShRef view = PyShRef::steal(PyMemoryView_FromMemory(memory, n, flags));
-    return view ? PyObject_CallMethodObjArgs(file, name, view.get(), nullptr) : nullptr;
+    return view ? call_own(file, name, view.get()) : nullptr;
 }
 
 // The file whose readinto or write last kept the view it was lent (Lend::owned_scratch)

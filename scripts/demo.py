@@ -27,6 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_FILE = os.path.join(ROOT, "samples", "sample.csv")
 DEFAULT_OUT = os.path.join(ROOT, "build", "demo-out")
 OUT_ENV = "SHEETVELLUM_DEMO_OUT"
+WRAPPED_ENV = "SHEETVELLUM_DEMO_WRAPPED"   # set by scripts/demo, which reports Ctrl-C itself
 MAX_ROWS = 30       # rows printed per sheet unless --full
 MAX_DATA = 48       # characters of base64 picture/object data printed unless --full
 
@@ -585,7 +586,9 @@ def tolerant_stdout():
 
 def main(argv=None):
     """The demo's exit status. Ctrl-C at any moment, also while a failure is being reported,
-    ends it with the one line "interrupted" and status 130."""
+    ends it with the one line "interrupted" and status 130; under scripts/demo
+    (SHEETVELLUM_DEMO_WRAPPED=1) with status 130 alone, and the wrapper writes the line."""
+    wrapped = os.environ.pop(WRAPPED_ENV, None) == "1"
     try:
         # A Ctrl-C held until now (see the top of this file) is raised here.
         signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
@@ -602,7 +605,8 @@ def main(argv=None):
             sys.stdout.flush()
         except (OSError, ValueError):
             pass
-        sys.stderr.write("interrupted\n")
+        if not wrapped:
+            sys.stderr.write("interrupted\n")
         return 130
 
 

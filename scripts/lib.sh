@@ -112,6 +112,20 @@ sv_configured() {
   done
 }
 
+# Whether GoogleTest's header or CMake package is under a prefix CMake searches by default
+# (CMAKE_PREFIX_PATH, GTEST_ROOT, /usr/local, /usr).
+sv_gtest_present() {
+  local prefixes prefix f
+  IFS=: read -ra prefixes <<< "${CMAKE_PREFIX_PATH:+$CMAKE_PREFIX_PATH:}${GTEST_ROOT:+$GTEST_ROOT:}/usr/local:/usr"
+  for prefix in "${prefixes[@]}"; do
+    for f in "$prefix"/include/gtest/gtest.h "$prefix"/lib*/cmake/GTest/GTestConfig.cmake \
+             "$prefix"/lib/*/cmake/GTest/GTestConfig.cmake; do
+      [ -e "$f" ] && return 0
+    done
+  done
+  return 1
+}
+
 # Configures the CMake tree DIR from the repository (sv_configure DIR ARG...), with Ninja
 # when present.
 sv_configure() {

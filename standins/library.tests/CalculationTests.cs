@@ -387,12 +387,28 @@ namespace Orlask.SheetVellum.Tests
                 ("E5", "=SUM(Sales)", 5), ("E6", "=SUM(Rate)", 3), ("E7", "=SUM(Alias, 1)", 6), ("E8", "=SUM(There)", 7),
                 ("E9", "=MAX(T!Rate)", 2), ("T!D5", "=SUM(Rate, 1)", 3), ("T!D6", "=SUM(Totals, S!E7)", 11),
             };
-            byte[] xlsx = Xlsx(Chains(named.Concat(more).ToArray()));
-            string names = "<definedNames><definedName name=\"Sales\">S!$B$5:$B$6</definedName><definedName name=\"Rate\">S!$B$6</definedName>" +
+            string names = "<definedName name=\"Sales\">S!$B$5:$B$6</definedName><definedName name=\"Rate\">S!$B$6</definedName>" +
                            "<definedName name=\"Rate\" localSheetId=\"1\">S!$B$5</definedName><definedName name=\"Alias\">Sales</definedName>" +
                            "<definedName name=\"There\">T!$B$5</definedName><definedName name=\"Totals\">S!$E$5</definedName>" +
-                           "<definedName name=\"Loop\">Loop</definedName></definedNames>";
+                           "<definedName name=\"Loop\">Loop</definedName>";
+            return WithNames(Chains(named.Concat(more).ToArray()), names);
+        }
+
+        /// <summary>The workbook saved and read back from its xlsx with the definedName
+        /// elements <paramref name="names"/>, as names come; its sheets after the first not yet read.</summary>
+        private static VellumWorkbook WithNames(VellumWorkbook wb, string names)
+        {
+            byte[] xlsx = Xlsx(wb);
+            if (names.Length > 0) names = "<definedNames>" + names + "</definedNames>";
             return Package.Load(CellFidelityTests.WithParts(xlsx, ("xl/workbook.xml", WorkbookXml(xlsx).Replace("</sheets>", "</sheets>" + names))));
+        }
+
+        /// <summary>A workbook of sheets given as (name, cells, formulas), each cell's value as given.</summary>
+        private static VellumWorkbook Sheets(params (string Name, Dictionary<string, object> Cells, Dictionary<string, string> Formulas)[] sheets)
+        {
+            var wb = new VellumWorkbook();
+            wb.ImportExcelFileFromJson(JsonSerializer.Serialize(new { sheets = sheets.Select(s => new { name = s.Name, cells = s.Cells, formulas = s.Formulas }) }));
+            return wb;
         }
 
         /// <summary>What formulas read, as the index of readers files it: cells, ranges,
@@ -520,8 +536,96 @@ namespace Orlask.SheetVellum.Tests
             }
         }
 
-        /// <summary>A formula the engine cannot calculate keeps its value and is named; the
-        /// formulas reading it are calculated from that value; a saved file asks applications
+
+        /// <summary>Sheets S (values), Values (values), Local (formulas reading their own sheet,
+        /// one naming S inside a text), Other (reading Values), Reader (reading S) and Named
+        /// (reading S through a name), read back from an xlsx (each sheet but the first waits
+        /// for its first use) or, <paramref name="packed"/>, all loaded and then packed as the
+        /// store packs a dropped workbook.</summary>
+        private static VellumWorkbook Reaching(bool packed)
+        {
+            VellumWorkbook wb = WithNames(Sheets(
+                ("S", new Dictionary<string, object> { ["A1"] = 1, ["A2"] = 2 }, new Dictionary<string, string>()),
+                ("Values", new Dictionary<string, object> { ["A1"] = 3, ["A2"] = 4 }, new Dictionary<string, string>()),
+                ("Local", new Dictionary<string, object> { ["A1"] = 5, ["B1"] = 1 }, new Dictionary<string, string> { ["B1"] = "=COUNT(\"S!A1\", A1)" }),
+                ("Other", new Dictionary<string, object> { ["B1"] = 3 }, new Dictionary<string, string> { ["B1"] = "=SUM(Values!A1)" }),
+                ("Reader", new Dictionary<string, object> { ["B1"] = 3 }, new Dictionary<string, string> { ["B1"] = "=SUM(S!A1:A2)" }),
+                ("Named", new Dictionary<string, object> { ["B1"] = 2 }, new Dictionary<string, string> { ["B1"] = "=SUM(Second)" })),
+                "<definedName name=\"Second\">S!$A$2</definedName>");
+            if (packed)
+                foreach (Sheet sheet in wb.Sheets)
+                {
+                    _ = sheet.Cells;
+                    Assert.NotNull(PackedSheet.Pack(sheet));
+                }
+            return wb;
+        }
+
+        /// <summary>An edit, the sheets it loads (or unpacks) besides its own, and what it changes.</summary>
+        public static IEnumerable<object[]> Reaches => new[]
+        {
+            new object[] { false, "S", "A1", "Named Reader", "Reader!B1=12" },
+            new object[] { false, "S", "A2", "Named Reader", "Named!B1=10 Reader!B1=11" },
+            new object[] { false, "Values", "A1", "Other", "Other!B1=10" },
+            new object[] { false, "Local", "A1", "", "" },
+            new object[] { false, "Reader", "A1", "", "" },
+            new object[] { true, "S", "A2", "Named Reader", "Named!B1=10 Reader!B1=11" },
+            new object[] { true, "Values", "A2", "Other", "" },
+            new object[] { true, "Other", "B2", "", "" },
+        };
+
+        /// <summary>An edit loads or unpacks only the sheets whose formulas can read it: a
+        /// sheet holding none, or none naming the edited sheet (by reference or through a
+        /// name), is left as it is; what it changes is what it changed when every sheet was read.</summary>
+        [Theory]
+        [MemberData(nameof(Reaches))]
+        public void AnEditReadsOnlyTheSheetsThatCanReadIt(bool packed, string sheet, string cell, string loaded, string changed)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Reaching(packed);
+            Assert.Equal(packed ? "" : "S", string.Join(" ", wb.Sheets.Where(s => s.IsLoaded).Select(s => s.Name)));
+            JsonElement ack = Edit(wb, sheet, cell, 10);
+            Assert.Equal(Sorted(changed), Sorted(Listed(ack, "changed")));
+            Assert.Equal(Sorted(string.Join(" ", loaded.Split(' ', StringSplitOptions.RemoveEmptyEntries).Append(sheet).Append(packed ? sheet : "S").Distinct())),
+                         Sorted(string.Join(" ", wb.Sheets.Where(s => s.IsLoaded).Select(s => s.Name))));
+            // The workbook is what the same edit makes of it with every sheet read first.
+            VellumWorkbook all = Reaching(packed);
+            foreach (Sheet s in all.Sheets) _ = s.Cells;
+            Assert.Equal(Listed(ack, "changed"), Listed(Edit(all, sheet, cell, 10), "changed"));
+            Assert.Equal(JsonDocument.Parse(all.ExportToJson()).RootElement.GetProperty("sheets").GetRawText(),
+                         JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets").GetRawText());
+        }
+
+        /// <summary>The search of a worksheet part not yet read for formulas finds an f element,
+        /// prefixed or not, with a text or none, wherever the reads split the part, and finds
+        /// nothing in a part of values (other elements starting with f included).</summary>
+        [Theory]
+        [InlineData("<c r=\"A1\"><f>SUM(B1)</f><v>1</v></c>", true)]
+        [InlineData("<x:c r=\"A1\"><x:f>SUM(B1)</x:f></x:c>", true)]
+        [InlineData("<c r=\"A2\"><f t=\"shared\" si=\"0\"/></c>", true)]
+        [InlineData("<c r=\"A3\"><f\r\n>1</f></c>", true)]
+        [InlineData("<c r=\"A1\" t=\"s\"><v>1</v></c><font/><fx/><x:fill/>", false)]
+        public void APartIsSearchedForFormulasWhereverItsReadsEnd(string cells, bool found)
+        {
+            byte[] part = Encoding.UTF8.GetBytes("<worksheet><sheetFormatPr defaultRowHeight=\"15\"/><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
+            foreach (int chunk in new[] { 1, 2, 3, 7, 1 << 20 })
+                Assert.True(found == Formats.Xlsx.HasFormulaElement(new Trickle(part, chunk)), $"reads of {chunk} bytes");
+            // In UTF-16 the part is read as XML.
+            Assert.True(Formats.Xlsx.HasFormulaElement(new MemoryStream(Encoding.Unicode.GetPreamble().Concat(Encoding.Unicode.GetBytes(Encoding.UTF8.GetString(part))).ToArray())));
+        }
+
+        /// <summary>A stream answering at most <c>chunk</c> bytes a read.</summary>
+        private sealed class Trickle : MemoryStream
+        {
+            private readonly int _chunk;
+
+            public Trickle(byte[] data, int chunk) : base(data) => _chunk = chunk;
+
+            public override int Read(byte[] buffer, int offset, int count) => base.Read(buffer, offset, Math.Min(count, _chunk));
+        }
+
+        /// <summary>A formula the engine cannot calculate keeps its value and is named; so are
+        /// the formulas reading it, whose values would come from it; a saved file asks applications
         /// to calculate on opening, as soon as it holds such a value and not before.</summary>
         [Fact]
         public void FormulasTheEngineCannotCalculateKeepTheirValueAndAreNamed()
@@ -535,8 +639,9 @@ namespace Orlask.SheetVellum.Tests
             Assert.DoesNotContain("calcPr", WorkbookXml(Xlsx(wb)));
 
             ack = Edit(wb, "S", "A1", 2);
-            Assert.Equal("S!E1 S!E3", Sorted(Listed(ack, "notCalculated")));
-            Assert.DoesNotContain("S!E2", Listed(ack, "changed"));   // E2 reads E1's kept 7 and A2's 5
+            // E2 reads E1's kept 7 (and A2's 5), T!B2 row 1: both are named, keeping their values.
+            Assert.Equal("S!E1 S!E2 S!E3 T!B2", Sorted(Listed(ack, "notCalculated")));
+            Assert.DoesNotContain("S!E2", Listed(ack, "changed"));
             JsonElement rows = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets")[0].GetProperty("rows");
             Assert.Equal((7.0, 12.0, 2.0), (rows[0][4].GetDouble(), rows[1][4].GetDouble(), rows[2][4].GetDouble()));
             Assert.Contains("<calcPr fullCalcOnLoad=\"1\" />", WorkbookXml(Xlsx(wb)));
@@ -570,6 +675,105 @@ namespace Orlask.SheetVellum.Tests
             Edit(wb, "S", "E10", 1);
             ack = Edit(wb, "S", "B6", 18);
             Assert.Equal(("S!E6=18 S!E7=21 T!D6=21", "S!E11"), (Sorted(Listed(ack, "changed")), Listed(ack, "notCalculated")));
+        }
+
+        private static string NameChain(int depth) =>
+            "<definedName name=\"nm_0\">S!$A$1</definedName>" +
+            string.Concat(Enumerable.Range(1, depth).Select(i => $"<definedName name=\"nm_{i}\">nm_{i - 1}</definedName>"));
+
+        /// <summary>Formulas whose value an edit leaves old: one the engine cannot calculate and
+        /// those reading it; a name deeper than the engine follows; references made as the
+        /// formula runs (INDIRECT, OFFSET; in a name too), which may read any cell; and a name without "$",
+        /// read relative to the formula's cell as applications read it. Each case: the cells of
+        /// S (or "T!…") as (cell, formula or null, value), the names, the edit of S, what it
+        /// changes and what it names as not calculated.</summary>
+        public static IEnumerable<object[]> OldValues => new[]
+        {
+            new object[] { new[] { ("A1", null, 1), ("B1", "=A1*2", 2), ("C1", "=SUM(B1)", 2), ("D1", "=SUM(A1)", 1) }, "",
+                           "A1", 10, "S!D1=10", "S!B1 S!C1" },
+            new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(nm_16)", 1), ("D1", "=SUM(nm_15)", 1) }, NameChain(16),
+                           "A1", 5, "S!D1=5", "S!C1" },
+            new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(INDIRECT(\"A1\"))", 1), ("D1", "=SUM(C1, 1)", 2), ("T!A1", "=SUM(OFFSET(S!A1, 0, 0))", 1) }, "",
+                           "A1", 5, "", "S!C1 S!D1 T!A1" },
+            new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(INDIRECT(\"A1\"))", 1), ("D1", "=SUM(A2)", 0) }, "",
+                           "A2", 3, "S!D1=3", "S!C1" },
+            new object[] { new[] { ("A1", null, 1), ("C1", "=SUM(Ind)", 1), ("D1", "=SUM(Ind, 1)", 2), ("E1", "=SUM(A1)", 1) },
+                           "<definedName name=\"Ind\">INDIRECT(\"S!A1\")</definedName>", "A1", 5, "S!E1=5", "S!C1 S!D1" },
+            new object[] { new[] { ("B1", null, 1), ("D1", null, 4), ("C1", "=SUM(Rel)", 4), ("C2", "=SUM(Fixed)", 1) },
+                           "<definedName name=\"Rel\">S!B1</definedName><definedName name=\"Fixed\">S!$B$1</definedName>",
+                           "D1", 5, "S!C1=5", "" },
+            new object[] { new[] { ("B1", null, 1), ("D1", null, 4), ("C1", "=SUM(Rel)", 4), ("C2", "=SUM(Fixed)", 1) },
+                           "<definedName name=\"Rel\">S!B1</definedName><definedName name=\"Fixed\">S!$B$1</definedName>",
+                           "B1", 7, "S!C2=7", "" },
+        };
+
+        /// <summary>Every formula an edit may have left with an old value is named in
+        /// notCalculated, keeps its value, and the saved file asks applications to calculate
+        /// on opening; the others are calculated as applications calculate them.</summary>
+        [Theory]
+        [MemberData(nameof(OldValues))]
+        public void FormulasLeftWithOldValuesAreNamed((string Cell, string? Formula, int Value)[] cells, string names, string cell, object value,
+                                                     string changed, string notCalculated)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            var s = new Dictionary<string, object>();
+            var f = new Dictionary<string, string>();
+            var t = new Dictionary<string, object>();
+            var g = new Dictionary<string, string>();
+            foreach (var (at, formula, held) in cells)
+            {
+                bool onT = at.StartsWith("T!");
+                (onT ? t : s)[at.Substring(onT ? 2 : 0)] = held;
+                if (formula != null) (onT ? g : f)[at.Substring(onT ? 2 : 0)] = formula;
+            }
+            VellumWorkbook wb = WithNames(Sheets(("S", s, f), ("T", t, g)), names);
+            JsonElement before = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets");
+            JsonElement ack = Edit(wb, "S", cell, value);
+            Assert.Equal((Sorted(changed), Sorted(notCalculated)), (Sorted(Listed(ack, "changed")), Sorted(Listed(ack, "notCalculated"))));
+            JsonElement after = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets");
+            foreach (string kept in notCalculated.Split(' ', StringSplitOptions.RemoveEmptyEntries))
+            {
+                var (row, col) = CellRef.Parse(kept.Split('!')[1]);
+                int i = kept.StartsWith("T!") ? 1 : 0;
+                Assert.Equal(before[i].GetProperty("rows")[row][col].GetRawText(), after[i].GetProperty("rows")[row][col].GetRawText());
+            }
+            Assert.Equal(notCalculated.Length > 0, WorkbookXml(Xlsx(wb)).Contains("fullCalcOnLoad=\"1\""));
+        }
+
+        /// <summary>An edit or a merge whose calculation fails part-way (here, as if memory ran
+        /// out after two formulas) raises and leaves the workbook as it was: values, formulas,
+        /// sheets, and no request for calculation on opening.</summary>
+        [Theory]
+        [InlineData("update")]
+        [InlineData("merge")]
+        public void ACalculationFailingPartWayChangesNothing(string how)
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Chains(("E1", "=NOPE(A1)", 7), ("E2", "=SUM(E1)", 7));
+            string before = JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets").GetRawText();
+            Recalculation.FailAfter = 2;
+            try
+            {
+                if (how == "update") Assert.Throws<OutOfMemoryException>(() => Edit(wb, "S", "A1", 10));
+                else
+                    Assert.Throws<OutOfMemoryException>(() => wb.MergeExcelFileFromJson(null, JsonSerializer.Serialize(new
+                    {
+                        sheets = new object[]
+                        {
+                            new { name = "S", cells = new Dictionary<string, object> { ["A1"] = 10, ["A2"] = 5, ["B7"] = 1 },
+                                  formulas = new Dictionary<string, string> { ["A4"] = "=SUM(A3)", ["B7"] = "=SUM(A2)" }, formats = new Dictionary<string, string> { ["A1"] = "0.00" } },
+                            new { name = "New", cells = new Dictionary<string, object> { ["A1"] = 1 }, formulas = new Dictionary<string, string>() },
+                        },
+                    })));
+            }
+            finally
+            {
+                Recalculation.FailAfter = null;
+            }
+            Assert.Equal(before, JsonDocument.Parse(wb.ExportToJson()).RootElement.GetProperty("sheets").GetRawText());
+            Assert.DoesNotContain("calcPr", WorkbookXml(Xlsx(wb)));
+            // And the next edit calculates as ever.
+            Assert.Contains("S!A3=12", Listed(Edit(wb, "S", "A1", 10), "changed"));
         }
 
         /// <summary>Circular references end: their formulas get 0, as applications show them

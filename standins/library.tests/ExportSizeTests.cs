@@ -68,6 +68,8 @@ namespace Orlask.SheetVellum.Tests
             string text = $"the text '{string.Concat(Enumerable.Repeat("line ", 10)).Substring(0, 48)}…' (32000 characters) is in 100000 cells.";
             VellumWorkbook texts = Package.Load(SharedText(100_000, Text));
             VellumWorkbook pictures = Package.Load(SharedPicture(20_000));
+            // 7,500 places: a GB of JSON, within what a string holds.
+            VellumWorkbook gigabyte = Package.Load(SharedPicture(7_500));
             VellumWorkbook formulas = Package.Load(SharedFormula(9_000, out string formula));
             string shared = $"the formula '={formula.Substring(0, 47)}…' ({formula.Length + 1} characters) is in 9000 cells.";
             const string aString = "more than the 1073741791 characters a string holds: ";
@@ -79,6 +81,9 @@ namespace Orlask.SheetVellum.Tests
                 (texts, "pdf", $"The workbook's pdf would take at least {100_000L * (25_600 + 9 * 6401)} bytes, more than the {Array.MaxLength} bytes an array holds: ", text),
                 (pictures, "json", $"The workbook's JSON would take at least {20_000L * 136_536 + 1} characters, " + aString,
                  "the picture pic1 (image/png, 102400 bytes) is shown at 20000 places."),
+                (gigabyte, "json", $"The workbook's JSON would take at least {7_500L * 136_536 + 1} characters, " +
+                                   "more than the 1000000000 characters it may take where a picture is shown at several places: ",
+                 "the picture pic1 (image/png, 102400 bytes) is shown at 7500 places."),
                 (formulas, "json", $"The workbook's JSON would take at least {9_000L * (formula.Length + 3)} characters, " + aString, shared),
                 (formulas, "xlsx", $"The workbook's xlsx package would take at least {9_000L * formula.Length} bytes, " +
                                    $"more than the {8L << 30} bytes any package may expand to and read back: ", shared),
@@ -93,7 +98,7 @@ namespace Orlask.SheetVellum.Tests
                 Assert.Equal(error + repeats, e.Message);
                 Assert.True(allocated < 8 << 20, $"{what}: {allocated} bytes allocated");
             }
-            foreach (VellumWorkbook wb in new[] { texts, pictures, formulas }) VellumWorkbook.CloseWorkbook(wb.Uid!);
+            foreach (VellumWorkbook wb in new[] { texts, pictures, gigabyte, formulas }) VellumWorkbook.CloseWorkbook(wb.Uid!);
         }
 
         [Fact]

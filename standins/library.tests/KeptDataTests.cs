@@ -221,8 +221,9 @@ namespace Orlask.SheetVellum.Tests
         }
 
         /// <summary>The package with one byte of the named part's stored data changed (at
-        /// <paramref name="at"/> of its size), or, where that gives -1, its recorded checksum.</summary>
-        private static byte[] Damaged(byte[] package, string part, Func<int, int> at)
+        /// <paramref name="at"/> of the package, the data's offset and its size), or, where that
+        /// gives -1, its recorded checksum.</summary>
+        private static byte[] Damaged(byte[] package, string part, Func<byte[], int, int, int> at)
         {
             byte[] bytes = (byte[])package.Clone();
             byte[] name = Encoding.ASCII.GetBytes(part);
@@ -232,9 +233,9 @@ namespace Orlask.SheetVellum.Tests
                 header++;
             int data = header + 30 + BitConverter.ToUInt16(bytes, header + 26) + BitConverter.ToUInt16(bytes, header + 28);
             int size = BitConverter.ToInt32(bytes, header + 18);
-            if (at(100) >= 0)
+            if (at(bytes, data, size) is int changed and >= 0)
             {
-                bytes[data + at(size)] ^= 0x55;
+                bytes[data + changed] ^= 0x55;
                 return bytes;
             }
             // The checksum recorded for the part, in its local header and in the central directory.
@@ -252,12 +253,27 @@ namespace Orlask.SheetVellum.Tests
         {
             string rows = string.Concat(Enumerable.Range(1, 200).Select(r => $"<row r=\"{r}\"><c r=\"A{r}\"><v>{r * 7919 % 1000}</v></c></row>"));
             byte[] good = Package.Xlsx(rows, sharedStrings: "<si><t>x</t></si>");
-            foreach (string part in new[] { "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml" })
-                foreach (Func<int, int> at in new Func<int, int>[] { size => size / 2, size => -1 })
+            // The same package with its parts stored: a changed byte of data is then XML broken
+            // before the part's end, where its checksum is compared.
+            var ms = new MemoryStream();
+            using (var zip = new ZipArchive(ms, ZipArchiveMode.Create, leaveOpen: true))
+                foreach (ZipArchiveEntry e in new ZipArchive(new MemoryStream(good)).Entries)
                 {
-                    var e = Assert.ThrowsAny<Exception>(() => Package.Load(Damaged(good, part, at)));
+                    using Stream to = zip.CreateEntry(e.FullName, CompressionLevel.NoCompression).Open(), from = e.Open();
+                    from.CopyTo(to);
+                }
+            byte[] stored = ms.ToArray();
+            foreach (string part in new[] { "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml" })
+                foreach ((byte[] package, Func<byte[], int, int, int> at) in new (byte[], Func<byte[], int, int, int>)[]
+                         {
+                             (good, (b, data, size) => size / 2), (good, (b, data, size) => -1),
+                             // A tag's '<' made an 'i', past the middle of the part.
+                             (stored, (b, data, size) => Array.IndexOf(b, (byte)'<', data + size / 2) - data),
+                         })
+                {
+                    var e = Assert.ThrowsAny<Exception>(() => Package.Load(Damaged(package, part, at)));
                     Assert.True(e is InvalidDataException, e.ToString());
-                    Assert.Contains($"'{part}'", e.Message);
+                    Assert.Contains($"The part '{part}' is damaged: ", e.Message);
                 }
         }
 
@@ -382,7 +398,7 @@ namespace Orlask.SheetVellum.Tests
             string drawingRels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
                                  "<Relationship Id=\"rD\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" " +
                                  "Target=\"../drawings/drawing1.xml\"/></Relationships>";
-            string tree = $" holds more than {Xlsx.MaxTreeNodes} XML nodes (elements, attributes and texts), the most a part read whole may hold.";
+            string tree = $" takes the XML nodes (elements, attributes and texts) of the package's parts read whole past {Xlsx.MaxTreeNodes}, the most they may hold together.";
             var cases = new (string What, byte[] Package, string Error)[]
             {
                 ("a styles part of empty elements", With(("xl/styles.xml", Empty("styleSheet"))), "The part 'xl/styles.xml'" + tree),
@@ -430,6 +446,24 @@ namespace Orlask.SheetVellum.Tests
             }
             // The same 64 MiB of blanks, recorded truly, are a sheet like any other.
             Assert.Empty(Package.Load(blanks).Sheets[0].Cells);
+        }
+
+        [Fact]
+        public void ThePartsReadWholeAsTreesShareOneBudgetOfNodes()
+        {
+            // Three parts of 30 MiB of empty elements (7.9 million nodes) each, within the
+            // budget one by one: together in a package of about 100 KB they would be trees of
+            // 1.4 GB. The second read (the styles before the document properties) passes it.
+            Action<Stream> Empty(string root) => Filled(30, root, unit: "<x/>");
+            byte[] package = With(("xl/styles.xml", Empty("styleSheet")), ("docProps/core.xml", Empty("coreProperties")),
+                                  ("[Content_Types].xml", Empty("Types")));
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            var e = Assert.Throws<InvalidDataException>(() => Package.Load(package));
+            long allocated = GC.GetAllocatedBytesForCurrentThread() - before;
+            Assert.Equal("The part 'docProps/core.xml' takes the XML nodes (elements, attributes and texts) of the package's parts " +
+                         $"read whole past {Xlsx.MaxTreeNodes}, the most they may hold together.", e.Message);
+            // One tree of the budget's size, about 60 bytes a node.
+            Assert.True(allocated < Xlsx.MaxTreeNodes * 80L, $"{allocated} bytes allocated");
         }
 
         [Fact]

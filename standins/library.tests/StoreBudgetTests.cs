@@ -54,9 +54,10 @@ namespace Orlask.SheetVellum.Tests
     /// <summary>
     /// The budget of the workbooks the store holds for uids whose objects are gone: within it
     /// nothing is packed or written; past it they are packed, then written to files of the
-    /// process's own, read back at their next use with every edit; the files go with their
-    /// uids, a failed write keeps the workbook in memory, and a folder whose owner died is
-    /// removed by the next process.
+    /// process's own, read back at their next use with every edit, whatever another program
+    /// does to the folder; what is written goes with its uid, a failed write keeps the workbook
+    /// in memory, nothing is made once the process is ending, and a folder of the store's whose
+    /// owner is gone is removed by the next process, and nothing else.
     /// </summary>
     public class StoreBudgetTests
     {
@@ -122,12 +123,17 @@ namespace Orlask.SheetVellum.Tests
         private static List<string> FilesUnder(string root) =>
             Directory.EnumerateFiles(root, "*", SearchOption.AllDirectories).Select(f => Path.GetRelativePath(root, f)).ToList();
 
+        /// <summary>A process id no process has (past the largest Linux gives).</summary>
+        private const int DeadPid = 2147483646;
+
+        private const UnixFileMode Private = UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.UserExecute;
+
         [Fact]
         public void PastTheBudgetDroppedWorkbooksGoToPrivateFilesAndComeBackWithEveryEdit()
         {
             using var folder = new TempFolder();
-            // A folder of a process that died, its lock left behind: removed by the first write.
-            string stale = Directory.CreateDirectory(folder.PathOf("sheetvellum-store-1-dead")).FullName;
+            // A folder of a process that died, its lock left behind: removed before the first write.
+            string stale = Directory.CreateDirectory(folder.PathOf($"sheetvellum-store-{DeadPid}-0123456789abcdef")).FullName;
             File.WriteAllText(Path.Combine(stale, "owner.lock"), "");
             File.WriteAllText(Path.Combine(stale, "3.packed"), "old");
             using var scope = new StoreScope(0, folder.Dir);
@@ -139,39 +145,114 @@ namespace Orlask.SheetVellum.Tests
             Assert.False(Directory.Exists(stale));
             string? own = VellumWorkbook.StoreFiles.FolderUnder(folder.Dir);
             Assert.NotNull(own);
-            Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.UserExecute, File.GetUnixFileMode(own!));
-            var files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
-            Assert.All(files, f => Assert.Equal(own, Path.GetDirectoryName(f)));
-            Assert.All(files, f => Assert.Matches(@"^[0-9]+\.packed$", Path.GetFileName(f)));
-            Assert.All(files, f => Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite, File.GetUnixFileMode(f!)));
-            Assert.DoesNotContain(FilesUnder(folder.Dir), f => f.Contains(run));
+            Assert.Equal(Private, File.GetUnixFileMode(own!));
+            Assert.All(uids, uid => Assert.True(VellumWorkbook.StoreWritten(uid), uid));
+            // The spill file was removed from the folder as soon as it was made: only the lock is named.
+            Assert.Equal(new[] { Path.Combine(Path.GetFileName(own!), "owner.lock") }, FilesUnder(folder.Dir));
+            Assert.Equal(UnixFileMode.UserRead | UnixFileMode.UserWrite, File.GetUnixFileMode(Path.Combine(own!, "owner.lock")));
 
-            // Each method by uid reads its workbook back, with the edit, and the file goes.
+            // Each method by uid reads its workbook back, with the edit.
             Assert.Contains("\"first\"", JsonByUid(uids[0]));
             EditByUid(uids[1], "C3", "second");
             Assert.Contains("row 299", new VellumWorkbook().LazyLoadingJsonStr(uids[2], "Sheet1"));
-            Assert.All(files, f => Assert.False(File.Exists(f)));
-            Assert.All(uids, uid => Assert.Null(VellumWorkbook.StoreFileOf(uid)));
+            Assert.All(uids, uid => Assert.False(VellumWorkbook.StoreWritten(uid)));
 
             // Dropped again, written again; read back again with both edits.
             StoreScope.CollectAndSettle();
-            files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
-            Assert.All(files, f => Assert.True(File.Exists(f)));
+            Assert.All(uids, uid => Assert.True(VellumWorkbook.StoreWritten(uid)));
             string json = SheetStreamByUid(uids[1]);
             Assert.Contains("\"first\"", json);
             Assert.Contains("\"second\"", json);
             Assert.Equal("row 299", CellByUid(uids[2], 300, 1));
             StoreScope.CollectAndSettle();
 
-            // A file goes with its uid: closed, replaced by another import, or the uid left for another.
-            files = uids.Select(VellumWorkbook.StoreFileOf).ToList();
-            Assert.All(files, f => Assert.True(File.Exists(f)));
+            // Written sheets go with their uid: closed, replaced by another import, or the uid left for another.
             Assert.True(VellumWorkbook.CloseWorkbook(uids[0]));
             new VellumWorkbook().ImportExcelFile(uids[1], new MemoryStream(CsvOf(1)), WeftLoadFormat.Csv);
             MoveByUid(uids[2], uids[2] + "-moved");
-            Assert.All(files, f => Assert.False(File.Exists(f)));
+            Assert.All(uids, uid => Assert.False(VellumWorkbook.StoreWritten(uid)));
             VellumWorkbook.CloseWorkbook(uids[1]);
             VellumWorkbook.CloseWorkbook(uids[2] + "-moved");
+        }
+
+        [Fact]
+        public void WhatTheStoreWroteStaysReadableWhateverIsDoneToItsFolderAndLostContentsSaySo()
+        {
+            using var folder = new TempFolder();
+            using var scope = new StoreScope(0, folder.Dir);
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            var uids = Enumerable.Range(0, 6).Select(i => $"kept-{run}-{i}").ToList();
+            try
+            {
+                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+                StoreScope.CollectAndSettle();
+                Assert.All(uids, uid => Assert.True(VellumWorkbook.StoreWritten(uid), uid));
+                string own = VellumWorkbook.StoreFiles.FolderUnder(folder.Dir)!;
+                // Another program takes every right to the folder, then a cleaner removes it.
+                File.SetUnixFileMode(own, UnixFileMode.None);
+                try
+                {
+                    Assert.Contains("\"first\"", JsonByUid(uids[0]));
+                }
+                finally
+                {
+                    File.SetUnixFileMode(own, Private);
+                }
+                Directory.Delete(own, recursive: true);
+                Assert.Contains("\"first\"", JsonByUid(uids[1]));
+                // Written again after that, into the same file.
+                StoreScope.CollectAndSettle();
+                Assert.True(VellumWorkbook.StoreWritten(uids[0]));
+                Assert.Contains("\"first\"", JsonByUid(uids[0]));
+
+                // What a failing disk does: bytes that do not read back as written. The call by
+                // uid says whose contents were lost, each time; the others still answer.
+                StoreScope.CollectAndSettle();
+                Assert.All(uids, uid => Assert.True(VellumWorkbook.StoreWritten(uid), uid));
+                (SpillFile spill, long offset) = VellumWorkbook.StoreRegionOf(uids[2])!.Value;
+                RandomAccess.Write(spill.Handle, new byte[16], offset);
+                foreach (int round in new[] { 1, 2 })
+                {
+                    var e = Assert.Throws<IOException>(() => JsonByUid(uids[2]));
+                    Assert.Equal($"The workbook '{uids[2]}' cannot be read back: its contents were lost (the bytes read back " +
+                                 "from the store's spill file are not those written.)", e.Message);
+                }
+                Assert.Contains("\"first\"", JsonByUid(uids[3]));
+                // A new import under the uid replaces what was lost.
+                new VellumWorkbook().ImportExcelFile(uids[2], new MemoryStream(CsvOf(2)), WeftLoadFormat.Csv);
+                Assert.Contains("row 1", JsonByUid(uids[2]));
+            }
+            finally
+            {
+                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+            }
+        }
+
+        [Fact]
+        public void AfterTheExitCleanupNothingNewIsMadeAndEveryEditStays()
+        {
+            using var folder = new TempFolder();
+            var said = new StringWriter();
+            VellumWorkbook.StoreFiles.WarningsTo = said;
+            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+            var uids = Enumerable.Range(0, 3).Select(i => $"late-{run}-{i}").ToList();
+            try
+            {
+                using var scope = new StoreScope(0, folder.Dir);
+                // The process's end has begun on another thread: a write after it makes nothing.
+                VellumWorkbook.StoreFiles.RemoveOwn();
+                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+                StoreScope.CollectAndSettle();
+                Assert.Empty(Directory.EnumerateFileSystemEntries(folder.Dir));
+                Assert.All(uids, uid => Assert.Contains("\"first\"", JsonByUid(uid)));
+                Assert.Equal("", said.ToString());
+            }
+            finally
+            {
+                VellumWorkbook.StoreFiles.Reopen();
+                VellumWorkbook.StoreFiles.WarningsTo = null;
+                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+            }
         }
 
         [Fact]
@@ -179,62 +260,89 @@ namespace Orlask.SheetVellum.Tests
         {
             using var folder = new TempFolder();
             // A root the store cannot make its folder in (a file stands where a folder should be),
-            // which fails as a read-only folder does, for root too.
+            // which fails as a read-only folder does, for root too; and a name the system refuses
+            // (a NUL in it), which must not fail the store's pool thread either.
             File.WriteAllText(folder.PathOf("taken"), "");
-            var said = new StringWriter();
-            VellumWorkbook.StoreFiles.WarningsTo = said;
-            VellumWorkbook.StoreFiles.ResetWarning();
-            string run = Guid.NewGuid().ToString("N").Substring(0, 8);
-            var uids = Enumerable.Range(0, 3).Select(i => $"unwritable-{run}-{i}").ToList();
-            try
+            foreach (string root in new[] { folder.PathOf("taken/below"), "/x/bad\0dir" })
             {
-                using var scope = new StoreScope(0, folder.PathOf("taken/below"));
-                long written = VellumWorkbook.StoreCounts.FilesWritten;
-                foreach (string uid in uids) ImportEditAndDrop(uid, 200);
-                StoreScope.CollectAndSettle();
-                Assert.Equal(written, VellumWorkbook.StoreCounts.FilesWritten);
-                Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
-                Assert.Contains("stays in memory", said.ToString());
-                foreach (string uid in uids)
+                var said = new StringWriter();
+                VellumWorkbook.StoreFiles.WarningsTo = said;
+                VellumWorkbook.StoreFiles.ResetWarning();
+                string run = Guid.NewGuid().ToString("N").Substring(0, 8);
+                var uids = Enumerable.Range(0, 3).Select(i => $"unwritable-{run}-{i}").ToList();
+                try
                 {
-                    Assert.Null(VellumWorkbook.StoreFileOf(uid));
-                    Assert.Contains("\"first\"", JsonByUid(uid));
+                    using var scope = new StoreScope(0, root);
+                    VellumWorkbook.StoreFiles.SweepDue();
+                    long written = VellumWorkbook.StoreCounts.FilesWritten;
+                    foreach (string uid in uids) ImportEditAndDrop(uid, 200);
+                    StoreScope.CollectAndSettle();
+                    Assert.Equal(written, VellumWorkbook.StoreCounts.FilesWritten);
+                    Assert.Single(said.ToString().Split('\n', StringSplitOptions.RemoveEmptyEntries));
+                    Assert.Contains($"under '{root.Replace("\0", "\\0")}' (", said.ToString());
+                    Assert.Contains("stays in memory", said.ToString());
+                    foreach (string uid in uids)
+                    {
+                        Assert.False(VellumWorkbook.StoreWritten(uid));
+                        Assert.Contains("\"first\"", JsonByUid(uid));
+                    }
                 }
-            }
-            finally
-            {
-                VellumWorkbook.StoreFiles.WarningsTo = null;
-                foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+                finally
+                {
+                    VellumWorkbook.StoreFiles.WarningsTo = null;
+                    foreach (string uid in uids) VellumWorkbook.CloseWorkbook(uid);
+                }
             }
         }
 
         [Fact]
-        public void AStaleFolderIsRemovedOnlyOnceItsOwnerIsGone()
+        public void AStaleFolderIsRemovedOnlyWhenItIsTheStoresOwnAndItsOwnerIsGone()
         {
             using var folder = new TempFolder();
-            string Make(string name, bool withLock)
+            string Make(string name, params string[] files)
             {
                 string dir = Directory.CreateDirectory(folder.PathOf(name)).FullName;
-                File.WriteAllText(Path.Combine(dir, "1.packed"), "kept sheets");
-                if (withLock) File.WriteAllText(Path.Combine(dir, "owner.lock"), "");
+                File.SetUnixFileMode(dir, Private);
+                foreach (string f in files) File.WriteAllText(Path.Combine(dir, f), "kept");
                 return dir;
             }
-            string dead = Make("sheetvellum-store-10-dead", withLock: true);
-            string live = Make("sheetvellum-store-11-live", withLock: true);
-            string making = Make("sheetvellum-store-12-making", withLock: false);   // its owner may be making it
-            string other = Make("other-folder", withLock: true);
-            string target = Make("target-of-a-link", withLock: true);
-            string link = folder.PathOf("sheetvellum-store-13-link");
+            string dead = Make($"sheetvellum-store-{DeadPid}-00000000000000aa", "owner.lock", "1.packed", "22.packed");
+            // Whose process runs (pid 1 always does), its lock not held (file locking off): kept.
+            string live = Make("sheetvellum-store-1-00000000000000bb", "owner.lock", "1.packed");
+            // Not the store's name form, however old.
+            string notes = Make("sheetvellum-store-notes", "notes.txt");
+            Directory.SetLastWriteTimeUtc(notes, DateTime.UtcNow.AddDays(-2));
+            string shortName = Make($"sheetvellum-store-{DeadPid}-0123", "owner.lock");
+            // The store's name form, but something else inside besides the store's names.
+            string mixed = Make($"sheetvellum-store-{DeadPid}-00000000000000cc", "owner.lock", "report.xlsx");
+            // A link of the store's name form, and a lock file that is a link.
+            string target = Make("target-of-a-link", "owner.lock", "1.packed");
+            string link = folder.PathOf($"sheetvellum-store-{DeadPid}-00000000000000dd");
             Directory.CreateSymbolicLink(link, target);
-            // The owner of the live one holds its lock, as a running process does.
-            using (new FileStream(Path.Combine(live, "owner.lock"), FileMode.Open, FileAccess.ReadWrite, FileShare.None))
+            string linkedLock = Make($"sheetvellum-store-{DeadPid}-00000000000000ee", "1.packed");
+            File.CreateSymbolicLink(Path.Combine(linkedLock, "owner.lock"), Path.Combine(target, "owner.lock"));
+            // Without a lock: its owner may be making it, unless it is a day old.
+            string making = Make($"sheetvellum-store-{DeadPid}-00000000000000ff", "1.packed");
+            string abandoned = Make($"sheetvellum-store-{DeadPid}-0000000000000100", "1.packed");
+            Directory.SetLastWriteTimeUtc(abandoned, DateTime.UtcNow.AddDays(-2));
+            // Open to others' writes: not one the store made.
+            string open = Make($"sheetvellum-store-{DeadPid}-0000000000000101", "owner.lock");
+            File.SetUnixFileMode(open, Private | UnixFileMode.OtherWrite | UnixFileMode.OtherExecute);
+            // Its lock held, as a process of another pid namespace holds it while it lives.
+            string locked = Make($"sheetvellum-store-{DeadPid}-0000000000000102", "owner.lock", "1.packed");
+            using (new FileStream(Path.Combine(locked, "owner.lock"), FileMode.Open, FileAccess.ReadWrite, FileShare.None))
                 VellumWorkbook.StoreFiles.RemoveStale(folder.Dir);
             Assert.False(Directory.Exists(dead));
-            Assert.All(new[] { live, making, other, target }, d => Assert.True(File.Exists(Path.Combine(d, "1.packed")), d));
-            Assert.True(Directory.Exists(link));
-            // Once its owner is gone, the next process removes it.
+            Assert.False(Directory.Exists(abandoned));
+            foreach (string d in new[] { live, notes, shortName, mixed, target, linkedLock, making, open, locked })
+                Assert.True(Directory.EnumerateFiles(d).Any(), d);
+            Assert.Equal(new[] { "owner.lock", "report.xlsx" }, Directory.EnumerateFiles(mixed).Select(Path.GetFileName).Order());
+            Assert.Equal(new[] { "1.packed", "owner.lock" }, Directory.EnumerateFiles(target).Select(Path.GetFileName).Order());
+            Assert.NotNull(new DirectoryInfo(link).LinkTarget);
+            // Once its lock is let go, the next sweep removes it.
             VellumWorkbook.StoreFiles.RemoveStale(folder.Dir);
-            Assert.False(Directory.Exists(live));
+            Assert.False(Directory.Exists(locked));
+            Assert.True(Directory.Exists(live));
         }
 
         [Fact]

@@ -70,7 +70,7 @@ namespace Orlask.SheetVellum
         public object? GetParamValue(int index)
         {
             if (index < 0 || index >= ParamCount) throw new ArgumentOutOfRangeException(nameof(index));
-            return (_params ??= Values(_book!, _sheet!, _parsed!))[index];
+            return (_params ??= Values(_book!, _sheet!, Row, Column, _parsed!))[index];
         }
 
         public string GetParamText(int index)
@@ -110,12 +110,12 @@ namespace Orlask.SheetVellum
             foreach (ParsedFormula.Argument arg in formula.Arguments)
                 direct &= arg.Kind == ParsedFormula.ArgumentKind.Literal ||
                           (arg.Kind == ParsedFormula.ArgumentKind.Reference && (arg.Sheet is null || book.FindSheet(arg.Sheet) != null));
-            return new WeftCalculationData(sheet, row, col, formula, direct ? null : Values(book, sheet, formula), book);
+            return new WeftCalculationData(sheet, row, col, formula, direct ? null : Values(book, sheet, row, col, formula), book);
         }
 
         /// <summary>The parameters of a call: literals, cells' values, and areas over a copy of
         /// the cells of the ranges.</summary>
-        private static object?[] Values(WorkbookData book, Sheet sheet, ParsedFormula formula)
+        private static object?[] Values(WorkbookData book, Sheet sheet, int row, int col, ParsedFormula formula)
         {
             ParsedFormula.Argument[] arguments = formula.Arguments;
             string text = formula.Text;
@@ -136,11 +136,11 @@ namespace Orlask.SheetVellum
                         break;
                     case ParsedFormula.ArgumentKind.Name when book.Names.Count > 0 &&
                                                         book.FindName(arg.Sheet, formula.NameOf(arg), sheet) is DefinedName named:
-                        v = Argument(book, sheet, named.Text.Trim(), out range, 1);
+                        v = Argument(book, sheet, row, col, Formulas.Shift(named.Text.Trim(), row, col), out range, 1);
                         break;
                     default:
                         // Not a name the workbook defines, or no reference: read as text, which says why.
-                        v = Argument(book, sheet, text.Substring(arg.Start, arg.Length), out range);
+                        v = Argument(book, sheet, row, col, text.Substring(arg.Start, arg.Length), out range);
                         break;
                 }
                 if (range is Range r) (ranges ??= new List<(int, Range)>()).Add((i, r));
@@ -199,8 +199,9 @@ namespace Orlask.SheetVellum
 
         /// <summary>A literal's value or a single cell's value; a range gives null and its
         /// bounds. A defined name stands for what its text gives (a name naming another,
-        /// at most <see cref="MaxNameDepth"/> deep).</summary>
-        private static object? Argument(WorkbookData book, Sheet sheet, string a, out Range? range, int depth = 0)
+        /// at most <see cref="MaxNameDepth"/> deep), its references without "$" relative to the
+        /// formula's cell (row, col) as A1 is to A1, as spreadsheet applications read them.</summary>
+        private static object? Argument(WorkbookData book, Sheet sheet, int row, int col, string a, out Range? range, int depth = 0)
         {
             range = null;
             if (a.Length >= 2 && a[0] == '"' && a[^1] == '"') return a.Substring(1, a.Length - 2).Replace("\"\"", "\"");
@@ -211,7 +212,7 @@ namespace Orlask.SheetVellum
             {
                 if (depth >= MaxNameDepth)
                     throw new ArgumentException($"The name '{Formulas.Head(a)}' names other names more than {MaxNameDepth} deep.");
-                return Argument(book, sheet, named.Trim(), out range, depth + 1);
+                return Argument(book, sheet, row, col, Formulas.Shift(named.Trim(), row, col), out range, depth + 1);
             }
             Sheet target = sheet;
             string refText = a;

@@ -7,6 +7,7 @@ using System.Runtime.InteropServices;
 using System.Text;
 using System.Text.RegularExpressions;
 using System.Threading;
+using Microsoft.Win32.SafeHandles;
 
 namespace Orlask.SheetVellum
 {
@@ -25,15 +26,15 @@ namespace Orlask.SheetVellum
 
         // SystemNative_Stat fills a FileStatus record: int32 flags, then int32 mode (S_IF* type bits
         // as in POSIX), then sizes and times; the buffer is larger than the record.
-        private static readonly StatFn? Stat = LoadStat();
+        private static readonly StatFn? Stat = OperatingSystem.IsWindows() ? null : Shim<StatFn>("SystemNative_Stat");
 
-        private static StatFn? LoadStat()
+        /// <summary>An entry point of the runtime's native shim, or null where there is none.</summary>
+        internal static T? Shim<T>(string name) where T : Delegate
         {
-            if (OperatingSystem.IsWindows()) return null;
             if (!NativeLibrary.TryLoad("libSystem.Native", typeof(object).Assembly, null, out IntPtr lib) ||
-                !NativeLibrary.TryGetExport(lib, "SystemNative_Stat", out IntPtr fn))
+                !NativeLibrary.TryGetExport(lib, name, out IntPtr fn))
                 return null;
-            return Marshal.GetDelegateForFunctionPointer<StatFn>(fn);
+            return Marshal.GetDelegateForFunctionPointer<T>(fn);
         }
 
         /// <summary>"a directory", "a FIFO (named pipe)", ... for a path that exists and is not a
@@ -61,6 +62,155 @@ namespace Orlask.SheetVellum
             string? what = NotRegular(path);
             if (what != null)
                 throw new IOException($"Cannot {doing} '{path}': it is {what}, not a regular file.");
+        }
+    }
+
+    /// <summary>
+    /// Files and folders in folders others share (the temporary folder, a cache folder, a
+    /// save's target folder), examined without following links and opened without blocking,
+    /// so that a link, FIFO or device planted under a name of ours is never followed or read.
+    /// Linux only (its open(2) flag values); elsewhere nothing is taken to be ours.
+    /// </summary>
+    internal static class OwnFiles
+    {
+        private const int ORdOnly = 0, ORdWr = 2, OCreat = 0x40, OExcl = 0x80, ONonBlock = 0x800, ODirectory = 0x10000,
+                          ONoFollow = 0x20000, OCloExec = 0x80000, AtFdCwd = -100, AtRemoveDir = 0x200,
+                          LockEx = 2, LockNb = 4, PunchHole = 3, TypeMask = 0xF000, Regular = 0x8000, Folder = 0x4000;
+
+        [DllImport("libc.so.6", EntryPoint = "openat", SetLastError = true)]
+        private static extern int OpenAt(int dir, [MarshalAs(UnmanagedType.LPUTF8Str)] string name, int flags, int mode);
+
+        [DllImport("libc.so.6", EntryPoint = "unlinkat", SetLastError = true)]
+        private static extern int UnlinkAt(int dir, [MarshalAs(UnmanagedType.LPUTF8Str)] string name, int flags);
+
+        [DllImport("libc.so.6", EntryPoint = "flock", SetLastError = true)]
+        private static extern int Flock(int fd, int operation);
+
+        [DllImport("libc.so.6", EntryPoint = "fallocate", SetLastError = true)]
+        private static extern int Fallocate(int fd, int mode, long offset, long length);
+
+        [DllImport("libc.so.6", EntryPoint = "geteuid")]
+        private static extern uint GetEUid();
+
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        private delegate int LStatFn([MarshalAs(UnmanagedType.LPUTF8Str)] string path, [Out] byte[] status);
+
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        private delegate int FStatFn(IntPtr fd, [Out] byte[] status);
+
+        // The runtime's native shim fills a FileStatus record: int32 flags, int32 mode (S_IF* type
+        // bits), uint32 uid, uint32 gid, int64 size, then pairs of int64 seconds and nanoseconds
+        // (access, modification, ...). lstat and fstat have moved between glibc's exported names.
+        private static readonly LStatFn? LinkStat = OperatingSystem.IsLinux() ? PathKind.Shim<LStatFn>("SystemNative_LStat") : null;
+        private static readonly FStatFn? HandleStat = OperatingSystem.IsLinux() ? PathKind.Shim<FStatFn>("SystemNative_FStat") : null;
+
+        /// <summary>Whether files can be examined and opened here as this class does.</summary>
+        public static bool Supported => LinkStat != null && HandleStat != null;
+
+        /// <summary>What a file or folder is: its type bits, owner, permission bits and when it
+        /// was last modified.</summary>
+        public readonly record struct Status(int Type, uint Owner, int Mode, DateTime Modified)
+        {
+            public bool Own => Owner == GetEUid();
+            public bool OwnRegular => Type == Regular && Own;
+            public bool OwnFolder => Type == Folder && Own;
+        }
+
+        private static Status? Decode(byte[] s) =>
+            new Status(BitConverter.ToInt32(s, 4) & TypeMask, BitConverter.ToUInt32(s, 8), BitConverter.ToInt32(s, 4) & 0xFFF,
+                       DateTime.UnixEpoch.AddSeconds(BitConverter.ToInt64(s, 40)));
+
+        /// <summary>The path's own status, a link's not followed (lstat); null when it cannot be examined.</summary>
+        public static Status? Of(string path)
+        {
+            var s = new byte[256];
+            if (LinkStat is null || path.Length == 0 || path.IndexOf('\0') >= 0 || LinkStat(path, s) != 0) return null;
+            return Decode(s);
+        }
+
+        public static Status? Of(SafeFileHandle handle)
+        {
+            var s = new byte[256];
+            if (HandleStat is null || HandleStat(handle.DangerousGetHandle(), s) != 0) return null;
+            return Decode(s);
+        }
+
+        private static int Fd(SafeFileHandle? dir) => dir is null ? AtFdCwd : (int)dir.DangerousGetHandle();
+
+        private static SafeFileHandle? Open(SafeFileHandle? dir, string name, int flags, int mode = 0)
+        {
+            if (!Supported || name.Length == 0 || name.IndexOf('\0') >= 0) return null;
+            int fd = OpenAt(Fd(dir), name, flags | OCloExec, mode);
+            return fd < 0 ? null : new SafeFileHandle((IntPtr)fd, ownsHandle: true);
+        }
+
+        /// <summary>A folder of this user's, opened (relative to <paramref name="dir"/>, or as a
+        /// path), the last name not followed when it is a link; null for anything else.</summary>
+        public static SafeFileHandle? OpenFolder(SafeFileHandle? dir, string name)
+        {
+            SafeFileHandle? h = Open(dir, name, ORdOnly | ODirectory | ONoFollow);
+            if (h != null && Of(h) is not { OwnFolder: true }) { h.Dispose(); h = null; }
+            return h;
+        }
+
+        /// <summary>A folder anybody's, as a path names it (links followed); null when it cannot be opened.</summary>
+        public static SafeFileHandle? OpenAnyFolder(string path) => Open(null, path, ORdOnly | ODirectory);
+
+        /// <summary>A regular file of this user's, opened for reading (relative to
+        /// <paramref name="dir"/>, or as a path): <paramref name="path"/> is examined first
+        /// without following a link, and only a regular file of this user's is opened, without
+        /// following a link and without waiting (should it have changed meanwhile), then
+        /// checked again; null for anything else.</summary>
+        public static SafeFileHandle? OpenRegular(SafeFileHandle? dir, string name, string path)
+        {
+            if (Of(path) is not { OwnRegular: true }) return null;
+            SafeFileHandle? h = Open(dir, name, ORdOnly | ONonBlock | ONoFollow);
+            if (h != null && Of(h) is not { OwnRegular: true }) { h.Dispose(); h = null; }
+            return h;
+        }
+
+        /// <summary>A new file in the folder, readable and writable by its owner alone; it must
+        /// not exist yet, under any kind.</summary>
+        public static SafeFileHandle Create(SafeFileHandle dir, string name)
+        {
+            if (!Supported) throw new PlatformNotSupportedException("The store's files are made on Linux only.");
+            return Open(dir, name, ORdWr | OCreat | OExcl | ONoFollow, 0x180)
+                   ?? throw new IOException($"Cannot make '{name}': {Marshal.GetPInvokeErrorMessage(Marshal.GetLastPInvokeError())}");
+        }
+
+        /// <summary>Takes the file's exclusive lock if nobody holds one; false when somebody does
+        /// (or locks are not kept there).</summary>
+        public static bool TryLock(SafeFileHandle h) => Flock(Fd(h), LockEx | LockNb) == 0;
+
+        /// <summary>Removes the name from the folder (a folder's when <paramref name="folder"/>);
+        /// a link is removed, never followed. False when it could not be.</summary>
+        public static bool Remove(SafeFileHandle? dir, string name, bool folder = false) =>
+            Supported && UnlinkAt(Fd(dir), name, folder ? AtRemoveDir : 0) == 0;
+
+        /// <summary>Gives the disk blocks under the range back, the file's size kept (best effort:
+        /// not every file system can).</summary>
+        public static void Release(SafeFileHandle h, long offset, long length)
+        {
+            if (Supported && length > 0) _ = Fallocate(Fd(h), PunchHole, offset, length);
+        }
+
+        /// <summary>Whether a process of that id runs (or may: one that cannot be asked counts as running).</summary>
+        public static bool Running(int pid)
+        {
+            if (pid == Environment.ProcessId) return true;
+            try
+            {
+                using Process p = Process.GetProcessById(pid);
+                return true;
+            }
+            catch (ArgumentException)
+            {
+                return false;
+            }
+            catch (Exception e) when (e is InvalidOperationException || e is System.ComponentModel.Win32Exception || e is NotSupportedException)
+            {
+                return true;
+            }
         }
     }
 
@@ -308,18 +458,24 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Removes one file of the temporary name form unless its writer may still be
-        /// at work: true when it stays for that (its process runs, or it is locked). A link (no
-        /// save makes one), a file gone meanwhile and one this process may not remove are no
-        /// reason to sweep again soon: false.</summary>
+        /// at work: true when it stays for that (its process runs, or it is locked). Only a
+        /// regular file of this user's is opened (examined without following a link, opened
+        /// without waiting): a link, FIFO, device or another user's file stays, as do a file
+        /// gone meanwhile and one this process may not remove, and they are no reason to sweep
+        /// again soon: false.</summary>
         private static bool StaysPending(string path, int pid)
         {
             try
             {
-                if (new FileInfo(path).LinkTarget != null) return false;
-                if (Running(pid)) return true;
-                // The open fails while a writer holds its lock on the file.
-                using (new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.Delete, 1))
+                if (OwnFiles.Of(path) is not { OwnRegular: true }) return false;
+                if (OwnFiles.Running(pid)) return true;
+                using (SafeFileHandle? file = OwnFiles.OpenRegular(null, path, path))
+                {
+                    if (file is null) return false;
+                    // A writer holds its lock on the file until it is renamed or removed.
+                    if (!OwnFiles.TryLock(file)) return true;
                     File.Delete(path);
+                }
                 return false;
             }
             catch (Exception e) when (e is FileNotFoundException || e is DirectoryNotFoundException || e is UnauthorizedAccessException)
@@ -339,25 +495,6 @@ namespace Orlask.SheetVellum
             AttributesToSkip = 0,
             IgnoreInaccessible = true,
         };
-
-        /// <summary>Whether a process of that id runs (or may: one that cannot be asked counts as running).</summary>
-        private static bool Running(int pid)
-        {
-            if (pid == Environment.ProcessId) return true;
-            try
-            {
-                using Process p = Process.GetProcessById(pid);
-                return true;
-            }
-            catch (ArgumentException)
-            {
-                return false;
-            }
-            catch (Exception e) when (e is InvalidOperationException || e is System.ComponentModel.Win32Exception || e is NotSupportedException)
-            {
-                return true;
-            }
-        }
 
         /// <summary>Whether something (a file, a folder, a link, even a dangling one) has the name.</summary>
         private static bool Taken(string path) =>

@@ -172,37 +172,36 @@ namespace Orlask.SheetVellum
         /// <summary>Adds to <paramref name="into"/> the formula cells of <paramref name="own"/>
         /// (the sheet of this index) that read (row, col) of <paramref name="sheet"/> through the
         /// defined names of <paramref name="book"/>, resolved as the engine resolves them: on the
-        /// formula's sheet, names naming names followed at most
-        /// <see cref="WeftCalculationData.MaxNameDepth"/> deep; a name the workbook does not
-        /// define reads nothing.</summary>
+        /// formula's sheet, names naming names followed to their end (deeper than the engine
+        /// follows too: what it then cannot calculate is named); a name making its references
+        /// as it runs may read any cell; a reference without "$" in a name is
+        /// relative to the formula's cell, as A1 is to A1; a name the workbook does not define
+        /// reads nothing.</summary>
         public void FindThroughNames(WorkbookData book, Sheet own, Sheet sheet, int row, int col, List<(int Row, int Col)> into)
         {
             if (_named.Count == 0 || book.Names.Count == 0) return;
             foreach (Named named in _named.Values)
-                if (ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col))
-                    foreach (long cell in named.Cells) into.Add(Cell(cell));
+            {
+                bool? reads = ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col, null);
+                if (reads == false) continue;
+                foreach (long cell in named.Cells)
+                    if (reads ?? ReadsThroughName(book, own, named.Scope, named.Name, sheet, row, col, Cell(cell)) == true) into.Add(Cell(cell));
+            }
         }
 
-        private static bool ReadsThroughName(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet, int row, int col)
-        {
-            var names = new List<(string? Sheet, string Name)> { (scope, name) };
-            var seen = new HashSet<DefinedName>();
-            for (int depth = 0; depth < WeftCalculationData.MaxNameDepth && names.Count > 0; depth++)
+        /// <summary>Whether the name read from the formula at <paramref name="at"/> reads the
+        /// cell; null (<paramref name="at"/> not given) when that depends on the formula's cell.</summary>
+        private static bool? ReadsThroughName(WorkbookData book, Sheet own, string? scope, string name, Sheet sheet, int row, int col, (int Row, int Col)? at) =>
+            FormulaReach.ThroughName(book, own, scope, name, (text, next) =>
             {
-                var next = new List<(string? Sheet, string Name)>();
-                foreach (var n in names)
-                {
-                    DefinedName? defined = book.FindName(n.Sheet, n.Name, own);
-                    if (defined is null || !seen.Add(defined)) continue;
-                    foreach (var r in Formulas.References(defined.Text, next))
-                        if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
-                            row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
-                            return true;
-                }
-                names = next;
-            }
-            return false;
-        }
+                if (at is var (fr, fc)) text = Formulas.Shift(text, fr, fc);
+                else if (Formulas.Shift(text, 1, 1) != text) return FormulaReach.NameRead.Depends;
+                foreach (var r in Formulas.References(text, next))
+                    if ((r.Sheet is null ? own == sheet : string.Equals(r.Sheet, sheet.Name, StringComparison.OrdinalIgnoreCase)) &&
+                        row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2)
+                        return FormulaReach.NameRead.Reads;
+                return FormulaReach.NameRead.Next;
+            });
 
         private static void Find(Grid grid, int row, int col, List<(int Row, int Col)> into)
         {

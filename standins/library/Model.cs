@@ -84,6 +84,12 @@ namespace Orlask.SheetVellum
         private CellMap<RowLayout>? _rows;
         private FormulaIndex? _index;   // built at the first lookup of the cells reading a cell
         private Action<Sheet>? _loader;
+        // What the formulas can read: of the loaded ones, built at the first question and kept
+        // as they change; of the contents waiting for their loader, taken when they were let go
+        // of, or asked of the file's part (_scan) at the first question.
+        private FormulaReach? _reach;
+        private FormulaReach? _unloadedReach;
+        private Func<FormulaReach>? _scan;
         // Held by every use of the contents, from loading them to the end of the use, and by
         // the store while it packs them: a sheet its workbook object let go of is packed on
         // another thread, perhaps while a caller that kept the sheet still uses it.
@@ -94,10 +100,13 @@ namespace Orlask.SheetVellum
 
         public Sheet(string name) : this(name, null) { }
 
-        internal Sheet(string name, Action<Sheet>? loader)
+        /// <summary>A sheet its <paramref name="loader"/> fills at its first use; <paramref
+        /// name="scan"/> tells, until then, what its formulas can read.</summary>
+        internal Sheet(string name, Action<Sheet>? loader, Func<FormulaReach>? scan = null)
         {
             Name = name ?? throw new ArgumentNullException(nameof(name));
             _loader = loader;
+            _scan = loader is null ? null : scan;
             if (loader is null) NewMaps();
         }
 
@@ -127,6 +136,9 @@ namespace Orlask.SheetVellum
                 DropContents();
                 throw;
             }
+            // The file's part (which the scan holds) is no longer needed.
+            _unloadedReach = null;
+            _scan = null;
         }
 
         // What an unloaded sheet holds: nothing, until its loader runs again.
@@ -143,6 +155,7 @@ namespace Orlask.SheetVellum
             _columns = null;
             _rows = null;
             _index = null;
+            _reach = null;
         }
 
         private void NewMaps()
@@ -158,6 +171,7 @@ namespace Orlask.SheetVellum
             _columns = new List<ColumnLayout>();
             _rows = new CellMap<RowLayout>();
             _index = null;
+            _reach = null;
             _arrayRows = _arrayCols = 0;
         }
 
@@ -268,6 +282,7 @@ namespace Orlask.SheetVellum
                 if (now is null) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), now);
                 _index?.Set(row, col, old, now);
+                _reach?.Set(row, col, old?.Text, now?.Text);
             }
         }
 
@@ -294,6 +309,59 @@ namespace Orlask.SheetVellum
                 _index ??= new FormulaIndex(_formulas!);
                 _index.Find(sheet.Name, ReferenceEquals(sheet, this), row, col, into);
                 _index.FindThroughNames(book, this, sheet, row, col, into);
+            }
+        }
+
+        /// <summary>What the formulas of the sheet can read, loading nothing: those loaded, or
+        /// those the contents waiting to be loaded hold (a file's part it cannot scan may read anything).</summary>
+        private FormulaReach Reach()
+        {
+            lock (_gate)
+            {
+                if (_loader is null) return _reach ??= FormulaReach.Of(_formulaTexts!);
+                if (_unloadedReach is null)
+                {
+                    try
+                    {
+                        _unloadedReach = _scan?.Invoke() ?? FormulaReach.Anything();
+                    }
+                    catch (Exception)
+                    {
+                        // Its loading says why, if it is ever needed.
+                        _unloadedReach = FormulaReach.Anything();
+                    }
+                }
+                return _unloadedReach;
+            }
+        }
+
+        /// <summary>Whether a formula of this sheet may read a cell of <paramref name="sheet"/>
+        /// (see <see cref="FormulaReach.MayRead"/>), asked without loading or unpacking it.</summary>
+        internal bool MayRead(WorkbookData book, Sheet sheet)
+        {
+            lock (_gate) return Reach().MayRead(book, this, sheet);
+        }
+
+        /// <summary>Adds to <paramref name="into"/> the formula cells whose references are made
+        /// as they run (INDIRECT, OFFSET; or, <paramref name="names"/>, those of a defined name
+        /// of <paramref name="book"/> they use), which may read any cell; a sheet holding none
+        /// is not loaded.</summary>
+        internal void FindRunTimeReaders(WorkbookData book, bool names, List<(int Row, int Col)> into)
+        {
+            lock (_gate)
+            {
+                bool loaded = _loader is null;
+                FormulaReach reach = Reach();
+                HashSet<string>? used = names ? reach.RunTimeNames(book, this) : null;
+                if (!reach.RunTime && used is null) return;
+                EnsureLoaded();
+                reach = _reach ??= FormulaReach.Of(_formulaTexts!);
+                into.AddRange(reach.RunTimeCells);
+                // Formulas using such a name are few: they are found by reading the formulas.
+                if (names && !loaded) used = reach.RunTimeNames(book, this);
+                if (used != null)
+                    foreach (var kv in _formulas!)
+                        if (FormulaReach.Uses(kv.Value.Text, used) && !FormulaReach.MakesReferences(kv.Value.Text)) into.Add(kv.Key);
             }
         }
 
@@ -393,17 +461,23 @@ namespace Orlask.SheetVellum
                     ParsedFormula formula = Read(kv.Value);
                     _formulas.Set(kv.Key, formula);
                     _index?.Set(kv.Key.Row, kv.Key.Col, null, formula);
+                    _reach?.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
                 }
                 foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
             }
         }
 
-        /// <summary>Takes the formulas of an area but <paramref name="keep"/> out of the index, if built.</summary>
+        /// <summary>Takes the formulas of an area but <paramref name="keep"/> out of the index
+        /// and the reach, if built.</summary>
         private void Unindex(int row1, int col1, int row2, int col2, (int Row, int Col)? keep)
         {
-            if (_index is null) return;
+            if (_index is null && _reach is null) return;
             foreach (var kv in _formulas!.InArea(row1, col1, row2, col2))
-                if (kv.Key != keep) _index.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
+                if (kv.Key != keep)
+                {
+                    _index?.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
+                    _reach?.Set(kv.Key.Row, kv.Key.Col, kv.Value.Text, null);
+                }
         }
 
         /// <summary>The content of an area as <see cref="Save"/> found it.</summary>
@@ -483,6 +557,8 @@ namespace Orlask.SheetVellum
             lock (_gate)
             {
                 if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
+                // Kept, so that an edit asks its loader for nothing it cannot read.
+                _unloadedReach = _reach ?? FormulaReach.Of(_formulaTexts!);
                 DropContents();
                 _loader = loader;
             }

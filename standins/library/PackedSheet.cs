@@ -283,13 +283,16 @@ namespace Orlask.SheetVellum
         }
     }
 
-    /// <summary>Where a packed sheet's bytes are: in memory, or in a file of the store of open
-    /// workbooks, at an offset; the sheet reads them from here when it unpacks.</summary>
+    /// <summary>Where a packed sheet's bytes are: in memory, or in a region of the store's
+    /// spill file (<see cref="SpillRegion"/>), at an offset, with the checksum they had when
+    /// written; the sheet reads them from here when it unpacks.</summary>
     internal sealed class PackedPlace
     {
         private byte[]? _bytes;
-        private string? _file;
+        private SpillRegion? _region;
         private long _offset;
+        private ulong _sum;
+        private string? _lost;
 
         public PackedPlace(byte[] bytes)
         {
@@ -299,47 +302,63 @@ namespace Orlask.SheetVellum
 
         public int Length { get; }
 
-        /// <summary>The bytes, read from the file when they are there (under the lock, so
-        /// that the file is not read back and removed meanwhile).</summary>
+        /// <summary>The bytes, read from the spill file when they are there (under the lock,
+        /// so that they are not read back and their region given up meanwhile). Bytes that
+        /// cannot be read as they were written raise, saying they were lost.</summary>
         public byte[] Bytes()
         {
             lock (this)
             {
                 if (_bytes != null) return _bytes;
-                var bytes = new byte[Length];
-                using (var f = new FileStream(_file!, FileMode.Open, FileAccess.Read, FileShare.ReadWrite | FileShare.Delete))
-                {
-                    f.Position = _offset;
-                    f.ReadExactly(bytes);
-                }
-                return bytes;
+                if (_lost != null) throw new IOException($"A packed sheet's contents were lost: {_lost}");
+                return Read(_region!, _offset, Length, _sum);
             }
         }
 
-        /// <summary>The bytes in memory, or null when they are in a file.</summary>
+        /// <summary>The bytes in memory, or null when they are in the spill file (or lost).</summary>
         public byte[]? InMemory
         {
             get { lock (this) return _bytes; }
         }
 
-        /// <summary>The bytes are in the file at the offset from now on.</summary>
-        public void MovedTo(string file, long offset)
+        /// <summary>The bytes are in the region at the offset from now on.</summary>
+        public void MovedTo(SpillRegion region, long offset)
         {
             lock (this)
             {
-                (_file, _offset, _bytes) = (file, offset, null);
+                _sum = System.IO.Hashing.XxHash64.HashToUInt64(_bytes);
+                (_region, _offset, _bytes) = (region, offset, null);
             }
         }
 
-        /// <summary>When the bytes are in the file, whose contents are given: back in memory.</summary>
-        public void MoveBackFrom(string file, byte[] contents)
+        /// <summary>When the bytes are in the region: read back into memory. When they cannot
+        /// be read as written, they are lost: the reason, and <see cref="Bytes"/> raises it
+        /// from now on.</summary>
+        public string? MoveBackFrom(SpillRegion region)
         {
             lock (this)
             {
-                if (_file != file) return;
-                _bytes = contents.AsSpan((int)_offset, Length).ToArray();
-                _file = null;
+                if (_region != region) return null;
+                _region = null;
+                try
+                {
+                    _bytes = Read(region, _offset, Length, _sum);
+                    return null;
+                }
+                catch (IOException e)
+                {
+                    return _lost = e.Message;
+                }
             }
+        }
+
+        private static byte[] Read(SpillRegion region, long offset, int length, ulong sum)
+        {
+            var bytes = new byte[length];
+            region.Read(offset, bytes);
+            if (System.IO.Hashing.XxHash64.HashToUInt64(bytes) != sum)
+                throw new IOException("the bytes read back from the store's spill file are not those written.");
+            return bytes;
         }
     }
 }

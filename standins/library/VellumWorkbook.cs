@@ -295,7 +295,8 @@ namespace Orlask.SheetVellum
         /// whole: a value or formula the JSON gives a cell of an array's range other than its
         /// first, unlike what it holds, is left out with a warning on standard error; another
         /// formula at its first cell replaces the array, emptying its other cells. The formulas
-        /// reading the cells merged are calculated again, as after <see cref="UpdateCell"/>.</summary>
+        /// reading the cells merged are calculated again, as after <see cref="UpdateCell"/>. A
+        /// merge that raises (the calculation failing part-way, the monitor) changes nothing.</summary>
         public void MergeExcelFileFromJson(string? uid, string json)
         {
             VellumWorkbook target = Resolve(uid);
@@ -303,6 +304,56 @@ namespace Orlask.SheetVellum
             var touched = new ArrayList();
             var changed = new List<(Sheet, int, int)>();
             List<string>? leftOut = null;
+            // What puts back each change made, last first, should the merge fail.
+            var undo = new List<Action>();
+            int sheetCount = target._data.Sheets.Count;
+            var images = new List<WorkbookImage>(target._data.Images);
+            var oles = new List<OleObject>(target._data.Oles);
+            Recalculation? recalculation = null;
+            try
+            {
+                MergeSheets(target, data, touched, changed, undo, ref leftOut);
+                foreach (WorkbookImage img in data.Images)
+                {
+                    target._data.Images.RemoveAll(i => i.PicId == img.PicId);
+                    target._data.Images.Add(img);
+                }
+                foreach (OleObject o in data.Oles)
+                {
+                    target._data.Oles.RemoveAll(x => x.Sheet == o.Sheet && x.Id == o.Id);
+                    target._data.Oles.Add(o);
+                }
+                recalculation = Recalculation.Run(target._data, changed, CalculateEngine);
+                UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
+            }
+            catch
+            {
+                recalculation?.Undo();
+                for (int i = undo.Count - 1; i >= 0; i--) undo[i]();
+                target._data.Sheets.RemoveRange(sheetCount, target._data.Sheets.Count - sheetCount);
+                target._data.Images.Clear();
+                target._data.Images.AddRange(images);
+                target._data.Oles.Clear();
+                target._data.Oles.AddRange(oles);
+                throw;
+            }
+            finally
+            {
+                GC.KeepAlive(target);  // see InUse
+            }
+            if (leftOut != null)
+            {
+                TextWriter w = WarningsTo ?? Console.Error;
+                foreach (string item in leftOut)
+                    w.WriteLine($"warning: the merge leaves out {item}: an array changes only whole, through its first cell.");
+            }
+        }
+
+        /// <summary>The sheets' part of a merge: each change made is listed in <paramref
+        /// name="changed"/> and what puts it back in <paramref name="undo"/>.</summary>
+        private static void MergeSheets(VellumWorkbook target, WorkbookData data, ArrayList touched, List<(Sheet, int, int)> changed,
+                                        List<Action> undo, ref List<string>? leftOut)
+        {
             // The first sheet of each name, so that many sheets cost one lookup each.
             var byName = new Dictionary<string, Sheet>(StringComparer.Ordinal);
             foreach (Sheet s in target._data.Sheets) byName.TryAdd(s.Name, s);
@@ -323,6 +374,7 @@ namespace Orlask.SheetVellum
                             continue;
                         }
                         dest.SetCell(row, col, kv.Value);
+                        undo.Add(() => dest.SetCell(row, col, held));
                         changed.Add((dest, row, col));
                     }
                     touched.Add(s.Name + "!" + CellRef.ToA1(row, col));
@@ -348,35 +400,28 @@ namespace Orlask.SheetVellum
                 foreach (var (row, col) in replaced)
                 {
                     ArrayRange range = dest.Arrays[(row, col)];
-                    foreach (var kv in dest.Save(row, col, range.LastRow, range.LastCol).Cells) changed.Add((dest, kv.Key.Row, kv.Key.Col));
+                    Sheet.AreaContent saved = dest.Save(row, col, range.LastRow, range.LastCol);
+                    foreach (var kv in saved.Cells) changed.Add((dest, kv.Key.Row, kv.Key.Col));
                     dest.RemoveArray(row, col);
+                    undo.Add(() => dest.Restore(saved));
                 }
                 foreach (var kv in formulas)
                 {
-                    dest.SetFormula(kv.Key.Row, kv.Key.Col, kv.Value);
-                    changed.Add((dest, kv.Key.Row, kv.Key.Col));
+                    var (row, col) = kv.Key;
+                    Sheet.AreaContent saved = dest.Save(row, col, row, col);
+                    dest.SetFormula(row, col, kv.Value);
+                    undo.Add(() => dest.Restore(saved));
+                    changed.Add((dest, row, col));
                 }
-                foreach (var kv in s.Formats) dest.SetFormat(kv.Key.Row, kv.Key.Col, kv.Value);
+                foreach (var kv in s.Formats)
+                {
+                    var (row, col) = kv.Key;
+                    string? code = dest.Formats.GetValueOrDefault((row, col));
+                    int id = dest.FormatId(row, col);
+                    dest.SetFormat(row, col, kv.Value);
+                    undo.Add(() => dest.SetFormat(row, col, code, id));
+                }
             }
-            if (leftOut != null)
-            {
-                TextWriter w = WarningsTo ?? Console.Error;
-                foreach (string item in leftOut)
-                    w.WriteLine($"warning: the merge leaves out {item}: an array changes only whole, through its first cell.");
-            }
-            foreach (WorkbookImage img in data.Images)
-            {
-                target._data.Images.RemoveAll(i => i.PicId == img.PicId);
-                target._data.Images.Add(img);
-            }
-            foreach (OleObject o in data.Oles)
-            {
-                target._data.Oles.RemoveAll(x => x.Sheet == o.Sheet && x.Id == o.Id);
-                target._data.Oles.Add(o);
-            }
-            Recalculation.Run(target._data, changed, CalculateEngine);
-            UpdateMonitor?.AfterUpdate("merge", target.Uid, touched);
-            GC.KeepAlive(target);  // see InUse
         }
 
         /// <summary>Whether the cell is in an array formula's range but not its first cell, and that range.</summary>

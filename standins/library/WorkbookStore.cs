@@ -1,13 +1,13 @@
 // The store of open workbooks: which workbook each uid names, the contents it holds until the
 // uid is closed or replaced, and what that costs once nobody holds the workbook's object. Such
 // workbooks count against a budget; past it, the least recently used are packed in memory,
-// then written to files of the process's own, and read back at their next use.
+// then written to a spill file of the process's own (StoreFiles.cs), and read back at their
+// next use.
 using System;
 using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
-using System.Runtime.Loader;
 using System.Threading;
 
 namespace Orlask.SheetVellum
@@ -16,19 +16,21 @@ namespace Orlask.SheetVellum
     {
         private static readonly object StoreGate = new object();
         private static readonly Dictionary<string, OpenEntry> OpenWorkbooks = new Dictionary<string, OpenEntry>(StringComparer.Ordinal);
+        private static int _sweepStarted;
 
         /// <summary>A uid's place in the store: the contents of its workbook (sheets, pictures and
         /// objects, source, settings), held until the uid is closed or replaced, and the object
         /// over them, held only weakly, so that its owners decide how long it lives. While no
         /// object is alive the contents count against <see cref="DroppedStore"/>'s budget, which
-        /// may pack the loaded sheets (<see cref="PackedSheet"/>) and write them to a file; a
-        /// lookup makes a new object over the same contents, reading the file back.</summary>
+        /// may pack the loaded sheets (<see cref="PackedSheet"/>) and write them to the store's
+        /// spill file; a lookup makes a new object over the same contents, reading them back.</summary>
         private sealed class OpenEntry
         {
             private readonly WeakReference<VellumWorkbook> _object;  // also the lock of the entry
             private volatile bool _closed;
             private Dictionary<Sheet, PackedPlace>? _packed;  // the sheets the store packed, by where their bytes are
-            private string? _file;                            // the file holding some of them, if any
+            private SpillRegion? _region;                     // the spill file's blocks holding some of them, if any
+            private string? _lost;                            // why they could not be read back: lost
             private bool _unwritable;                         // a write failed: kept in memory
             private HashSet<Sheet>? _unpackable;              // failed to pack (or read): kept as they are
 
@@ -54,8 +56,8 @@ namespace Orlask.SheetVellum
 
             public bool IsClosed => _closed;
 
-            /// <summary>After <see cref="Close"/>: out of the budget, and its file gone, its bytes
-            /// back in memory for a sheet a caller may still hold.</summary>
+            /// <summary>After <see cref="Close"/>: out of the budget, and its spill file region
+            /// given up, its bytes back in memory for a sheet a caller may still hold.</summary>
             public void Retire()
             {
                 DroppedStore.Forget(this);
@@ -63,7 +65,8 @@ namespace Orlask.SheetVellum
             }
 
             /// <summary>The object over the contents: the one that is alive, else a new one, the
-            /// contents read back from their file first. Either way it is the entry in use.</summary>
+            /// contents read back from the spill file first. Either way it is the entry in use.
+            /// Contents that could not be read back as written raise, naming the uid.</summary>
             public VellumWorkbook Workbook()
             {
                 VellumWorkbook? wb;
@@ -72,6 +75,8 @@ namespace Orlask.SheetVellum
                     if (!_object.TryGetTarget(out wb))
                     {
                         ReadBack();
+                        if (_lost != null)
+                            throw new IOException($"The workbook '{Source.Uid}' cannot be read back: its contents were lost ({_lost})");
                         wb = new VellumWorkbook(this);
                         _object.SetTarget(wb);
                     }
@@ -134,77 +139,77 @@ namespace Orlask.SheetVellum
                 }
             }
 
-            /// <summary>Writes the packed sheets held in memory to one new file of the store's,
-            /// while no object is over them; answers what the entry weighs then (-1: not
-            /// dropped). A write that fails keeps them in memory, for good.</summary>
+            /// <summary>Writes the packed sheets held in memory into one region of the store's
+            /// spill file, while no object is over them; answers what the entry weighs then (-1:
+            /// not dropped). A write that fails keeps them in memory, for good; once the process
+            /// is ending, nothing is written.</summary>
             public long Write()
             {
                 lock (_object)
                 {
                     if (!Dropped()) return -1;
                     if (_unwritable || _packed is null) return Weight();
-                    ReadBack();   // all of them in one file, the ones read back since included
+                    ReadBack();   // all of them in one region, the ones read back since included
                     var places = new List<PackedPlace>();
+                    var parts = new List<byte[]>();
                     foreach (KeyValuePair<Sheet, PackedPlace> kv in _packed)
-                        if (!kv.Key.IsLoaded && kv.Value.InMemory != null) places.Add(kv.Value);
+                        if (!kv.Key.IsLoaded && kv.Value.InMemory is { } bytes)
+                        {
+                            places.Add(kv.Value);
+                            parts.Add(bytes);
+                        }
                     if (places.Count == 0) return Weight();
-                    string? file = null;
-                    var offsets = new long[places.Count];
+                    SpillRegion? region = null;
                     try
                     {
-                        file = StoreFiles.NewFile();
-                        using (FileStream f = StoreFiles.Create(file))
+                        while (region is null)
                         {
-                            for (int i = 0; i < places.Count; i++)
-                            {
-                                offsets[i] = f.Position;
-                                f.Write(places[i].InMemory);
-                            }
+                            if (StoreFiles.Current() is not { } spill) return Weight();
+                            region = spill.Write(parts);
                         }
                     }
-                    catch (Exception e) when (e is IOException or UnauthorizedAccessException)
+                    catch (Exception e)
                     {
-                        if (file != null) StoreFiles.Delete(file);
+                        // Whatever the file system or the folder's name does: no exception
+                        // leaves the store's pool thread.
                         _unwritable = true;
                         StoreFiles.WarnOnce(e);
                         return Weight();
                     }
-                    for (int i = 0; i < places.Count; i++) places[i].MovedTo(file, offsets[i]);
-                    _file = file;
+                    long offset = 0;
+                    foreach (PackedPlace place in places)
+                    {
+                        place.MovedTo(region, offset);
+                        offset += place.Length;
+                    }
+                    _region = region;
                     Interlocked.Increment(ref DroppedStore.FilesWritten);
                     return Weight();
                 }
             }
 
-            /// <summary>Under the entry's lock: the sheets in the file back in memory, and the
-            /// file gone. A file that cannot be read stays, and its sheets read it at their use.</summary>
+            /// <summary>Under the entry's lock: the sheets in the spill file back in memory, and
+            /// their region given up. Those that cannot be read as written are lost: the entry
+            /// says why from now on, and so does such a sheet at its use.</summary>
             private void ReadBack()
             {
-                if (_file is null) return;
-                byte[] all;
-                try
-                {
-                    all = File.ReadAllBytes(_file);
-                }
-                catch (Exception e) when (e is IOException or UnauthorizedAccessException)
-                {
-                    return;
-                }
-                foreach (PackedPlace place in _packed!.Values) place.MoveBackFrom(_file, all);
-                StoreFiles.Delete(_file);
-                _file = null;
+                if (_region is null) return;
+                foreach (PackedPlace place in _packed!.Values)
+                    if (place.MoveBackFrom(_region) is { } lost) _lost ??= lost;
+                _region.Free();
+                _region = null;
             }
 
-            /// <summary>The sheets in the file back in memory, and the file gone (for tests).</summary>
+            /// <summary>The sheets in the spill file back in memory (for tests).</summary>
             internal void ReadBackNow()
             {
                 lock (_object) ReadBack();
             }
 
-            /// <summary>The file the packed sheets are in, if any (for tests).</summary>
-            internal string? WrittenTo
+            /// <summary>The region of the spill file holding packed sheets, if any (for tests).</summary>
+            internal SpillRegion? Region
             {
-                get { lock (_object) return _file; }
+                get { lock (_object) return _region; }
             }
         }
 
@@ -224,7 +229,7 @@ namespace Orlask.SheetVellum
         /// <summary>
         /// The workbooks of the store whose objects are gone, least recently used first, and the
         /// budget they share (<see cref="Budget"/>). Within it nothing is packed or written; past
-        /// it, the least recently used are packed, and once all are packed, written to files,
+        /// it, the least recently used are packed, and once all are packed, written to the spill file,
         /// until the budget holds again. The workbook last reached by uid is left as it is, even
         /// past the budget, so that work on it by uid never packs and unpacks it at each call.
         /// </summary>
@@ -276,7 +281,16 @@ namespace Orlask.SheetVellum
                     ThreadPool.UnsafeQueueUserWorkItem(_ =>
                     {
                         Volatile.Write(ref _scheduled, 0);
-                        Settle();
+                        try
+                        {
+                            Settle();
+                        }
+                        catch (Exception e)
+                        {
+                            // Nothing on a pool thread may end the process: what was not
+                            // packed or written stays in memory.
+                            StoreFiles.WarnOnce(e);
+                        }
                     }, null);
             }
 
@@ -323,6 +337,7 @@ namespace Orlask.SheetVellum
             /// call are counted and the budget holds, as far as packing and writing can make it.</summary>
             public static void Settle()
             {
+                StoreFiles.SweepDue();   // before any lock of the store's is taken
                 lock (WorkGate)
                 {
                     while (Handed.TryDequeue(out OpenEntry? entry))
@@ -370,193 +385,6 @@ namespace Orlask.SheetVellum
             }
         }
 
-        /// <summary>
-        /// The files of dropped workbooks: a folder of the process's own, made private, under
-        /// <see cref="Config.FileCacheDirectory"/> when one is set, else under the system's
-        /// temporary folder, named by the process and chance, never by what a workbook holds.
-        /// A lock file held open for the life of the process says that its owner lives; the
-        /// folders go when the process ends, and a process making its folder removes those of
-        /// owners that are gone.
-        /// </summary>
-        internal static class StoreFiles
-        {
-            internal const string Prefix = "sheetvellum-store-";
-            private const string LockName = "owner.lock";
-            private const UnixFileMode Private = UnixFileMode.UserRead | UnixFileMode.UserWrite | UnixFileMode.UserExecute;
-
-            private static readonly object Gate = new object();
-            private static readonly Dictionary<string, (string Folder, FileStream Lock)> Folders =
-                new Dictionary<string, (string, FileStream)>(StringComparer.Ordinal);
-            private static long _fileNumber;
-            private static int _warned, _swept;
-            private static bool _exitHooked;
-
-            /// <summary>Where write failures are told (null: standard error).</summary>
-            internal static TextWriter? WarningsTo;
-
-            /// <summary>The root the store's folder goes under now.</summary>
-            internal static string Root => Config.FileCacheDirectory is { Length: > 0 } cache ? cache : Path.GetTempPath();
-
-            /// <summary>A new file name in the process's folder under the current root (made now if need be).</summary>
-            public static string NewFile() =>
-                Path.Combine(Folder(Root), Interlocked.Increment(ref _fileNumber).ToString(CultureInfo.InvariantCulture) + ".packed");
-
-            /// <summary>A new file, private, that must not exist yet.</summary>
-            public static FileStream Create(string path) => CreateNew(path, FileAccess.Write);
-
-            /// <summary>A new file that must not exist yet, readable and writable by its owner alone.</summary>
-            private static FileStream CreateNew(string path, FileAccess access)
-            {
-                var options = new FileStreamOptions { Mode = FileMode.CreateNew, Access = access, Share = FileShare.None };
-                if (!OperatingSystem.IsWindows()) options.UnixCreateMode = UnixFileMode.UserRead | UnixFileMode.UserWrite;
-                return new FileStream(path, options);
-            }
-
-            public static void Delete(string path)
-            {
-                try
-                {
-                    File.Delete(path);
-                }
-                catch (Exception e) when (e is IOException or UnauthorizedAccessException)
-                {
-                    // Goes with the folder when the process ends.
-                }
-            }
-
-            /// <summary>The process's folder under the root: made, with its lock, the first time,
-            /// after removing the folders there whose owners are gone.</summary>
-            private static string Folder(string root)
-            {
-                lock (Gate)
-                {
-                    if (Folders.TryGetValue(root, out var known)) return known.Folder;
-                    RemoveStale(root);
-                    string folder;
-                    do
-                        folder = Path.Combine(root, Prefix + Environment.ProcessId.ToString(CultureInfo.InvariantCulture) + "-" +
-                                                    Convert.ToHexStringLower(System.Security.Cryptography.RandomNumberGenerator.GetBytes(8)));
-                    while (Directory.Exists(folder) || File.Exists(folder));
-                    if (OperatingSystem.IsWindows()) Directory.CreateDirectory(folder);
-                    else
-                    {
-                        Directory.CreateDirectory(folder, Private);
-                        // Made by another in between? Then neither private nor ours: not used.
-                        var info = new DirectoryInfo(folder);
-                        if (info.LinkTarget != null || info.UnixFileMode != Private)
-                            throw new IOException($"The folder '{folder}' for dropped workbooks is not private as made.");
-                    }
-                    FileStream owner = CreateNew(Path.Combine(folder, LockName), FileAccess.ReadWrite);
-                    Folders[root] = (folder, owner);
-                    if (!_exitHooked)
-                    {
-                        _exitHooked = true;
-                        AppDomain.CurrentDomain.ProcessExit += (_, _) => RemoveOwn();
-                        AssemblyLoadContext.GetLoadContext(typeof(StoreFiles).Assembly)!.Unloading += _ => RemoveOwn();
-                    }
-                    return folder;
-                }
-            }
-
-            /// <summary>Removes the process's folders with what they hold (best effort), the lock
-            /// last: a removal cut short leaves a folder whose lock says its owner is gone.</summary>
-            internal static void RemoveOwn()
-            {
-                lock (Gate)
-                {
-                    foreach ((string folder, FileStream owner) in Folders.Values)
-                    {
-                        try
-                        {
-                            foreach (string file in Directory.GetFiles(folder))
-                                if (Path.GetFileName(file) != LockName) Delete(file);
-                            owner.Dispose();
-                            Delete(Path.Combine(folder, LockName));
-                            Directory.Delete(folder, recursive: true);
-                        }
-                        catch (Exception e) when (e is IOException or UnauthorizedAccessException)
-                        {
-                            // Left for the next process to remove.
-                        }
-                    }
-                    Folders.Clear();
-                }
-            }
-
-            /// <summary>Removes the store folders under the root whose owner is gone: whose lock
-            /// can be taken, so no process holds it. A folder without its lock file is left,
-            /// unless untouched for a day (its owner died making it). Links are never followed.</summary>
-            internal static void RemoveStale(string root)
-            {
-                IEnumerable<string> found;
-                try
-                {
-                    found = Directory.EnumerateDirectories(root, Prefix + "*");
-                    found = new List<string>(found);
-                }
-                catch (Exception e) when (e is IOException or UnauthorizedAccessException)
-                {
-                    return;
-                }
-                foreach (string folder in found)
-                {
-                    try
-                    {
-                        var info = new DirectoryInfo(folder);
-                        if (info.LinkTarget != null) continue;
-                        lock (Gate)
-                        {
-                            bool own = false;
-                            foreach (var mine in Folders.Values) own |= mine.Folder == folder;
-                            if (own) continue;
-                        }
-                        var lockFile = new FileInfo(Path.Combine(folder, LockName));
-                        if (!lockFile.Exists)
-                        {
-                            if (info.LastWriteTimeUtc < DateTime.UtcNow.AddDays(-1)) info.Delete(recursive: true);
-                            continue;
-                        }
-                        if (lockFile.LinkTarget != null || (lockFile.Attributes & (FileAttributes.Device | FileAttributes.ReparsePoint)) != 0) continue;
-                        using (new FileStream(lockFile.FullName, FileMode.Open, FileAccess.Read, FileShare.None))
-                        {
-                            // Taken: its owner is gone.
-                        }
-                        info.Delete(recursive: true);
-                    }
-                    catch (Exception e) when (e is IOException or UnauthorizedAccessException)
-                    {
-                        // Its owner lives (the lock is held), or it cannot be removed: left.
-                    }
-                }
-            }
-
-            /// <summary>Once per process, when the store first opens a workbook: removes, on a pool
-            /// thread, the folders under the current root that processes now gone left behind.</summary>
-            public static void RemoveStaleOnce()
-            {
-                if (Interlocked.Exchange(ref _swept, 1) != 0) return;
-                string root = Root;
-                ThreadPool.UnsafeQueueUserWorkItem(_ => RemoveStale(root), null);
-            }
-
-            /// <summary>Says once per process that a dropped workbook could not be written, and why.</summary>
-            public static void WarnOnce(Exception e)
-            {
-                if (Interlocked.Exchange(ref _warned, 1) != 0) return;
-                (WarningsTo ?? Console.Error).WriteLine(
-                    $"warning: a dropped workbook cannot be written under '{Root}' ({e.Message}); it stays in memory, as do others that cannot be written.");
-            }
-
-            /// <summary>For tests: the next failure is said again.</summary>
-            internal static void ResetWarning() => Volatile.Write(ref _warned, 0);
-
-            /// <summary>For tests: the folder made under the root, if any.</summary>
-            internal static string? FolderUnder(string root)
-            {
-                lock (Gate) return Folders.TryGetValue(root, out var known) ? known.Folder : null;
-            }
-        }
-
         /// <summary>Fits now every workbook whose object was collected (the finalizers having
         /// run) into the store's budget, as the pool thread does anyway.</summary>
         internal static void PackDropped() => DroppedStore.Settle();
@@ -573,13 +401,20 @@ namespace Orlask.SheetVellum
         internal static (long Total, long SheetsPacked, long FilesWritten) StoreCounts =>
             (DroppedStore.Total, Interlocked.Read(ref DroppedStore.SheetsPacked), Interlocked.Read(ref DroppedStore.FilesWritten));
 
-        /// <summary>For tests: the file holding the packed sheets of the uid's workbook, if any.</summary>
-        internal static string? StoreFileOf(string uid)
+        /// <summary>For tests: whether packed sheets of the uid's workbook are in the spill file.</summary>
+        internal static bool StoreWritten(string uid) => StoreRegionOf(uid) != null;
+
+        /// <summary>For tests: the spill file holding packed sheets of the uid's workbook, and
+        /// where in it they start.</summary>
+        internal static (SpillFile File, long Offset)? StoreRegionOf(string uid)
         {
-            lock (StoreGate) return OpenWorkbooks.TryGetValue(uid, out OpenEntry? entry) ? entry.WrittenTo : null;
+            OpenEntry? entry;
+            lock (StoreGate)
+                if (!OpenWorkbooks.TryGetValue(uid, out entry)) return null;
+            return entry.Region is { } region ? (region.File, region.Offset) : null;
         }
 
-        /// <summary>For tests: every open workbook's packed sheets back in memory, its file gone.</summary>
+        /// <summary>For tests: every open workbook's packed sheets back in memory.</summary>
         internal static void ReadBackAll()
         {
             List<OpenEntry> entries;
@@ -640,7 +475,7 @@ namespace Orlask.SheetVellum
                     _entry = new OpenEntry(this);
                     OpenWorkbooks[_source.Uid] = _entry;
                 }
-                if (_entry != null) StoreFiles.RemoveStaleOnce();
+                if (_entry != null && Interlocked.Exchange(ref _sweepStarted, 1) == 0) StoreFiles.SweepSoon();
                 // The object's one watch follows it to its new entry, or hands on nothing.
                 if (_entry != null) _dropWatch ??= new DropWatch();
                 if (_dropWatch != null) _dropWatch.Entry = _entry;

@@ -72,13 +72,14 @@ def _late_sigint():
 atexit.register(_late_sigint)
 """
 
-# cmake as on a machine without GoogleTest: it configures with GTest hidden, and a build
-# (other than the list of targets) is only recorded, one line each, not run.
+# cmake as on a machine without GoogleTest (hidden ON) or once it is installed (OFF): it
+# configures with GTest hidden or not, and a build (other than the list of targets) is only
+# recorded, one line each, not run.
 _CMAKE_WITHOUT_GTEST = """#!/bin/sh
 case " $* " in
   *" --build "*" --target help "*) ;;
   *" --build "*) echo "$*" >> '%(log)s'; exit 0 ;;
-  *" -S "*) exec '%(cmake)s' "$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON ;;
+  *" -S "*) exec '%(cmake)s' "$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=%(hidden)s ;;
 esac
 exec '%(cmake)s' "$@"
 """
@@ -88,6 +89,9 @@ exec '%(cmake)s' "$@"
 # module of the interpreter's startup.
 _SIGINT_COMMAND = "#!/bin/sh\nkill -INT 0\n"
 _SIGINT_SITECUSTOMIZE = "import os, signal\nos.kill(0, signal.SIGINT)\n"
+# The same as env starts the interpreter, before it blocks SIGINT; its other uses run the
+# real env (path %s).
+_SIGINT_ENV = "#!/bin/sh\ncase \"$*\" in *demo.py*) kill -INT 0 ;; esac\nexec '%s' \"$@\"\n"
 
 # Holds a write lease on the file argv[1]: another process's open of it waits until the
 # lease is given up. On that open it sends SIGINT to the pid read from stdin, then gives the
@@ -379,6 +383,7 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         root = scripts_pyenv_root()
         cases = [("reading lib.sh", "bin/pyenv", _SIGINT_COMMAND, False),
                  ("the build", "bin/cmake", _SIGINT_COMMAND, True),
+                 ("env starting the interpreter", "bin/env", _SIGINT_ENV % shutil.which("env"), False),
                  ("the interpreter's startup", "site/sitecustomize.py", _SIGINT_SITECUSTOMIZE, False)]
         for name, hook, text, build in cases:
             with self.subTest(name):
@@ -450,6 +455,14 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                                             "builds that version alone)\n" % (ver, ver)))
         open(os.path.join(package, "sheetvellum.so"), "w").close()
         self.assertEqual(run(argv), (0, "ran\n", ""))
+        # As scripts/demo's build leaves it: a test needs the tests' extension too.
+        tests = [os.path.join(scripts, "python"), ver, "-m", "unittest", "-h"]
+        self.assertEqual(run(tests)[::2], (2, "the tests' extension _svprobe is not built for CPython %s "
+                                              "(scripts/demo builds the module alone): run scripts/build "
+                                              "first (SV_VERSIONS=%s scripts/build builds that version "
+                                              "alone)\n" % (ver, ver)))
+        open(os.path.join(package, "..", "_svprobe.so"), "w").close()
+        self.assertEqual(run(tests)[0], 0)
 
     def test_demo_build_needs_no_test_framework(self):
         # A tree of its own (links to the sources, the scripts, no build folder) on a machine
@@ -465,9 +478,13 @@ class DemoTest(HandleAccounting, unittest.TestCase):
         bin_dir = os.path.join(self.tmp, "bin")
         os.mkdir(bin_dir)
         log = os.path.join(self.tmp, "builds")
-        with open(os.path.join(bin_dir, "cmake"), "w") as f:
-            f.write(_CMAKE_WITHOUT_GTEST % {"cmake": shutil.which("cmake"), "log": log})
-        os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
+
+        def fake_cmake(hidden):
+            with open(os.path.join(bin_dir, "cmake"), "w") as f:
+                f.write(_CMAKE_WITHOUT_GTEST % {"cmake": shutil.which("cmake"), "log": log, "hidden": hidden})
+            os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
+
+        fake_cmake("ON")
         ver = "%d.%d" % sys.version_info[:2]
         env = child_env(SV_VERSIONS=ver, PATH=bin_dir + os.pathsep + os.environ["PATH"])
         env.pop("CI", None)
@@ -493,32 +510,46 @@ class DemoTest(HandleAccounting, unittest.TestCase):
                              demo_targets)
 
         demo_build_asks_for_its_own_targets()
-        status, out, err = run([build], env)
-        self.assertEqual(status, 0, err)
-        self.assertIn("GoogleTest not found: the C++ tests are not built", err)
-        self.assertEqual(len(builds()), 1)
-        with open(os.path.join(tree, "build", "cmake", "CMakeCache.txt")) as f:
-            self.assertIn("SV_CPP_TESTS_BUILT:INTERNAL=OFF\n", f.read())
+        cache = os.path.join(tree, "build", "cmake", "CMakeCache.txt")
+
+        def full_build_has_cpp_tests():
+            status, out, err = run([build], env)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(len(builds()), 1)
+            with open(cache) as f:
+                built = "SV_CPP_TESTS_BUILT:INTERNAL=ON\n" in f.read()
+            self.assertEqual("GoogleTest not found: the C++ tests are not built" in err, not built)
+            return built
+
+        self.assertFalse(full_build_has_cpp_tests())
         status, out, err = run([build, "--demo"], env)
         self.assertEqual((status, out), (0, ""), err)
         demo_build_asks_for_its_own_targets()
+        # GoogleTest installed since (where this machine has it: no longer hidden): the next
+        # full build configures again and builds the C++ tests.
+        with open(os.path.join(ROOT, "build", "cmake", "CMakeCache.txt")) as f:
+            if "SV_CPP_TESTS_BUILT:INTERNAL=ON\n" not in f.read():
+                self.skipTest("GoogleTest is not installed here")
+        fake_cmake("OFF")
+        self.assertTrue(full_build_has_cpp_tests())
 
     def test_readme_example_runs_outside_the_repository(self):
-        # The README's lines as a user outside this tree runs them: its variables set by
-        # its own shell lines, in a folder holding a copy of the sample.
+        # The README's lines as a user outside this tree runs them, in a folder of its own
+        # with the program saved as main.py: REPO set by its first line (to this tree), the
+        # interpreter named by its version (this one), nothing else set beforehand.
         shell, code = readme_example()
-        shutil.copy(SAMPLE, self.tmp)
+        with open(os.path.join(self.tmp, "main.py"), "w") as f:
+            f.write(code)
         ver = "%d.%d" % sys.version_info[:2]
-        env = child_env(REPO=ROOT, PY=sys.executable)
-        for name in ("PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
+        env = child_env()
+        for name in ("REPO", "PYTHONPATH", "NETCORE_WRAPPER_NETCORE_DIR_orlask",
                      "NETCORE_WRAPPER_ASSEMBLY_DIR_orlask"):
             env.pop(name, None)
-        script = shell.replace("py3.13", "py" + ver) + 'exec "$PY" -\n'
-        p = subprocess.Popen(["bash", "-c", script], cwd=self.tmp, env=env, stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out, err = p.communicate(code.encode("utf-8"))
-        self.assertEqual((p.returncode, err.decode("utf-8")), (0, ""))
-        lines = out.decode("utf-8").splitlines()
+        self.assertTrue(shell.startswith("REPO="), shell)
+        script = "REPO='%s'\n%s" % (ROOT, shell.split("\n", 1)[1].replace(" 3.13 ", " %s " % ver))
+        status, out, err = run(["bash", "-c", "cd '%s' && %s" % (self.tmp, script)], env)
+        self.assertEqual((status, err), (0, ""))
+        lines = out.splitlines()
         self.assertEqual(lines[0], "sample %s" % (sample_rows()[0],))
         answer = json.loads(lines[1])
         self.assertEqual((answer["ok"], answer["cell"], answer["value"]), (True, "C9", 2295))
@@ -578,6 +609,24 @@ class DemoTest(HandleAccounting, unittest.TestCase):
             except OSError:
                 pass
         self.assertEqual(left, [])
+
+    @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
+                         "one interpreter is enough to run the SDK")
+    def test_the_builds_dotnet_commands_leave_nothing_in_the_temporary_folder(self):
+        # The command with which the build restores the C# tests' packages, run again with
+        # this test's folder as the system's temporary folder: the SDK's scratch (the
+        # NuGetScratch folder at least) goes into the build folder instead.
+        ninja, cmake_dir = shutil.which("ninja"), os.path.join(ROOT, "build", "cmake")
+        if not ninja or not os.path.exists(os.path.join(cmake_dir, "build.ninja")):
+            self.skipTest("the build's commands are read from a Ninja build folder")
+        commands = subprocess.check_output([ninja, "-C", cmake_dir, "-t", "commands",
+                                            "sv_library_tests_restore"], universal_newlines=True)
+        restore = [c for c in commands.splitlines() if " restore " in c][-1]
+        scratch = os.path.join(self.tmp, "tmp")
+        os.mkdir(scratch)
+        status, out, err = run(["sh", "-c", restore], child_env(TMPDIR=scratch))
+        self.assertEqual(status, 0, out + err)
+        self.assertEqual(os.listdir(scratch), [])
 
     @unittest.skipUnless(sys.version_info[:2] == newest_staged(),
                          "scripts/demo runs the newest interpreter only")

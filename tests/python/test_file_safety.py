@@ -9,7 +9,7 @@ expanding far past its size is refused when opened, naming its largest part, and
 whose part read whole as a tree holds millions of elements, naming that part; a Python stream
 saved into the cache is stored whole; a save removes the temporary files that saves killed
 mid-way left in its folder (the SVSTUB_SAVE_KILL_AFTER switch kills the process part-way),
-and nothing else."""
+and nothing else, never opening a FIFO of that name."""
 import fcntl
 import io
 import json
@@ -134,6 +134,22 @@ class FileSafetyTest(unittest.TestCase):
         wb.save_to_xlsx(earlier)
         self.assertEqual(sorted(os.listdir(self.tmp)), sorted(k for k in kept + ["report.xlsx", "table.csv"] if k != kept[1]))
 
+    def test_a_fifo_named_as_a_killed_save_s_temporary_file_is_left_and_the_save_goes_on(self):
+        # Anybody may make a FIFO under that name form beside the target, as a gone process's
+        # (no process has id 2147483646) or a running one's: a save never opens it.
+        planted = [".book.xlsx.~sv2147483646-0000abcd.tmp", ".book.xlsx.~sv1-0000abcd.tmp"]
+        for name in planted:
+            os.mkfifo(self.path(name))
+        code = ("import orlask.sheetvellum as sv\n"
+                "wb = sv.VellumWorkbook()\n"
+                "wb.import_excel_file_from_json('{\"sheets\":[{\"name\":\"S\",\"rows\":[[\"a\"]]}]}')\n"
+                "wb.save_to_xlsx(%r)\n" % self.path("book.xlsx"))
+        status, out, err = run_python(code, timeout=120)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(planted + ["book.xlsx"]))
+        for name in planted:
+            self.assertTrue(stat.S_ISFIFO(os.lstat(self.path(name)).st_mode), name)
+
     def test_content_decides_what_a_file_is(self):
         # A workbook named .csv is a workbook; binary content named .csv is refused by name.
         book = write_xlsx(self.path("book.csv"), '<row r="1"><c r="A1"><v>42</v></c></row>')
@@ -233,8 +249,8 @@ class FileSafetyTest(unittest.TestCase):
         # that, but as a tree they would take about 2 GB.
         past_limit = ("The part 'xl/styles.xml' would expand to {part} bytes, and the package's parts to {total} "
                       "bytes in all, more than the {limit} bytes a package of {size} bytes may expand to.")
-        past_tree = ("The part 'xl/styles.xml' holds more than 8000000 XML nodes (elements, attributes and texts), "
-                     "the most a part read whole may hold.")
+        past_tree = ("The part 'xl/styles.xml' takes the XML nodes (elements, attributes and texts) of the package's "
+                     "parts read whole past 8000000, the most they may hold together.")
         for name, chunk, count, text in (("blanks", b" " * (1 << 20), 160, past_limit),
                                          ("empty elements", b"<x/>" * (1 << 18), 120, past_tree)):
             with self.subTest(name):

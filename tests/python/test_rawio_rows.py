@@ -376,6 +376,67 @@ assert saved == answered == text.getvalue()
 print("OK")
 """
 
+# The interpreter's own BufferedReader and BufferedWriter, exactly, with readinto or write
+# set on the instance (as progress code does): it keeps every view it is handed. During one
+# call, views over more blocks of the same size than the pool keeps idle are kept by buffered
+# subclasses and dropped, so the pool is full when the call returns. Each view kept still
+# shows what its call moved, after later reads and writes and after an import through such a
+# reader, which reads the same as over plain BytesIO.
+_INSTANCE_METHOD_CHILD = r"""
+import ctypes, gc, io, sys
+sys.path.insert(0, %r)
+import orlask.sheetvellum as sv
+import stream_support as t
+N = 1000
+DATA = bytes(range(1, 251)) * 4
+CSV = b"a,b\n" + b"".join(b"%%d,%%d\n" %% (i, i * i) for i in range(20000))
+kept, dropped = [], []
+
+class Dropping(io.BufferedReader):
+    def readinto(self, b):
+        m = memoryview(b)
+        dropped.append(m)
+        return io.BufferedReader.readinto(self, m)
+
+def fill_the_pool():
+    buf = ctypes.create_string_buffer(N)
+    for _ in range(8):
+        assert t.raw_row(Dropping(io.BytesIO(DATA)), t.ROW_READ, N, 0, buf) == (N, None)
+    del dropped[:]
+    gc.collect()
+
+def keeping(f, name, fill=False):
+    base = getattr(type(f), name)
+    def method(b):
+        m = memoryview(b)
+        n = base(f, m)
+        kept.append((m, m[:n].tobytes()))
+        if fill:
+            fill_the_pool()
+        return n
+    setattr(f, name, method)
+    return f
+
+def load(f):
+    book = sv.VellumWorkbook()
+    book.import_excel_file("u", f, sv.WeftLoadFormat.CSV)  # one uid: the JSON texts differ only by content
+    return book
+
+buf = ctypes.create_string_buffer(DATA)
+for fill in (False, True):
+    reader = keeping(io.BufferedReader(io.BytesIO(DATA)), "readinto", fill)
+    assert t.raw_row(reader, t.ROW_READ, N, 0, buf) == (N, None)
+    writer = keeping(io.BufferedWriter(io.BytesIO()), "write", fill)
+    assert t.raw_row(writer, t.ROW_WRITE, N, 0, buf) == (N, None)
+expected = load(io.BytesIO(CSV)).export_to_json()
+assert load(keeping(io.BufferedReader(io.BytesIO(CSV)), "readinto")).export_to_json() == expected
+assert load(io.BufferedReader(io.BytesIO(CSV))).export_to_json() == expected
+assert len(kept) > 4, len(kept)
+for i, (m, moved) in enumerate(kept):
+    assert m[:len(moved)].tobytes() == moved, (i, len(moved))
+print("OK")
+"""
+
 # A raw file over bytes, not seekable, with the usual readinto of a user's raw file:
 # n = len(b); b[:n] = data.
 _SOURCE = r"""
@@ -758,6 +819,10 @@ class BufferViewTests(unittest.TestCase):
 
     def test_views_a_buffered_subclass_kept_give_their_memory_back_once_dropped(self):
         status, out, err = run_python(_KEEPING_ONE_BYTE_CHILD, timeout=120)
+        self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
+
+    def test_buffered_files_with_a_method_set_on_the_instance_get_memory_of_their_own(self):
+        status, out, err = run_python(_INSTANCE_METHOD_CHILD % HERE, timeout=120)
         self.assertEqual((status, out.strip().splitlines()[-1:]), (0, ["OK"]), err)
 
     def test_own_file_types_move_a_whole_request_at_once(self):

@@ -118,6 +118,26 @@ class ResultKindsTest(HandleAccounting, unittest.TestCase):
         self.assertEqual((ack["value"], ack["changed"], sorted(c["cell"] for c in ack["circular"])),
                          (0, [{"sheet": name, "cell": "A3", "value": 0}], ["A2", "A3"]))
 
+    def test_update_cell_names_every_formula_it_leaves_with_an_old_value(self):
+        # B1 is no formula the engine calculates and C1 reads it; D1 makes its reference as
+        # it runs, so any edit may change it; E1 reads A1 alone.
+        cells = {"A1": 1, "B1": 2, "C1": 2, "D1": 1, "E1": 1}
+        formulas = {"B1": "=A1*2", "C1": "=SUM(B1)", "D1": '=SUM(INDIRECT("A1"))', "E1": "=SUM(A1)"}
+        for cell, kept, changed in (("A1", ["B1", "C1", "D1"], [("E1", 10)]),
+                                    ("F1", ["D1"], [])):
+            with self.subTest(cell):
+                wb = VW()
+                wb.import_excel_file_from_json(json.dumps({"sheets": [{"name": "S", "cells": cells, "formulas": formulas}]}))
+                ack = json.loads(wb.update_cell(json.dumps({"cell": cell, "value": 10}), None))
+                self.assertEqual((sorted(c["cell"] for c in ack["notCalculated"]),
+                                  [(c["cell"], c["value"]) for c in ack["changed"]]), (kept, changed))
+                # They keep their values, and a saved file asks applications to calculate them.
+                self.assertEqual(sheets(wb)[0][1][0][1:4], [2, 2, 1])
+                buf = io.BytesIO()
+                wb.save_to_xlsx(buf)
+                with zipfile.ZipFile(io.BytesIO(buf.getvalue())) as z:
+                    self.assertIn(b'fullCalcOnLoad="1"', z.read("xl/workbook.xml"))
+
     def test_update_cell_gives_error_values_and_refuses_formulas_past_the_limits(self):
         wb = workbook(uid="errors")
         # D1 is an average of nothing; SUM and MAX give its error, COUNT skips it.

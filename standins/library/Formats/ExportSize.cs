@@ -5,9 +5,10 @@ using System.Globalization;
 namespace Orlask.SheetVellum.Formats
 {
     /// <summary>
-    /// What an export writes at least, summed before anything is written: every character of
-    /// a text it writes, once for each place it is written, pictures and embedded objects at
-    /// their size (as base64 where the output carries them so). An export whose sum passes
+    /// What an export writes at least, summed before anything is written (an xlsx package's
+    /// texts, which it writes once each, as its sheets are written into memory): every
+    /// character of a text it writes, once for each place it is written, pictures and embedded
+    /// objects at their size (as base64 where the output carries them so). An export whose sum passes
     /// what its output can be (a .NET string for the JSON and html, a byte array for the pdf,
     /// what the reader takes back for an xlsx package) could never be made, so it is refused
     /// at the memory of the workbook, naming what repeats most in it; the sums never exceed

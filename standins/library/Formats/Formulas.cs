@@ -396,7 +396,7 @@ namespace Orlask.SheetVellum.Formats
             return i;
         }
 
-        private static int QuotedEnd(string f, int start, char quote)
+        internal static int QuotedEnd(string f, int start, char quote)
         {
             int j = start + 1;
             while (j < f.Length)

@@ -37,7 +37,11 @@ namespace Orlask.SheetVellum.Formats
         public static string Workbook(WorkbookSource source, IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images,
                                       IReadOnlyList<OleObject> oles, bool lazy, bool date1904)
         {
-            ExportSize.CheckString("JSON", Least(sheets, images, oles, lazy, null), tally => Least(sheets, images, oles, lazy, tally));
+            long least = Least(sheets, images, oles, lazy, null, out long copies);
+            ExportSize.CheckString("JSON", least, tally => Least(sheets, images, oles, lazy, tally, out _));
+            if (copies > 0)
+                ExportSize.Check("JSON", least, MaxWithCopies, "characters", "characters it may take where a picture is shown at several places",
+                                 tally => Least(sheets, images, oles, lazy, tally, out _));
             return Build(w =>
             {
                 w.WriteStartObject();
@@ -89,19 +93,32 @@ namespace Orlask.SheetVellum.Formats
             });
         }
 
+        /// <summary>The most characters the JSON of a workbook showing a picture's bytes at more
+        /// than one place may take: it carries them at each place, so a small file could make
+        /// gigabytes of JSON (a 100 KB picture at 7,500 places is a GB), which takes several
+        /// times its size in memory while it is made and handed on. Past this it is refused
+        /// before anything is written, naming the picture; a JSON showing each picture once
+        /// may take what a string holds, as pictures up to <see cref="MaxBinaryBytes"/> need.</summary>
+        internal const long MaxWithCopies = 1_000_000_000;
+
         /// <summary>The characters the JSON takes at least: each text, formula and number
         /// format with its quotes, any other cell one, pictures and embedded objects as base64
-        /// (see <see cref="ExportSize"/>); told to <paramref name="tally"/> when given.</summary>
+        /// (see <see cref="ExportSize"/>); told to <paramref name="tally"/> when given.
+        /// <paramref name="copies"/>: the characters of pictures' bytes written again at places
+        /// after their first.</summary>
         private static long Least(IReadOnlyList<Sheet> sheets, IReadOnlyList<WorkbookImage> images, IReadOnlyList<OleObject> oles, bool lazy,
-                                  Repeats? tally)
+                                  Repeats? tally, out long copies)
         {
             long n = 0;
+            copies = 0;
             for (int i = 0; i < sheets.Count; i++)
                 if (!lazy || i == 0) n += Least(sheets[i], tally);
+            var shown = new HashSet<byte[]>(ReferenceEqualityComparer.Instance);
             foreach (WorkbookImage img in images)
             {
                 long size = ExportSize.Base64(img.Data.Length) + (img.Svg is null ? 0 : ExportSize.Base64(img.Svg.Length));
                 n += size;
+                if (!shown.Add(img.Data)) copies += size;
                 tally?.Picture(img, size);
             }
             foreach (OleObject o in oles)

@@ -47,8 +47,8 @@ namespace Orlask.SheetVellum.Formats
         // cells that follow it, which a few bytes of XML give each cell. The writer keeps every
         // package it makes within the limit (a part compressing past it is stored). A part read
         // whole (pictures, embedded objects) may take what a byte array holds, a picture or
-        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes); an XML part
-        // read whole as a tree, MaxTreeNodes nodes.
+        // embedded object what the workbook's JSON carries (Json.MaxBinaryBytes); the XML parts
+        // read whole as trees, MaxTreeNodes nodes together.
         internal const long ExpansionAllowance = 128L << 20;
         internal const long ExpansionFactor = 100;
         // However large the package, its parts together expand to at most this.
@@ -59,11 +59,12 @@ namespace Orlask.SheetVellum.Formats
         /// levels. Deeper nesting is refused at once instead of exhausting the stack.</summary>
         internal const int MaxDepth = 64;
 
-        /// <summary>The most XML nodes (elements, attributes and texts) a part read whole into a
-        /// tree may hold. A tree takes about 60 bytes a node, 16 times the bytes of an empty
-        /// element; real parts stay far below (a styles part of 64,000 formats, a drawing of
-        /// 100,000 pictures, a workbook part of 500,000 defined names hold a few million). A
-        /// part is counted on a first, streamed pass, so one past the bound is refused before
+        /// <summary>The most XML nodes (elements, attributes and texts) the parts of a package
+        /// read whole into trees may hold together, a part read twice counting twice. A tree
+        /// takes about 60 bytes a node, 16 times the bytes of an empty element; real packages
+        /// stay far below (a styles part of 64,000 formats, a drawing of 100,000 pictures, a
+        /// workbook part of 500,000 defined names hold a few million). A part is counted on a
+        /// first, streamed pass, so the one taking the count past the bound is refused before
         /// any of it is kept.</summary>
         internal const int MaxTreeNodes = 8_000_000;
 
@@ -207,6 +208,7 @@ namespace Orlask.SheetVellum.Formats
             private readonly long _size;
             private readonly long _limit;
             private long _used;
+            private long _treeNodes;
 
             public Inflation(long size)
             {
@@ -227,6 +229,12 @@ namespace Orlask.SheetVellum.Formats
 
             /// <summary>Gives back what a read that failed inflated, so trying it again meets the same error.</summary>
             public void Return(long n) => Interlocked.Add(ref _used, -n);
+
+            /// <summary>The nodes parts read whole as trees may still hold, of <see cref="MaxTreeNodes"/>.</summary>
+            public long TreeNodesLeft => MaxTreeNodes - Interlocked.Read(ref _treeNodes);
+
+            /// <summary>Counts the nodes of one more tree; false once all counted pass <see cref="MaxTreeNodes"/>.</summary>
+            public bool CountTreeNodes(long n) => Interlocked.Add(ref _treeNodes, n) <= MaxTreeNodes;
         }
 
         /// <summary>A part's decompressed data, naming the part in the errors reading it
@@ -255,6 +263,9 @@ namespace Orlask.SheetVellum.Formats
 
             /// <summary>The bytes inflated so far.</summary>
             public long Inflated => _read;
+
+            /// <summary>The part's name.</summary>
+            public string Part => _part;
 
             public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
 
@@ -310,8 +321,11 @@ namespace Orlask.SheetVellum.Formats
             }
         }
 
-        /// <summary>Runs a reader over a part, naming the part when its XML is not well formed.</summary>
-        private static T Parse<T>(string part, Func<T> read)
+        /// <summary>Runs a reader over a part's data, naming the part when its XML is not well
+        /// formed, unless the data itself is damaged: the rest of it is then read, so that a size
+        /// or checksum not matching what the package records is the error, as it is for data
+        /// read to its end (damaged data reads as XML broken anywhere before its end).</summary>
+        private static T Parse<T>(PartStream data, Func<T> read)
         {
             try
             {
@@ -319,42 +333,52 @@ namespace Orlask.SheetVellum.Formats
             }
             catch (XmlException x)
             {
-                throw new InvalidDataException($"The part '{part}' is not well-formed XML: {x.Message}", x);
+                data.ReadToEnd();
+                throw new InvalidDataException($"The part '{data.Part}' is not well-formed XML: {x.Message}", x);
             }
         }
 
         /// <summary>A small part as a tree. A first pass streams the part, keeping nothing, and
         /// refuses nesting deeper than <see cref="MaxDepth"/> (building and walking such a tree
-        /// recurses) and more than <see cref="MaxTreeNodes"/> nodes (a tree costs many times its
-        /// bytes); the tree is then built from the part inflated again, which counts once in
-        /// the package's inflated bytes, as it did when it was read once.</summary>
+        /// recurses) and nodes past what is left of the package's <see cref="MaxTreeNodes"/> (a
+        /// tree costs many times its bytes, and every part read whole counts, so however many
+        /// parts a package holds its trees take about that budget's memory at most); the tree is
+        /// then built from the part inflated again, which counts once in the package's inflated
+        /// bytes, as it did when it was read once.</summary>
         private static XDocument? LoadPart(Package zip, string path)
         {
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return null;
-            return Parse(path, () =>
+            using (PartStream data = zip.Open(e, path))
             {
-                using (PartStream data = zip.Open(e, path))
+                long left = zip.Inflated.TreeNodesLeft, nodes = 0;
+                Parse(data, () =>
                 {
-                    using (XmlReader scan = XmlReader.Create(data, ReaderSettings))
-                    {
-                        long nodes = 0;
-                        while (Next(scan, path))
-                            if (scan.NodeType != XmlNodeType.EndElement && (nodes += 1 + scan.AttributeCount) > MaxTreeNodes)
-                                throw new InvalidDataException(
-                                    $"The part '{path}' holds more than {MaxTreeNodes} XML nodes (elements, attributes and texts), the most a part read whole may hold.");
-                    }
-                    data.ReadToEnd();
-                    zip.Inflated.Return(data.Inflated);
-                }
-                using PartStream again = zip.Open(e, path);
-                XDocument doc;
-                using (XmlReader r = XmlReader.Create(again, ReaderSettings))
-                    doc = XDocument.Load(r);
-                again.ReadToEnd();
-                return doc;
+                    using XmlReader scan = XmlReader.Create(data, ReaderSettings);
+                    while (Next(scan, path))
+                        if (scan.NodeType != XmlNodeType.EndElement && (nodes += 1 + scan.AttributeCount) > left)
+                            throw TreeRefusal(path);
+                    return 0;
+                });
+                data.ReadToEnd();
+                if (!zip.Inflated.CountTreeNodes(nodes)) throw TreeRefusal(path);
+                zip.Inflated.Return(data.Inflated);
+            }
+            using PartStream again = zip.Open(e, path);
+            XDocument doc = Parse(again, () =>
+            {
+                using XmlReader r = XmlReader.Create(again, ReaderSettings);
+                return XDocument.Load(r);
             });
+            again.ReadToEnd();
+            return doc;
         }
+
+        /// <summary>The refusal of the part whose nodes take the package's parts read whole as
+        /// trees past <see cref="MaxTreeNodes"/>.</summary>
+        private static InvalidDataException TreeRefusal(string part) => new InvalidDataException(
+            $"The part '{part}' takes the XML nodes (elements, attributes and texts) of the package's parts read whole past {MaxTreeNodes}, " +
+            "the most they may hold together.");
 
         private static string OfficeDocumentPath(Package zip)
         {

@@ -55,7 +55,7 @@ namespace Orlask.SheetVellum.Formats
                     throw new InvalidDataException($"The sheet '{Formulas.Head(name)}' has no worksheet part.");
                 string part = rel.Target;
                 if (zip.Entry(part) is null) throw new InvalidDataException($"The worksheet part '{part}' of sheet '{Formulas.Head(name)}' is missing.");
-                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(source, part, ctx, sheet)));
+                data.Sheets.Add(new Sheet(name, sheet => LoadSheet(source, part, ctx, sheet), () => ScanFormulas(source, part)));
                 sheetParts.Add(part);
             }
             if (data.Sheets.Count == 0) throw new InvalidDataException("The workbook has no sheets.");
@@ -118,9 +118,9 @@ namespace Orlask.SheetVellum.Formats
             var list = new List<string>();
             ZipArchiveEntry? e = zip.Entry(path);
             if (e is null) return list;
-            return Parse(path, () =>
+            using PartStream data = zip.Open(e, path);
+            return Parse(data, () =>
             {
-                using PartStream data = zip.Open(e, path);
                 using XmlReader r = XmlReader.Create(data, ReaderSettings);
                 var text = new StringBuilder();
                 while (Next(r, path))

@@ -22,34 +22,36 @@ namespace Orlask.SheetVellum.Formats
         /// gives the cells that follow it is counted in the package's inflated bytes, as the
         /// text of a formula written out in its cell is (a character as a byte): a package
         /// that copies a long formula to many cells is refused once it passes its limit.</summary>
-        private static void LoadSheet(SheetSource source, string part, SheetContext ctx, Sheet sheet) =>
-            Parse(part, () =>
+        private static void LoadSheet(SheetSource source, string part, SheetContext ctx, Sheet sheet)
+        {
+            Package zip = source.Borrow();
+            Inflation inflated = zip.Inflated;
+            try
             {
-                Package zip = source.Borrow();
-                Inflation inflated = zip.Inflated;
+                ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
+                using PartStream data = zip.Open(entry, part);
+                long copied = 0;
                 try
                 {
-                    ZipArchiveEntry entry = zip.Entry(part) ?? throw new InvalidDataException($"The worksheet part '{part}' is missing.");
-                    using PartStream data = zip.Open(entry, part);
-                    long copied = 0;
-                    try
+                    Parse(data, () =>
                     {
-                        using (XmlReader r = XmlReader.Create(data, ReaderSettings))
-                            ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
-                        data.ReadToEnd();
-                    }
-                    catch
-                    {
-                        inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
-                        throw;
-                    }
+                        using XmlReader r = XmlReader.Create(data, ReaderSettings);
+                        ReadSheetData(r, part, ctx, sheet, inflated, ref copied);
+                        return 0;
+                    });
+                    data.ReadToEnd();
                 }
-                finally
+                catch
                 {
-                    source.Return(zip);
+                    inflated.Return(data.Inflated + copied);   // the sheet stays unloaded, to be tried again
+                    throw;
                 }
-                return 0;
-            });
+            }
+            finally
+            {
+                source.Return(zip);
+            }
+        }
 
         /// <summary>The package its sheets are parsed from after the import, kept open between
         /// them: a sheet borrows it and so costs its own part, not a new reading of the

@@ -9,6 +9,7 @@ using System.IO;
 using System.IO.Compression;
 using System.Linq;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Text;
 using System.Text.RegularExpressions;
 using System.Xml;
@@ -71,14 +72,13 @@ namespace Orlask.SheetVellum.Formats
             var workbook = new BookParts(book?.DefaultFont ?? WorkbookFont.Default, SavedNames(sheets, book?.Names, leftOut));
             if (book?.Tables.Count > 0)
                 leftOut?.Add($"the tables {string.Join(", ", book.Tables.Select(t => "'" + Formulas.Head(t) + "'"))} (the library keeps their cells, not the tables)");
-            var texts = new SharedTexts();
-            long least = Least(sheets, texts, null) + media.Sum(m => (long)m.Data.Length) + parts.Sum(p => p.Oles.Sum(o => (long)o.Object.Data.Length));
-            ExportSize.Check("xlsx package", least, MaxTotalBytes, "bytes", "bytes any package may expand to and read back",
-                             tally => Least(sheets, texts, tally));
+            var texts = new SharedTexts(sheets.Any(HasSharedText));
+            long least = Least(sheets, null) + media.Sum(m => (long)m.Data.Length) + parts.Sum(p => p.Oles.Sum(o => (long)o.Object.Data.Length));
+            CheckSize(sheets, least);
             var stored = new HashSet<string>(StringComparer.Ordinal);
             while (true)
             {
-                byte[] package = Write(sheets, settings, names, n, parts, media, texts, stored, workbook);
+                byte[] package = Write(sheets, settings, names, n, parts, media, texts, least, stored, workbook);
                 List<(string Name, long Length, long Compressed)> written;
                 using (var zip = new ZipArchive(new MemoryStream(package, writable: false), ZipArchiveMode.Read))
                     written = zip.Entries.Select(e => (e.FullName, e.Length, e.CompressedLength)).ToList();
@@ -101,8 +101,10 @@ namespace Orlask.SheetVellum.Formats
         private sealed record BookParts(WorkbookFont Font, List<(DefinedName Name, int Sheet)> Names);
 
         private static byte[] Write(IReadOnlyList<Sheet> sheets, WeftWorkbookSettings? settings, List<string> names, int n,
-                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, SharedTexts texts, IReadOnlySet<string> stored, BookParts book)
+                                    SheetParts[] parts, List<(string Name, byte[] Data)> media, SharedTexts texts, long least,
+                                    IReadOnlySet<string> stored, BookParts book)
         {
+            texts.StartWriting();
             var ms = new MemoryStream();
             using (var zip = new PartWriter(ms, stored))
             {
@@ -126,7 +128,7 @@ namespace Orlask.SheetVellum.Formats
                     Override(w, ct, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
                     Override(w, ct, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
                     if (dynamicArrays) Override(w, ct, "/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
-                    if (texts.Count > 0) Override(w, ct, "/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+                    if (texts.Any) Override(w, ct, "/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
                     for (int i = 1; i <= n; i++)
                     {
                         Override(w, ct, $"/xl/worksheets/sheet{i}.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
@@ -159,7 +161,7 @@ namespace Orlask.SheetVellum.Formats
                         Rel(w, "rId" + i, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet", $"worksheets/sheet{i}.xml");
                     Rel(w, "rId" + (n + 1), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml");
                     if (dynamicArrays) Rel(w, "rId" + (n + 2), RelNs + "/sheetMetadata", "metadata.xml");
-                    if (texts.Count > 0) Rel(w, "rId" + (n + 3), RelNs + "/sharedStrings", "sharedStrings.xml");
+                    if (texts.Any) Rel(w, "rId" + (n + 3), RelNs + "/sharedStrings", "sharedStrings.xml");
                     w.WriteEndElement();
                 });
                 Part(zip, "xl/workbook.xml", w =>
@@ -226,8 +228,10 @@ namespace Orlask.SheetVellum.Formats
                     if (drawing) WriteDrawing(zip, i + 1, own.Pictures);
                     foreach (OlePart o in own.Oles) Blob(zip, "xl/embeddings/" + o.Name, o.Object.Data);
                 }
+                // The texts, each once, are known now that the sheets are written.
+                CheckSize(sheets, least + texts.Chars);
                 Part(zip, "xl/styles.xml", w => WriteStyles(w, styles, book.Font));
-                if (texts.Count > 0) Part(zip, "xl/sharedStrings.xml", texts.Write);
+                if (texts.Any) Part(zip, "xl/sharedStrings.xml", texts.Write);
                 if (dynamicArrays) Blob(zip, "xl/metadata.xml", Encoding.UTF8.GetBytes(DynamicArrayMetadataPart));
                 foreach ((string name, byte[] data) in media) Blob(zip, "xl/media/" + name, data);
             }
@@ -406,7 +410,7 @@ namespace Orlask.SheetVellum.Formats
             if (formula is null && value is string s)
             {
                 w.WriteAttributeString("t", "s");
-                w.WriteElementString("v", MainNs, texts.IndexOf(s).ToString(CultureInfo.InvariantCulture));
+                w.WriteElementString("v", MainNs, texts.Use(s).ToString(CultureInfo.InvariantCulture));
                 w.WriteEndElement();
                 return;
             }
@@ -444,22 +448,18 @@ namespace Orlask.SheetVellum.Formats
             w.WriteEndElement();
         }
 
-        /// <summary>The bytes the package's parts take at least, uncompressed: each text of a
-        /// cell once (gathered into <paramref name="texts"/>, its shared strings) and each
-        /// formula in every cell holding it (see <see cref="ExportSize"/>); the formulas told to
-        /// <paramref name="tally"/> when given.</summary>
-        private static long Least(IReadOnlyList<Sheet> sheets, SharedTexts texts, Repeats? tally)
+        /// <summary>The bytes the package's parts take at least, uncompressed, besides the texts
+        /// of cells (each written once, see <see cref="SharedTexts.Chars"/>): an element for each
+        /// cell, each formula in every cell holding it (see <see cref="ExportSize"/>); from the
+        /// counts of cells the sheets keep and their formulas, told to <paramref name="tally"/>
+        /// when given.</summary>
+        private static long Least(IReadOnlyList<Sheet> sheets, Repeats? tally)
         {
             long n = 0;
             foreach (Sheet sheet in sheets)
             {
-                IReadOnlyDictionary<(int Row, int Col), string> formulas = sheet.Formulas;
-                foreach (var kv in sheet.Cells)
-                {
-                    n += "<c r=\"A1\"/>".Length;
-                    if (kv.Value is string s && (formulas.Count == 0 || !formulas.ContainsKey(kv.Key)) && texts.Add(s, tally is null)) n += s.Length;
-                }
-                foreach (string f in formulas.Values)
+                n += (long)sheet.Cells.Count * "<c r=\"A1\"/>".Length;
+                foreach (string f in sheet.Formulas.Values)
                 {
                     n += f.Length - 1;
                     tally?.Text(f, "formula", f.Length - 1);
@@ -468,9 +468,26 @@ namespace Orlask.SheetVellum.Formats
             return n;
         }
 
+        /// <summary>Refuses a package that would take <paramref name="least"/> bytes at least,
+        /// past what any package may expand to, naming what repeats most in it.</summary>
+        private static void CheckSize(IReadOnlyList<Sheet> sheets, long least) =>
+            ExportSize.Check("xlsx package", least, MaxTotalBytes, "bytes", "bytes any package may expand to and read back",
+                             tally => Least(sheets, tally));
+
+        /// <summary>True when a cell of the sheet holds a text of its own (a text that is no
+        /// formula's result), which the shared strings part holds; stops at the first.</summary>
+        private static bool HasSharedText(Sheet sheet)
+        {
+            IReadOnlyDictionary<(int Row, int Col), string> formulas = sheet.Formulas;
+            foreach (var kv in sheet.Cells)
+                if (kv.Value is string && (formulas.Count == 0 || !formulas.ContainsKey(kv.Key))) return true;
+            return false;
+        }
+
         /// <summary>The texts of the package's cells, each once, in the order first met, as the
         /// shared strings part holds them; a cell of text refers to its text by index (t="s"),
-        /// as spreadsheet applications save them, so a text in many cells is written once.</summary>
+        /// as spreadsheet applications save them, so a text in many cells is written once. The
+        /// texts are gathered as the sheets are written, each cell's looked up once.</summary>
         private sealed class SharedTexts
         {
             // A long text is found by its object first: the cells read from one shared string
@@ -481,27 +498,41 @@ namespace Orlask.SheetVellum.Formats
             private readonly List<string> _texts = new List<string>();
             private long _uses;
 
-            public int Count => _texts.Count;
+            /// <param name="any">Whether a cell holds a text of its own, known before the
+            /// sheets are written, as the package's content types and relationships come first.</param>
+            public SharedTexts(bool any) => Any = any;
 
-            /// <summary>Counts a use of <paramref name="s"/> (when <paramref name="use"/>); true
-            /// when it is a text not met before.</summary>
-            public bool Add(string s, bool use = true)
+            /// <summary>Whether the package has a shared strings part.</summary>
+            public bool Any { get; }
+
+            /// <summary>The characters of the texts met, each once.</summary>
+            public long Chars { get; private set; }
+
+            /// <summary>A writing of the package begins: a package written again (parts stored)
+            /// meets the same texts in the same order, whose uses are counted anew.</summary>
+            public void StartWriting() => _uses = 0;
+
+            /// <summary>The index of <paramref name="s"/>, a text written in one more cell.</summary>
+            public int Use(string s)
             {
-                if (use) _uses++;
-                bool byObject = s.Length >= ByObjectFrom;
-                if (byObject && _byObject.ContainsKey(s)) return false;
-                bool added = !_byText.TryGetValue(s, out int i);
-                if (added)
-                {
-                    _byText.Add(s, i = _texts.Count);
-                    _texts.Add(s);
-                }
-                if (byObject) _byObject.Add(s, i);
-                return added;
+                _uses++;
+                if (s.Length < ByObjectFrom) return ByText(s);
+                ref int known = ref CollectionsMarshal.GetValueRefOrAddDefault(_byObject, s, out bool met);
+                if (!met) known = ByText(s);
+                return known;
             }
 
-            public int IndexOf(string s) =>
-                s.Length >= ByObjectFrom && _byObject.TryGetValue(s, out int i) ? i : _byText[s];
+            private int ByText(string s)
+            {
+                ref int i = ref CollectionsMarshal.GetValueRefOrAddDefault(_byText, s, out bool met);
+                if (!met)
+                {
+                    i = _texts.Count;
+                    _texts.Add(s);
+                    Chars += s.Length;
+                }
+                return i;
+            }
 
             public void Write(XmlWriter w)
             {
