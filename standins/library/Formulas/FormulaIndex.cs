@@ -1,3 +1,4 @@
+// The index of one sheet's formulas by the cells they read, through which an edit finds its readers.
 using System;
 using System.Collections.Generic;
 using Orlask.SheetVellum.Formats;

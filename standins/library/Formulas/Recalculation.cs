@@ -1,3 +1,5 @@
+// Calculating again after an edit: every formula reading a changed cell, in order, with what
+// was left old and the circular references named.
 using System;
 using System.Collections.Generic;
 

@@ -1,3 +1,5 @@
+// Rewrites of formula text: references shifted as a formula is filled to another cell, and
+// sheet names renamed where formulas name them.
 using System;
 using System.Collections.Generic;
 using System.Globalization;

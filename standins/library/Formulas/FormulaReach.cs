@@ -1,3 +1,5 @@
+// What the formulas of one sheet can read (sheets, names, references made as they run), known
+// without their cells.
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;

@@ -1,3 +1,5 @@
+// A formula as a cell holds it, read once into the call the basic engine calculates and what
+// it reads; the formula texts of a sheet as a dictionary; the counts of work tests compare.
 using System;
 using System.Collections;
 using System.Collections.Generic;
