@@ -1,3 +1,5 @@
+// A loaded sheet packed into compressed bytes and unpacked back exactly, and where a packed
+// sheet's bytes are: in memory or in the spill file.
 using System;
 using System.Collections.Generic;
 using System.IO;

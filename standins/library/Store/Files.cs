@@ -1,3 +1,5 @@
+// Files at a path, for loads, saves and the store: what a path names, files in folders others
+// share examined without following links, file names the runtime can open, and safe saves.
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
