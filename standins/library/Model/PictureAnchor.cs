@@ -1,3 +1,4 @@
+// Where a drawing shows a picture, as its file placed it: the anchor, the picture's frame and its groups' frames.
 using System;
 using System.Collections.Generic;
 

@@ -1,3 +1,5 @@
+// The cells of a sheet by (row, column), in row-major order, with reads of areas that cost the
+// cells they hold.
 using System;
 using System.Collections;
 using System.Collections.Generic;
