@@ -1,3 +1,4 @@
+// The file cache hook and its default, kept in memory; reading and writing streams whole.
 using System;
 using System.Collections.Generic;
 using System.IO;

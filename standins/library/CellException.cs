@@ -1,3 +1,4 @@
+// The error of one cell, with its kind.
 using System;
 
 namespace Orlask.SheetVellum

@@ -1,3 +1,4 @@
+// The process-wide settings of the library.
 using System;
 using System.Collections.Generic;
 

@@ -1,3 +1,4 @@
+// The enumerations of the API (load formats, cell error kinds) and the names of load formats.
 namespace Orlask.SheetVellum
 {
     /// <summary>Workbook formats known to the API. Only AUTO, CSV, TSV and XLSX can be loaded

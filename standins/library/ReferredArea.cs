@@ -1,3 +1,4 @@
+// A cell or range a formula refers to, with a snapshot of its values.
 using System;
 using System.Collections.Generic;
 

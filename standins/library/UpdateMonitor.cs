@@ -1,3 +1,4 @@
+// The update monitor hook and its default, a journal of the last updates.
 using System;
 using System.Collections;
 using System.Collections.Generic;

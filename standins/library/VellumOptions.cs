@@ -1,3 +1,4 @@
+// The settings of one options object, as Config holds them for the process.
 using System;
 
 namespace Orlask.SheetVellum

@@ -1,3 +1,4 @@
+// The service of the browser control over the open workbooks and the cache, and its controller.
 using System;
 using System.Collections.Generic;
 using System.IO;

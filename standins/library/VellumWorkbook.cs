@@ -1,3 +1,5 @@
+// The workbook class the module wraps: loading, JSON, edits, merges, pictures, the cache and
+// exports. Its store of open workbooks is in Store/WorkbookStore.cs and Store/StoreFiles.cs.
 using System;
 using System.Collections;
 using System.Collections.Concurrent;

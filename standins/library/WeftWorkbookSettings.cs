@@ -1,3 +1,4 @@
+// The calculation and document settings of a workbook.
 using System.Globalization;
 
 namespace Orlask.SheetVellum

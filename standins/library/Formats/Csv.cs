@@ -1,3 +1,4 @@
+// Reading and writing delimited text (CSV, TSV).
 using System;
 using System.Collections.Generic;
 using System.Globalization;

@@ -1,3 +1,5 @@
+// What an export writes at least, summed before it is written, so that one that could never
+// be made is refused naming what repeats most.
 using System;
 using System.Collections.Generic;
 using System.Globalization;

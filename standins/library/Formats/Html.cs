@@ -1,3 +1,4 @@
+// Writing a workbook as an html page of one table per sheet.
 using System;
 using System.Collections.Generic;
 using System.Net;

@@ -1,3 +1,4 @@
+// The workbook's JSON form, written and read, as the browser control receives and sends it.
 using System;
 using System.Collections.Generic;
 using System.Globalization;

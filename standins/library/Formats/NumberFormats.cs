@@ -1,3 +1,4 @@
+// Number format codes: built-in ids, dates and times, and the text a format gives a value.
 using System;
 using System.Collections.Concurrent;
 using System.Collections.Generic;

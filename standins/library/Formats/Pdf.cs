@@ -1,3 +1,4 @@
+// Writing a workbook as a plain text PDF.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
