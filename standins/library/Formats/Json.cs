@@ -153,7 +153,7 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>Any JSON object of properties (null values kept); a value may be an object
-        /// of properties again, or an array (<c>object?[]</c>) of values.</summary>
+        /// of properties again, an array (<c>object?[]</c>) of values, or one that writes itself.</summary>
         public static string Object(params (string Name, object? Value)[] props) => Build(w => Value(w, props));
 
         private static string Build(Action<Utf8JsonWriter> body)
@@ -247,7 +247,9 @@ namespace Orlask.SheetVellum.Formats
             return false;
         }
 
-        private static void Value(Utf8JsonWriter w, object? v)
+        /// <summary>Writes a value as <see cref="Object"/> does; a value that writes itself
+        /// (<c>Action&lt;Utf8JsonWriter&gt;</c>) is asked to.</summary>
+        internal static void Value(Utf8JsonWriter w, object? v)
         {
             switch (v)
             {
@@ -286,6 +288,9 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteStartArray();
                     foreach (object? item in items) Value(w, item);
                     w.WriteEndArray();
+                    break;
+                case Action<Utf8JsonWriter> write:
+                    write(w);
                     break;
                 default:
                     w.WriteStringValue(Convert.ToString(v, CultureInfo.InvariantCulture));
