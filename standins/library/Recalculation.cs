@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Runtime.CompilerServices;
 using System.Text.Json;
 using Orlask.SheetVellum.Formats;
 
@@ -66,10 +67,22 @@ namespace Orlask.SheetVellum
 
         private void Follow(WorkbookData book, IEnumerable<(Sheet Sheet, int Row, int Col)> changed, WeftAbstractCalculationEngine? engine)
         {
-            var graph = new Graph();
+            Graph graph = Graph.Take(book);
+            try
+            {
+                Follow(book, changed, engine, graph);
+            }
+            finally
+            {
+                graph.Give(book);
+            }
+        }
+
+        private void Follow(WorkbookData book, IEnumerable<(Sheet Sheet, int Row, int Col)> changed, WeftAbstractCalculationEngine? engine, Graph graph)
+        {
             foreach (var c in changed) graph.Node(c.Sheet, c.Row, c.Col, reached: false);
             if (graph.Count == 0) return;
-            var found = new List<(int Row, int Col)>();
+            List<(int Row, int Col)> found = graph.Found;
             // Formulas making their references as they run may read any cell: each is reached,
             // and named (below) unless it is one of the cells changed.
             // Names doing so are looked for only when the workbook has one.
@@ -89,8 +102,7 @@ namespace Orlask.SheetVellum
             for (int n = 0; n < graph.Count; n++)
             {
                 var (sheet, row, col) = graph.Cell(n);
-                if (!readersOf.TryGetValue(sheet, out List<Sheet>? readers))
-                    readersOf.Add(sheet, readers = book.Sheets.FindAll(s => s.MayRead(book, sheet)));
+                if (!readersOf.TryGetValue(sheet, out List<Sheet>? readers)) readersOf.Add(sheet, readers = ReadersOf(book, sheet));
                 foreach (Sheet reader in readers)
                 {
                     found.Clear();
@@ -104,13 +116,15 @@ namespace Orlask.SheetVellum
                 }
             }
             // Whether a cell's value may come from an old one: it reads a formula not calculated.
-            var stale = new bool[graph.Count];
+            bool[] stale = graph.Marks();
+            // At most every cell reached changes: room for them made once.
+            if (Changed.Capacity < graph.Count) Changed.Capacity = graph.Count;
             int calculated = 0;
             var (members, starts) = graph.Order();
             // The parts come readers first: each is calculated after the parts it reads.
             for (int p = starts.Count - 1; p >= 0; p--)
             {
-                int from = starts[p], to = p + 1 < starts.Count ? starts[p + 1] : members.Length;
+                int from = starts[p], to = p + 1 < starts.Count ? starts[p + 1] : graph.Count;
                 bool circular = to - from > 1 || graph.ReadsItself(members[from]);
                 for (int i = from; i < to; i++)
                 {
@@ -130,6 +144,9 @@ namespace Orlask.SheetVellum
                 }
             }
         }
+
+        /// <summary>The sheets whose formulas can read <paramref name="sheet"/>.</summary>
+        private static List<Sheet> ReadersOf(WorkbookData book, Sheet sheet) => book.Sheets.FindAll(s => s.MayRead(book, sheet));
 
         /// <summary>Adds to <paramref name="found"/> the formulas of <paramref name="reader"/> that
         /// read (row, col) of <paramref name="sheet"/> (null: those making their references as
@@ -293,6 +310,55 @@ namespace Orlask.SheetVellum
 
             public int Count { get; private set; }
 
+            // The arrays of the last ordering and marks, kept for the next.
+            private int[] _index = Array.Empty<int>(), _low = Array.Empty<int>(), _stack = Array.Empty<int>(),
+                          _members = Array.Empty<int>(), _pathNode = Array.Empty<int>(), _pathLink = Array.Empty<int>();
+            private bool[] _onStack = Array.Empty<bool>(), _marks = Array.Empty<bool>();
+            private readonly List<int> _starts = new List<int>();
+
+            /// <summary>A list for the readers found of a cell.</summary>
+            public List<(int Row, int Col)> Found { get; } = new List<(int Row, int Col)>();
+
+            // The graph of each workbook's last calculation, emptied, for its next: an edit
+            // beside many formulas makes its arrays once, not at every edit. Kept while the
+            // workbook is, and while the last calculation filled a quarter of it.
+            private static readonly ConditionalWeakTable<WorkbookData, Graph> Spares = new ConditionalWeakTable<WorkbookData, Graph>();
+
+            /// <summary>The workbook's spare graph, taken (no other calculation uses it meanwhile), or a new one.</summary>
+            public static Graph Take(WorkbookData book)
+            {
+                lock (Spares)
+                    if (Spares.TryGetValue(book, out Graph? spare))
+                    {
+                        Spares.Remove(book);
+                        return spare;
+                    }
+                return new Graph();
+            }
+
+            /// <summary>Empties the graph and keeps it as the workbook's spare, unless it is
+            /// more than four times the size last used.</summary>
+            public void Give(WorkbookData book)
+            {
+                bool keep = Count >= _nodes.Length / 4;
+                _sheets.Clear();
+                _sheetIds.Clear();
+                _ids.Clear();
+                Count = _linkCount = 0;
+                Found.Clear();
+                if (keep) lock (Spares) Spares.AddOrUpdate(book, this);
+            }
+
+            /// <summary>A mark per cell, all clear.</summary>
+            public bool[] Marks()
+            {
+                if (_marks.Length < Count) _marks = new bool[_nodes.Length];
+                else Array.Clear(_marks, 0, Count);
+                return _marks;
+            }
+
+            private static int[] Reuse(ref int[] array, int count) => array.Length >= count ? array : array = new int[Math.Max(count, array.Length * 2)];
+
             private long Key(Sheet sheet, int row, int col, bool add)
             {
                 if (!_sheetIds.TryGetValue(sheet, out int id))
@@ -363,19 +429,17 @@ namespace Orlask.SheetVellum
             public (int[] Members, List<int> Starts) Order()
             {
                 int count = Count, next = 0, top = 0, depth = 0;
-                var index = new int[count];
-                var low = new int[count];
-                var onStack = new bool[count];
-                Array.Fill(index, -1);
-                var stack = new int[count];
-                var members = new int[count];
+                int[] index = Reuse(ref _index, count), low = Reuse(ref _low, count), stack = Reuse(ref _stack, count),
+                      members = Reuse(ref _members, count), pathNode = Reuse(ref _pathNode, count), pathLink = Reuse(ref _pathLink, count);
+                if (_onStack.Length < count) _onStack = new bool[index.Length];
+                bool[] onStack = _onStack;   // all clear: each cell leaves the stack it enters
+                Array.Fill(index, -1, 0, count);
                 int placed = 0;
-                var starts = new List<int>();
+                List<int> starts = _starts;
+                starts.Clear();
                 // The path walked: each cell and the link of its readers to look at next
                 // (Unvisited: the cell is yet to be numbered).
                 const int Unvisited = -2;
-                var pathNode = new int[count];
-                var pathLink = new int[count];
                 for (int root = 0; root < count; root++)
                 {
                     if (index[root] >= 0) continue;

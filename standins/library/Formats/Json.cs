@@ -1,4 +1,5 @@
 using System;
+using System.Buffers;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
@@ -155,6 +156,15 @@ namespace Orlask.SheetVellum.Formats
         /// <summary>Any JSON object of properties (null values kept); a value may be an object
         /// of properties again, an array (<c>object?[]</c>) of values, or one that writes itself.</summary>
         public static string Object(params (string Name, object? Value)[] props) => Build(w => Value(w, props));
+
+        /// <summary><see cref="Object"/> written into a buffer of about its size (bytes), made once.</summary>
+        public static string Object(int size, params (string Name, object? Value)[] props)
+        {
+            var buffer = new ArrayBufferWriter<byte>(Math.Max(256, size));
+            using (var w = new Utf8JsonWriter(buffer))
+                Value(w, props);
+            return Encoding.UTF8.GetString(buffer.WrittenSpan);
+        }
 
         private static string Build(Action<Utf8JsonWriter> body)
         {
