@@ -432,7 +432,8 @@ namespace Orlask.SheetVellum
                 int[] index = Reuse(ref _index, count), low = Reuse(ref _low, count), stack = Reuse(ref _stack, count),
                       members = Reuse(ref _members, count), pathNode = Reuse(ref _pathNode, count), pathLink = Reuse(ref _pathLink, count);
                 if (_onStack.Length < count) _onStack = new bool[index.Length];
-                bool[] onStack = _onStack;   // all clear: each cell leaves the stack it enters
+                bool[] onStack = _onStack;
+                Array.Clear(onStack, 0, count);
                 Array.Fill(index, -1, 0, count);
                 int placed = 0;
                 List<int> starts = _starts;
