@@ -958,6 +958,32 @@ namespace Orlask.SheetVellum.Tests
             Assert.Equal(0, Costs.Parses - before);
         }
 
+        /// <summary>What a sheet's formulas can read (which tells an edit the sheets to search)
+        /// comes from the formulas as read for the index of readers: built at the first edit,
+        /// or kept as a formula changes, it reads no formula's text again; one calling INDIRECT
+        /// is still named as not calculated.</summary>
+        [Fact]
+        public void SheetReachComesFromFormulasAsRead()
+        {
+            VellumWorkbook.CalculateEngine = new BasicCalculationEngine();
+            VellumWorkbook wb = Readers(0, _ => "", 0, "=SUM(S!A1:A3)", "=SUM(S!A1, A1)", "=SUM(INDIRECT(\"S!A2\"))");
+            // Each formula read for its references, and the two calculated for their arguments.
+            long before = Costs.Parses;
+            JsonElement ack = Edit(wb, "S", "A1", 5);
+            Assert.Equal(3 + 2, Costs.Parses - before);
+            Assert.Equal("T!A1=10 T!A2=15", Listed(ack, "changed"));
+            Assert.Equal("T!A3", Listed(ack, "notCalculated"));
+
+            before = Costs.Parses;
+            Edit(wb, "T", "A2", "=SUM(S!A3, 1)");
+            Assert.Equal(2, Costs.Parses - before);
+            before = Costs.Parses;
+            ack = Edit(wb, "S", "A3", 7);
+            Assert.Equal(0, Costs.Parses - before);
+            Assert.Equal("T!A1=14 T!A2=8", Sorted(Listed(ack, "changed")));
+            Assert.Equal("T!A3", Listed(ack, "notCalculated"));
+        }
+
         /// <summary>A range many formulas read is filed once for all of them; what reads it
         /// follows them as they change: replaced, cleared, reading it twice, put back after a
         /// refused edit.</summary>

@@ -845,7 +845,10 @@ namespace Orlask.SheetVellum
             {
                 GC.KeepAlive(wb);  // see InUse
             }
-            return Json.Object(("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
+            // About 48 bytes a cell named.
+            long cells = (long)recalculation!.Changed.Count + recalculation.NotCalculated.Count + recalculation.Circular.Count + before.Cells.Count;
+            int size = (int)Math.Min(1 << 28, 48 * cells + 256);
+            return Json.Object(size, ("ok", true), ("uid", uid), ("sheet", sheet.Name), ("cell", a1),
                                ("value", value), ("formula", formula), ("monitored", monitor != null),
                                ("changed", recalculation!.ChangedCells(sheet, row, col, before.Cells)),
                                ("notCalculated", Recalculation.Cells(recalculation.NotCalculated)),

@@ -1,5 +1,6 @@
 // The workbook's JSON form, written and read, as the browser control receives and sends it.
 using System;
+using System.Buffers;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
@@ -154,8 +155,17 @@ namespace Orlask.SheetVellum.Formats
         }
 
         /// <summary>Any JSON object of properties (null values kept); a value may be an object
-        /// of properties again, or an array (<c>object?[]</c>) of values.</summary>
+        /// of properties again, an array (<c>object?[]</c>) of values, or one that writes itself.</summary>
         public static string Object(params (string Name, object? Value)[] props) => Build(w => Value(w, props));
+
+        /// <summary><see cref="Object"/> written into a buffer of about its size (bytes), made once.</summary>
+        public static string Object(int size, params (string Name, object? Value)[] props)
+        {
+            var buffer = new ArrayBufferWriter<byte>(Math.Max(256, size));
+            using (var w = new Utf8JsonWriter(buffer))
+                Value(w, props);
+            return Encoding.UTF8.GetString(buffer.WrittenSpan);
+        }
 
         private static string Build(Action<Utf8JsonWriter> body)
         {
@@ -248,7 +258,9 @@ namespace Orlask.SheetVellum.Formats
             return false;
         }
 
-        private static void Value(Utf8JsonWriter w, object? v)
+        /// <summary>Writes a value as <see cref="Object"/> does; a value that writes itself
+        /// (<c>Action&lt;Utf8JsonWriter&gt;</c>) is asked to.</summary>
+        internal static void Value(Utf8JsonWriter w, object? v)
         {
             switch (v)
             {
@@ -287,6 +299,9 @@ namespace Orlask.SheetVellum.Formats
                     w.WriteStartArray();
                     foreach (object? item in items) Value(w, item);
                     w.WriteEndArray();
+                    break;
+                case Action<Utf8JsonWriter> write:
+                    write(w);
                     break;
                 default:
                     w.WriteStringValue(Convert.ToString(v, CultureInfo.InvariantCulture));

@@ -31,8 +31,10 @@ namespace Orlask.SheetVellum
         /// <summary>What is known of formulas no one has looked at: they may read anything.</summary>
         public static FormulaReach Anything() => new FormulaReach { _anything = true };
 
-        /// <summary>The reach of the formulas of a loaded sheet.</summary>
-        public static FormulaReach Of(IEnumerable<KeyValuePair<(int Row, int Col), string>> formulas)
+        /// <summary>The reach of the formulas of a loaded sheet, from what each reads as read
+        /// (<see cref="ParsedFormula.References"/>, <see cref="ParsedFormula.Names"/>), the
+        /// reading the index of readers files: a formula's text is read once for both.</summary>
+        public static FormulaReach Of(IEnumerable<KeyValuePair<(int Row, int Col), ParsedFormula>> formulas)
         {
             var reach = new FormulaReach();
             foreach (var kv in formulas) reach.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
@@ -57,27 +59,44 @@ namespace Orlask.SheetVellum
         private static long Key(int row, int col) => ((long)row << 14) | (uint)col;
 
         /// <summary>Counts the formula of a cell in place of the one it had (null: none).</summary>
-        public void Set(int row, int col, string? old, string? formula)
+        public void Set(int row, int col, ParsedFormula? old, ParsedFormula? formula)
         {
-            if (!string.IsNullOrEmpty(old)) Count(old, Key(row, col), -1);
-            if (!string.IsNullOrEmpty(formula)) Count(formula, Key(row, col), 1);
+            if (old != null) Count(old, Key(row, col), -1);
+            if (formula != null) Count(formula, Key(row, col), 1);
         }
 
         /// <summary>Counts a formula read from a file's part, whose cell is not known.</summary>
-        public void Add(string formula) => Count(formula, null, 1);
+        public void Add(string formula)
+        {
+            Costs.Parses++;
+            _formulas++;
+            if (Scan(formula, this, 1)) _runTimeCount++;
+        }
 
-        private void Count(string formula, long? cell, int by)
+        /// <summary>Counts what a formula reads as read: the sheets it names, its references'
+        /// and its names' qualifiers, and its names (keyed as <see cref="Scan"/> keys them).</summary>
+        private void Count(ParsedFormula formula, long cell, int by)
         {
             _formulas += by;
-            if (Scan(formula, this, by))
+            foreach (var r in formula.References)
+                if (r.Sheet != null) Bump(_sheets, r.Sheet, by);
+            foreach (var (scope, name) in formula.Names)
             {
-                _runTimeCount += by;
-                if (cell is long c)
-                {
-                    if (by > 0) _runTime.Add(c);
-                    else _runTime.Remove(c);
-                }
+                if (scope != null) Bump(_sheets, scope, by);
+                CountName(scope, name, by);
             }
+            if (!formula.MakesReferences) return;
+            _runTimeCount += by;
+            if (by > 0) _runTime.Add(cell);
+            else _runTime.Remove(cell);
+        }
+
+        private void CountName(string? qualifier, string name, int by)
+        {
+            string key = (qualifier is null ? "" : qualifier + "!") + name.ToUpperInvariant();
+            int n = (_names.TryGetValue(key, out var had) ? had.Count : 0) + by;
+            if (n > 0) _names[key] = (qualifier, name, n);
+            else _names.Remove(key);
         }
 
         /// <summary>Reads a formula (or a name's text) as the index of readers does, allocating
@@ -135,14 +154,7 @@ namespace Orlask.SheetVellum
                     while (k < f.Length && char.IsWhiteSpace(f[k])) k++;
                     if (k < f.Length && f[k] == '(')
                         runTime |= word.Equals("INDIRECT", StringComparison.OrdinalIgnoreCase) || word.Equals("OFFSET", StringComparison.OrdinalIgnoreCase);
-                    else if (into != null && MayBeName(f, i, j))
-                    {
-                        string name = word.ToString();
-                        string key = (qualifier is null ? "" : qualifier + "!") + name.ToUpperInvariant();
-                        int n = (into._names.TryGetValue(key, out var had) ? had.Count : 0) + by;
-                        if (n > 0) into._names[key] = (qualifier, name, n);
-                        else into._names.Remove(key);
-                    }
+                    else if (into != null && MayBeName(f, i, j)) into.CountName(qualifier, word.ToString(), by);
                     qualifier = null;
                     i = j;
                     continue;
@@ -274,12 +286,10 @@ namespace Orlask.SheetVellum
         }
 
         /// <summary>Whether a formula uses one of <paramref name="names"/> (keys as counted).</summary>
-        public static bool Uses(string formula, HashSet<string> names)
+        public static bool Uses(ParsedFormula formula, HashSet<string> names)
         {
-            var one = new FormulaReach();
-            Scan(formula, one, 1);
-            foreach (string key in one._names.Keys)
-                if (names.Contains(key)) return true;
+            foreach (var (scope, name) in formula.Names)
+                if (names.Contains((scope is null ? "" : scope + "!") + name.ToUpperInvariant())) return true;
             return false;
         }
 

@@ -124,9 +124,16 @@ namespace Orlask.SheetVellum.Formats
         /// names that are no function called, reference, TRUE or FALSE (S!Name too; texts,
         /// quoted sheet names, brackets and another workbook's names are none).</summary>
         public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(
-            string formula, List<(string? Sheet, string Name)>? names = null)
+            string formula, List<(string? Sheet, string Name)>? names = null) => References(formula, names, out _);
+
+        /// <summary><see cref="References"/>, and whether the formula calls a function whose
+        /// references are made as it runs (INDIRECT, OFFSET), as <see cref="FormulaReach.MakesReferences"/>
+        /// tells, in the same reading.</summary>
+        public static List<(string? Sheet, int Row1, int Col1, int Row2, int Col2)> References(
+            string formula, List<(string? Sheet, string Name)>? names, out bool makesReferences)
         {
             Costs.Parses++;
+            makesReferences = false;
             var found = new List<(string?, int, int, int, int)>();
             string? sheet = null;   // the sheet named just before, for the reference after its '!'
             bool external = false;  // that sheet follows a bracket: it is another workbook's
@@ -168,6 +175,7 @@ namespace Orlask.SheetVellum.Formats
                     int j = i;
                     while (j < formula.Length && IsNameChar(formula[j])) j++;
                     bool named = j < formula.Length && formula[j] == '!';
+                    makesReferences |= !named && MakesReferencesAt(formula, i, j);
                     if (!named && names != null && !external && MayBeName(formula, i, j)) names.Add((sheet, formula.Substring(i, j - i)));
                     sheet = named ? formula.Substring(i, j - i) : null;
                     external &= named;
@@ -179,6 +187,18 @@ namespace Orlask.SheetVellum.Formats
                 i++;
             }
             return found;
+        }
+
+        /// <summary>Whether the name from <paramref name="i"/> to <paramref name="j"/> is INDIRECT
+        /// or OFFSET called: a word of its own (no "$", letter or digit just before), a
+        /// parenthesis after it, white space between.</summary>
+        private static bool MakesReferencesAt(string f, int i, int j)
+        {
+            ReadOnlySpan<char> word = f.AsSpan(i, j - i);
+            if (!word.Equals("INDIRECT", StringComparison.OrdinalIgnoreCase) && !word.Equals("OFFSET", StringComparison.OrdinalIgnoreCase)) return false;
+            if (i > 0 && (IsNameChar(f[i - 1]) || f[i - 1] == '$')) return false;
+            while (j < f.Length && char.IsWhiteSpace(f[j])) j++;
+            return j < f.Length && f[j] == '(';
         }
 
         /// <summary>Whether the name from <paramref name="i"/> to <paramref name="j"/> may be a

@@ -39,6 +39,7 @@ namespace Orlask.SheetVellum
         // What it reads: the names set before the references, which are null until read.
         private (string? Sheet, string Name)[] _names = NoNames;
         private (string? Sheet, int Row1, int Col1, int Row2, int Col2)[]? _references;
+        private bool _makesReferences;
 
         /// <summary>About what the formula takes in memory: its object and text, and what
         /// reading it keeps, by its length (an argument or reference takes at least two characters).</summary>
@@ -87,12 +88,23 @@ namespace Orlask.SheetVellum
                         if ((references = _references) is null)
                         {
                             var names = new List<(string? Sheet, string Name)>();
-                            references = Formulas.References(Text, names).ToArray();
+                            references = Formulas.References(Text, names, out _makesReferences).ToArray();
                             if (names.Count > 0) _names = names.ToArray();
                             Volatile.Write(ref _references, references);
                         }
                     }
                 return references;
+            }
+        }
+
+        /// <summary>Whether the formula calls a function whose references are made as it runs
+        /// (INDIRECT, OFFSET), which may read any cell.</summary>
+        public bool MakesReferences
+        {
+            get
+            {
+                _ = References;
+                return _makesReferences;
             }
         }
 
@@ -227,7 +239,8 @@ namespace Orlask.SheetVellum
         /// <summary>Ranges looked at by lookups of the formulas reading a cell (<see cref="FormulaIndex"/>).</summary>
         [ThreadStatic] public static long RangesExamined;
 
-        /// <summary>Formula texts scanned for their references or split into arguments (<see cref="Formulas"/>).</summary>
+        /// <summary>Formula texts scanned for their references or split into arguments
+        /// (<see cref="Formulas"/>), or for what they can read (<see cref="FormulaReach"/>).</summary>
         [ThreadStatic] public static long Parses;
     }
 

@@ -23,7 +23,8 @@ namespace Orlask.SheetVellum
         private Dictionary<long, T>? _pending;
         private int _version;
         // Where the last two cells looked up were found: calculating a formula reads its cell
-        // and the cell it reads, each several times, and formulas in order read cells in order.
+        // and the cell it reads, each several times, and formulas in order (or in reverse, as
+        // readers of one cell are calculated) read cells in order.
         private int _hint, _hint2;
         private long _valueBytes;   // what the values themselves take, about (see Weigh)
         // The rows holding a cell, by column: null until an area is first read by columns,
@@ -395,6 +396,7 @@ namespace Orlask.SheetVellum
             if (hint2 < count && keys[hint2] == key) i = hint2;
             else if (hint + 1 < count && keys[hint + 1] == key) i = hint + 1;
             else if (hint2 + 1 < count && keys[hint2 + 1] == key) i = hint2 + 1;
+            else if (hint > 0 && hint <= count && keys[hint - 1] == key) i = hint - 1;
             else if ((i = Array.BinarySearch(keys, 0, count, key)) < 0) return i;
             (_hint, _hint2) = (i, hint);
             return i;

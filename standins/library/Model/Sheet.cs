@@ -230,7 +230,7 @@ namespace Orlask.SheetVellum
                 if (now is null) _formulas!.Remove((row, col));
                 else _formulas!.Set((row, col), now);
                 _index?.Set(row, col, old, now);
-                _reach?.Set(row, col, old?.Text, now?.Text);
+                _reach?.Set(row, col, old, now);
             }
         }
 
@@ -266,7 +266,7 @@ namespace Orlask.SheetVellum
         {
             lock (_gate)
             {
-                if (_loader is null) return _reach ??= FormulaReach.Of(_formulaTexts!);
+                if (_loader is null) return _reach ??= FormulaReach.Of(_formulas!);
                 if (_unloadedReach is null)
                 {
                     try
@@ -303,13 +303,13 @@ namespace Orlask.SheetVellum
                 HashSet<string>? used = names ? reach.RunTimeNames(book, this) : null;
                 if (!reach.RunTime && used is null) return;
                 EnsureLoaded();
-                reach = _reach ??= FormulaReach.Of(_formulaTexts!);
+                reach = _reach ??= FormulaReach.Of(_formulas!);
                 into.AddRange(reach.RunTimeCells);
                 // Formulas using such a name are few: they are found by reading the formulas.
                 if (names && !loaded) used = reach.RunTimeNames(book, this);
                 if (used != null)
                     foreach (var kv in _formulas!)
-                        if (FormulaReach.Uses(kv.Value.Text, used) && !FormulaReach.MakesReferences(kv.Value.Text)) into.Add(kv.Key);
+                        if (FormulaReach.Uses(kv.Value, used) && !kv.Value.MakesReferences) into.Add(kv.Key);
             }
         }
 
@@ -409,7 +409,7 @@ namespace Orlask.SheetVellum
                     ParsedFormula formula = Read(kv.Value);
                     _formulas.Set(kv.Key, formula);
                     _index?.Set(kv.Key.Row, kv.Key.Col, null, formula);
-                    _reach?.Set(kv.Key.Row, kv.Key.Col, null, kv.Value);
+                    _reach?.Set(kv.Key.Row, kv.Key.Col, null, formula);
                 }
                 foreach (var kv in saved.Arrays) _arrays.Set(kv.Key, kv.Value);
             }
@@ -424,7 +424,7 @@ namespace Orlask.SheetVellum
                 if (kv.Key != keep)
                 {
                     _index?.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
-                    _reach?.Set(kv.Key.Row, kv.Key.Col, kv.Value.Text, null);
+                    _reach?.Set(kv.Key.Row, kv.Key.Col, kv.Value, null);
                 }
         }
 
@@ -506,7 +506,7 @@ namespace Orlask.SheetVellum
             {
                 if (_loader != null) throw new InvalidOperationException($"The sheet '{Name}' is not loaded.");
                 // Kept, so that an edit asks its loader for nothing it cannot read.
-                _unloadedReach = _reach ?? FormulaReach.Of(_formulaTexts!);
+                _unloadedReach = _reach ?? FormulaReach.Of(_formulas!);
                 DropContents();
                 _loader = loader;
             }
