@@ -3,7 +3,6 @@
 using System;
 using System.Collections.Generic;
 using System.Globalization;
-using System.Runtime.CompilerServices;
 using System.Text.Json;
 using Orlask.SheetVellum.Formats;
 
@@ -69,14 +68,14 @@ namespace Orlask.SheetVellum
 
         private void Follow(WorkbookData book, IEnumerable<(Sheet Sheet, int Row, int Col)> changed, WeftAbstractCalculationEngine? engine)
         {
-            Graph graph = Graph.Take(book);
+            Graph graph = Graph.Take();
             try
             {
                 Follow(book, changed, engine, graph);
             }
             finally
             {
-                graph.Give(book);
+                graph.Give();
             }
         }
 
@@ -321,26 +320,25 @@ namespace Orlask.SheetVellum
             /// <summary>A list for the readers found of a cell.</summary>
             public List<(int Row, int Col)> Found { get; } = new List<(int Row, int Col)>();
 
-            // The graph of each workbook's last calculation, emptied, for its next: an edit
-            // beside many formulas makes its arrays once, not at every edit. Kept while the
-            // workbook is, and while the last calculation filled a quarter of it.
-            private static readonly ConditionalWeakTable<WorkbookData, Graph> Spares = new ConditionalWeakTable<WorkbookData, Graph>();
+            // Graphs of past calculations, emptied, for the next: an edit beside many formulas
+            // makes its arrays once, not at every edit. A few for the whole process (as many
+            // as calculations that commonly run at once), each kept only while the last
+            // calculation that used it filled a quarter of it, so what they hold follows the
+            // edits being made, not the number of workbooks.
+            private const int MaxSpares = 4;
+            private static readonly Stack<Graph> Spares = new Stack<Graph>(MaxSpares);
 
-            /// <summary>The workbook's spare graph, taken (no other calculation uses it meanwhile), or a new one.</summary>
-            public static Graph Take(WorkbookData book)
+            /// <summary>A spare graph, taken (no other calculation uses it meanwhile), or a new one.</summary>
+            public static Graph Take()
             {
                 lock (Spares)
-                    if (Spares.TryGetValue(book, out Graph? spare))
-                    {
-                        Spares.Remove(book);
-                        return spare;
-                    }
+                    if (Spares.Count > 0) return Spares.Pop();
                 return new Graph();
             }
 
-            /// <summary>Empties the graph and keeps it as the workbook's spare, unless it is
-            /// more than four times the size last used.</summary>
-            public void Give(WorkbookData book)
+            /// <summary>Empties the graph and keeps it as a spare, unless it is more than four
+            /// times the size last used or enough are kept.</summary>
+            public void Give()
             {
                 bool keep = Count >= _nodes.Length / 4;
                 _sheets.Clear();
@@ -348,7 +346,9 @@ namespace Orlask.SheetVellum
                 _ids.Clear();
                 Count = _linkCount = 0;
                 Found.Clear();
-                if (keep) lock (Spares) Spares.AddOrUpdate(book, this);
+                if (keep)
+                    lock (Spares)
+                        if (Spares.Count < MaxSpares) Spares.Push(this);
             }
 
             /// <summary>A mark per cell, all clear.</summary>
